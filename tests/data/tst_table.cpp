@@ -1,0 +1,554 @@
+// The table engine over real table files in a temporary program directory.
+
+#include "TempProgramDir.h"
+#include "data/Session.h"
+#include "data/Table.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using data::DatabaseError;
+using data::Table;
+
+namespace {
+
+std::unique_ptr<Table> openTable(const QString &name, const QString &index = QString())
+{
+    auto t = std::make_unique<Table>();
+    t->setTableName(name);
+    if (!index.isEmpty())
+        t->setIndexName(index);
+    t->open();
+    return t;
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QList<int> ids(Table &t, const QString &field)
+{
+    QList<int> out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName(field).asInteger();
+    return out;
+}
+
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramDir> dir;
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<TempProgramDir>();
+        dir->createAllTables();
+        QStringList adre;
+        // Five addresses; SEL marks 1, 3 and 4.
+        const char *names[] = {"Alte Mälzerei", "Bahnhof", "Club Ö", "Straße 1", "Zelt"};
+        for (int i = 0; i < 5; ++i)
+            adre << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_PLZ, ADRE_TYP, ADRE_SEL, "
+                                   "STUD_ID, BAND_ID, LABE_ID) VALUES (%1, %2, '%3', '%4', 1, %5, 0, 0, 0)")
+                        .arg(i)
+                        .arg(1000 + 7 * i)
+                        .arg(QString::fromUtf8(names[i]))
+                        .arg(10000 + i)
+                        .arg(i == 1 || i == 3 || i == 4 ? 1 : 0);
+        dir->exec("ADRE", adre);
+        // Links: address 0 -> 3, 1; address 2 -> 5; address 4 -> 2, 7, 9.
+        dir->exec("ADRA", {"INSERT INTO ADRA VALUES (0, 3)", "INSERT INTO ADRA VALUES (0, 1)",
+                           "INSERT INTO ADRA VALUES (2, 5)", "INSERT INTO ADRA VALUES (4, 9)",
+                           "INSERT INTO ADRA VALUES (4, 2)", "INSERT INTO ADRA VALUES (4, 7)"});
+        dir->exec("ATYP", {"INSERT INTO ATYP VALUES (1, 'Veranstalter', 0)", "INSERT INTO ATYP VALUES (2, 'Medien', 1)",
+                           "INSERT INTO ATYP VALUES (3, 'Club', 0)", "INSERT INTO ATYP VALUES (4, 'Festival', 2)"});
+    }
+    void cleanup() { dir.reset(); }
+
+    void opensByBareAndFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("bare") << "ADRE" << "AD_ID";
+        QTest::newRow("file name") << "STUD.FFD" << "ST_ID";
+        QTest::newRow("lower case") << "adre" << "ad_id";
+    }
+    void opensByBareAndFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, index);
+        auto t = openTable(name, index);
+        QVERIFY(t->active());
+        QCOMPARE(t->state(), data::TableState::Browse);
+    }
+
+    void cursorsOnOneFileShareAConnection()
+    {
+        const QString path = dir->file("ADRE.FFD");
+        auto a = data::Session::instance().connect(path, "ADRE");
+        auto b = data::Session::instance().connect(path, "ADRE");
+        QCOMPARE(a.get(), b.get());
+    }
+
+    void errors_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing table") << "missing" << "FEHLT.FFD";
+        QTest::newRow("zero length") << "empty" << "keine gültige Tabellendatei";
+        QTest::newRow("garbage") << "garbage" << "keine gültige Tabellendatei";
+        QTest::newRow("other table inside") << "wrongtable" << "keine gültige Tabellendatei";
+        QTest::newRow("missing index") << "index" << "Der Index \"AD_NAME\" existiert nicht in Tabelle \"ADRE\"";
+        QTest::newRow("missing field") << "field" << "Das Feld \"ADRE_XYZ\" existiert nicht in Tabelle \"ADRE\"";
+        QTest::newRow("bad filter") << "filter" << "Filterausdruck";
+    }
+    void errors()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+        QString message;
+        if (what == "missing") {
+            message = errorOf([] { openTable("FEHLT"); });
+            QVERIFY2(!QFile::exists(dir->file("FEHLT.FFD")), "opening must not create the file");
+        } else if (what == "empty" || what == "garbage" || what == "wrongtable") {
+            QFile f(dir->file("KAPUTT.FFD"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (what == "garbage")
+                f.write(QByteArray(4096, 'x'));
+            f.close();
+            if (what == "wrongtable") {
+                QFile::remove(dir->file("KAPUTT.FFD"));
+                QFile::copy(dir->file("LABE.FFD"), dir->file("KAPUTT.FFD"));
+            }
+            message = errorOf([] { openTable("KAPUTT"); });
+            QCOMPARE(QFileInfo(dir->file("KAPUTT.FFD")).size(), what == "empty" ? 0 : QFileInfo(dir->file("KAPUTT.FFD")).size());
+        } else if (what == "index") {
+            message = errorOf([] { openTable("ADRE", "AD_NAME"); });
+        } else if (what == "field") {
+            auto t = openTable("ADRE", "AD_ID");
+            message = errorOf([&] { t->fieldByName("ADRE_XYZ"); });
+        } else if (what == "filter") {
+            auto t = openTable("ATYP", "AT_SEL");
+            message = errorOf([&] {
+                t->setFilter("ATYP_SEL = 0; DROP TABLE ATYP");
+                t->setFiltered(true);
+            });
+        }
+        QVERIFY2(message.contains(expected), qPrintable(message));
+    }
+
+    void emptyViewReadsZeroAndEmpty()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        t->setRange({7, 0}, {7, 65535});
+        QVERIFY(t->eof());
+        QVERIFY(t->bof());
+        QCOMPARE(t->recordCount(), 0);
+        QCOMPARE(t->fieldByName("ADRE_REF").asInteger(), 0);
+        QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString());
+        QCOMPARE(t->fieldByName("ADRE_MEMO").asString(), QString());
+        t->next();
+        QVERIFY(t->eof());
+        QVERIFY(!t->findKey({7, 1}));
+    }
+
+    void walksWithEofAndBof()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        QVERIFY(t->bof());
+        QVERIFY(!t->eof());
+        QCOMPARE(ids(*t, "ADRE_ID"), QList<int>({0, 1, 2, 3, 4}));
+        QVERIFY(t->eof());
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);   // stays on the last record
+        t->prior();
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
+        QVERIFY(!t->eof());
+        t->first();
+        t->prior();
+        QVERIFY(t->bof());
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 0);
+        t->last();
+        QVERIFY(t->eof());
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);
+    }
+
+    void rangesOverOneAndTwoPartKeys()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        t->setRange({1, 0}, {1, 65535});
+        QCOMPARE(t->recordCount(), 3);
+        QCOMPARE(ids(*t, "ADRE_ID"), QList<int>({1, 3, 4}));
+        t->setRange({1, 2}, {1, 3});
+        QCOMPARE(ids(*t, "ADRE_ID"), QList<int>({3}));
+        // Another index drops the range.
+        t->setIndexName("AD_ID");
+        QCOMPARE(t->recordCount(), 5);
+        t->setRange({1}, {3});
+        QCOMPARE(ids(*t, "ADRE_ID"), QList<int>({1, 2, 3}));
+        t->cancelRange();
+        QCOMPARE(t->recordCount(), 5);
+    }
+
+    void findKeyKeepsCurrentWhenNotFound()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        t->setRange({1, 0}, {1, 65535});
+        QVERIFY(t->findKey({1, 3}));
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
+        QVERIFY(!t->findKey({1, 2}));   // not in the filter
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
+        QVERIFY(!t->findKey({0, 0}));   // outside the range
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
+    }
+
+    void keyModeSearch()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        t->last();
+        t->setKey();
+        QCOMPARE(t->state(), data::TableState::SetKey);
+        t->fieldByName("ADRE_ID").setAsInteger(2);
+        QVERIFY(t->gotoKey());
+        QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Club Ö"));
+        t->setKey();
+        t->fieldByName("ADRE_ID").setAsInteger(99);
+        QVERIFY(!t->gotoKey());
+        QCOMPARE(t->state(), data::TableState::Browse);
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 2);
+    }
+
+    void nearestSearchOverLinks_data()
+    {
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QList<int>>("links");   // the RAUM_IDs of that address, in key order
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("two links") << 0 << QList<int>{1, 3} << false;
+        QTest::newRow("no links, next address follows") << 1 << QList<int>{} << false;
+        QTest::newRow("one link") << 2 << QList<int>{5} << false;
+        QTest::newRow("three links") << 4 << QList<int>{2, 7, 9} << false;
+        QTest::newRow("after every link") << 5 << QList<int>{} << true;
+    }
+    void nearestSearchOverLinks()
+    {
+        QFETCH(int, address);
+        QFETCH(QList<int>, links);
+        QFETCH(bool, eof);
+        auto t = openTable("ADRA", "AR_ADRE");
+        t->findNearest({address, 0});
+        QCOMPARE(t->eof(), eof);
+        QList<int> found;
+        while (!t->eof() && t->fieldByName("ADRE_ID").asInteger() == address) {
+            found << t->fieldByName("RAUM_ID").asInteger();
+            t->next();
+        }
+        QCOMPARE(found, links);
+    }
+
+    void cursorsAreIndependentButSeePosts()
+    {
+        auto a = openTable("ADRE", "AD_ID");
+        auto b = openTable("ADRE", "AD_SEL");
+        b->setRange({1, 0}, {1, 65535});
+        QVERIFY(a->findKey({2}));
+        QCOMPARE(b->fieldByName("ADRE_ID").asInteger(), 1);
+        a->edit();
+        a->fieldByName("ADRE_SEL").setAsInteger(1);
+        a->post();
+        QCOMPARE(a->fieldByName("ADRE_ID").asInteger(), 2);
+        // b's next move finds the record a posted.
+        b->next();
+        QCOMPARE(b->fieldByName("ADRE_ID").asInteger(), 2);
+        QCOMPARE(b->recordCount(), 4);
+        // a change to the current record of b shows after refresh
+        a->edit();
+        a->fieldByName("ADRE_NAME").setAsString("Club Ü");
+        a->post();
+        QCOMPARE(b->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Club Ö"));
+        b->refresh();
+        QCOMPARE(b->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Club Ü"));
+    }
+
+    void postMovesRecordOutOfRecordFilter()
+    {
+        // The two lists of a category selection dialog.
+        auto all = openTable("ATYP", "AT_SEL");
+        all->setFilter("ATYP_SEL = 0");
+        all->setFiltered(true);
+        auto sel = openTable("ATYP", "AT_SEL");
+        sel->setFilter("ATYP_SEL = 1");
+        sel->setFiltered(true);
+        QCOMPARE(ids(*all, "ATYP_ID"), QList<int>({1, 3}));
+        QCOMPARE(ids(*sel, "ATYP_ID"), QList<int>({2}));   // SEL 2 is in neither list
+
+        all->first();
+        all->edit();
+        all->fieldByName("ATYP_SEL").setAsInteger(1);
+        all->post();
+        // The posted entry left the list: the one that followed it is current.
+        QCOMPARE(all->fieldByName("ATYP_ID").asInteger(), 3);
+        QCOMPARE(all->recordCount(), 1);
+        QVERIFY(sel->findKey({1, 1}));
+        QCOMPARE(sel->recordCount(), 2);
+
+        // Moving the last one empties the list.
+        all->edit();
+        all->fieldByName("ATYP_SEL").setAsInteger(1);
+        all->post();
+        QVERIFY(all->isEmpty());
+        QCOMPARE(all->fieldByName("ATYP_ID").asInteger(), 0);
+        all->findNearest({0, 3});
+        QVERIFY(all->isEmpty());
+    }
+
+    void browseModeCheck_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("stored");
+        const QStringList moves{"next", "first", "findKey", "setKey", "setRange", "refresh", "close"};
+        for (const QString &m : moves) {
+            QTest::addRow("modified, %s", qPrintable(m)) << "modified" << m << true;
+            QTest::addRow("unmodified, %s", qPrintable(m)) << "unmodified" << m << false;
+        }
+    }
+    void browseModeCheck()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, then);
+        QFETCH(bool, stored);
+        auto t = openTable("ADRE", "AD_ID");
+        QVERIFY(t->findKey({1}));
+        t->edit();
+        if (change == "modified")
+            t->fieldByName("ADRE_MEMO").setAsString("{\\rtf1 neu}");
+        if (then == "next")
+            t->next();
+        else if (then == "first")
+            t->first();
+        else if (then == "findKey")
+            t->findKey({3});
+        else if (then == "setKey") {
+            t->setKey();
+            t->cancel();
+        } else if (then == "setRange")
+            t->setRange({0}, {65535});
+        else if (then == "refresh")
+            t->refresh();
+        else if (then == "close")
+            t->close();
+        QCOMPARE(t->state() == data::TableState::Edit, false);
+        auto check = openTable("ADRE", "AD_ID");
+        QVERIFY(check->findKey({1}));
+        QCOMPARE(check->fieldByName("ADRE_MEMO").asString(), stored ? QString("{\\rtf1 neu}") : QString());
+    }
+
+    void insertUnmodifiedIsDropped()
+    {
+        auto t = openTable("NOTE", "NO_REF");
+        t->insert();
+        t->first();
+        QCOMPARE(t->recordCount(), 0);
+        t->insert();
+        t->fieldByName("ADRE_REF").setAsInteger(1007);
+        t->fieldByName("NOTE_MEMO").setAsString("{\\rtf1 Notiz}");
+        t->first();   // posts
+        QCOMPARE(t->recordCount(), 1);
+        QVERIFY(t->findKey({1007}));
+        QCOMPARE(t->fieldByName("NOTE_MEMO").asString(), QString("{\\rtf1 Notiz}"));
+    }
+
+    void cancelRestoresRecord()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        t->findKey({2});
+        t->edit();
+        t->fieldByName("ADRE_NAME").setAsString("Anders");
+        t->cancel();
+        QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Club Ö"));
+        t->refresh();
+        QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Club Ö"));
+    }
+
+    void textTravelsUnchanged()
+    {
+        const QString text = QString::fromUtf8("Größe 5 € – „Grüß Gott“ ÄÖÜäöüß");
+        auto t = openTable("ADRE", "AD_ID");
+        data::DisableFieldTranslation(*t);
+        QVERIFY(!t->fieldByName("ADRE_NAME").translate());
+        QVERIFY(!t->fieldByName("ADRE_MEMO").translate());
+        QVERIFY(t->fieldByName("ADRE_ID").translate());
+        t->edit();
+        t->fieldByName("ADRE_ZUS1").setAsString(text);
+        t->post();
+        auto other = openTable("ADRE", "AD_ID");
+        QCOMPARE(other->fieldByName("ADRE_ZUS1").asString(), text);
+        QCOMPARE(other->fieldByName("ADRE_NAME").asString(), QString::fromUtf8("Alte Mälzerei"));
+        // Stored as UTF-8, readable by any SQLite tool.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir->file("ADRE.FFD")).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ADRE_ZUS1 FROM ADRE WHERE ADRE_ID = 0", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))), text.toUtf8());
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    void fieldConversions()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        QCOMPARE(t->fieldByName("ADRE_PLZ").asInteger(), 10000);
+        QCOMPARE(t->fieldByName("ADRE_ID").asString(), QString("0"));
+        t->edit();
+        t->fieldByName("ADRE_PLZ").setAsString("D-12");
+        QVERIFY(errorOf([&] { t->fieldByName("ADRE_PLZ").asInteger(); }).contains("ADRE_PLZ"));
+        t->fieldByName("ADRE_PLZ").setAsString("");
+        QVERIFY(!errorOf([&] { t->fieldByName("ADRE_PLZ").asInteger(); }).isEmpty());
+        t->fieldByName("ADRE_PLZ").clear();
+        QVERIFY(t->fieldByName("ADRE_PLZ").isNull());
+        QCOMPARE(t->fieldByName("ADRE_PLZ").asInteger(), 0);
+        t->cancel();
+        // Writing outside edit mode is an error.
+        QVERIFY(errorOf([&] { t->fieldByName("ADRE_SEL").setAsInteger(1); }).contains("Bearbeitungsmodus"));
+    }
+
+    void pictureBytesRoundTrip()
+    {
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(3000, '\0');
+        auto t = openTable("STUD", "ST_ID");
+        t->insert();
+        t->fieldByName("STUD_ID").setAsInteger(4);
+        t->fieldByName("STUD_BILD1").setAsBytes(png);
+        t->post();
+        auto other = openTable("STUD", "ST_ID");
+        QVERIFY(other->findKey({4}));
+        QCOMPARE(other->fieldByName("STUD_BILD1").asBytes(), png);
+        QVERIFY(other->fieldByName("STUD_TEXT").isNull());
+    }
+
+    void notificationsAndDisableControls()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        data::DataSource ds;
+        ds.setDataSet(t.get());
+        QSignalSpy data(&ds, &data::DataSource::dataChange);
+        QSignalSpy dataSet(&ds, &data::DataSource::dataSetChange);
+        t->next();
+        QCOMPARE(data.count(), 1);
+        t->edit();
+        t->fieldByName("ADRE_SEL").setAsInteger(1);
+        QCOMPARE(data.count(), 2);
+        QCOMPARE(data.last().at(0).value<const data::Field *>(), &t->fieldByName("ADRE_SEL"));
+        t->post();
+        data.clear();
+        dataSet.clear();
+        t->disableControls();
+        t->first();
+        t->next();
+        t->next();
+        t->setRange({0}, {65535});
+        QCOMPARE(data.count(), 0);
+        QCOMPARE(dataSet.count(), 0);
+        t->enableControls();
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(dataSet.count(), 1);
+    }
+
+    void updateDataLetsEditorsStoreBeforePost()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        data::DataSource ds;
+        ds.setDataSet(t.get());
+        QString editorText;
+        connect(&ds, &data::DataSource::updateData, this, [&] {
+            if (!editorText.isEmpty())
+                t->fieldByName("ADRE_MEMO").setAsString(editorText);
+        });
+        t->edit();
+        editorText = "{\\rtf1 aus dem Editor}";
+        t->setModified();
+        t->next();   // the browse-mode check asks the editor, then posts
+        auto check = openTable("ADRE", "AD_ID");
+        QCOMPARE(check->fieldByName("ADRE_MEMO").asString(), editorText);
+    }
+
+    void readOnlyFileOnPost()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        auto conn = data::Session::instance().connect(dir->file("ADRE.FFD"), "ADRE");
+        if (::geteuid() == 0)
+            conn->exec("PRAGMA query_only = 1");   // root writes through file permissions
+        else
+            QFile::setPermissions(dir->file("ADRE.FFD"), QFileDevice::ReadOwner);
+        t->findKey({1});
+        t->edit();
+        t->fieldByName("ADRE_NAME").setAsString("Neu");
+        const QString message = errorOf([&] { t->post(); });
+        QVERIFY2(message.contains("schreibgeschützt") && message.contains("ADRE"), qPrintable(message));
+        // The cursor stays usable on its record.
+        QCOMPARE(t->state(), data::TableState::Browse);
+        QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString("Bahnhof"));
+        t->next();
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 2);
+        if (::geteuid() == 0)
+            conn->exec("PRAGMA query_only = 0");
+    }
+
+    void transactionRollsBackOnError()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        auto conn = data::Session::instance().connect(dir->file("ADRE.FFD"), "ADRE");
+        try {
+            data::Transaction tx(*conn);
+            t->edit();
+            t->fieldByName("ADRE_SEL").setAsInteger(5);
+            t->post();
+            throw std::runtime_error("abgebrochen");
+        } catch (const std::runtime_error &) {
+        }
+        t->refresh();
+        QCOMPARE(t->fieldByName("ADRE_SEL").asInteger(), 0);
+    }
+
+    void movesAreIndexSeeks()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        const quint64 before = t->statementCount();
+        t->next();
+        t->next();
+        QVERIFY(t->findKey({4}));
+        QCOMPARE(t->statementCount() - before, quint64(3));
+    }
+
+    void fetchViewAndGotoRowId()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        t->setRange({1, 0}, {1, 65535});
+        const auto rows = t->fetchView({"ADRE_NAME"});
+        QCOMPARE(int(rows.size()), 3);
+        QCOMPARE(rows[1].values.at(0).toString(), QString::fromUtf8("Straße 1"));
+        QVERIFY(t->gotoRowId(rows[2].rowid));
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);
+        // A row outside the view is not reached.
+        auto all = openTable("ADRE", "AD_ID");
+        QVERIFY(all->findKey({0}));
+        QVERIFY(!t->gotoRowId(all->currentRowId()));
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_table.moc"
