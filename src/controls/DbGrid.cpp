@@ -1,0 +1,218 @@
+#include "DbGrid.h"
+
+#include "data/Table.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPalette>
+
+namespace controls {
+
+DbGridModel::DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title,
+                         QObject *parent)
+    : QAbstractTableModel(parent), m_source(source), m_fieldName(fieldName), m_title(title)
+{
+    connect(source, &data::DataSource::dataSetChange, this, &DbGridModel::viewChanged);
+    connect(source, &data::DataSource::dataChange, this, [this](const data::Field *field) {
+        if (!field)
+            recordChanged();
+    });
+    viewChanged();
+}
+
+data::Table *DbGridModel::table() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
+
+int DbGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rowIds.size());
+}
+
+int DbGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant DbGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rowIds.size()))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return m_values.at(index.row());
+    return {};
+}
+
+QVariant DbGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && section == 0)
+            return m_title;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        return {};
+    }
+    // The record indicator: a marker on the current row only.
+    if (role == Qt::DisplayRole)
+        return section == m_currentRow ? QStringLiteral("\u25B6") : QString();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags DbGridModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+qint64 DbGridModel::rowIdAt(int row) const
+{
+    return row >= 0 && row < int(m_rowIds.size()) ? m_rowIds[size_t(row)] : 0;
+}
+
+bool DbGridModel::moveCursorTo(int row)
+{
+    data::Table *t = table();
+    const qint64 rowId = rowIdAt(row);
+    return t && t->active() && rowId != 0 && t->gotoRowId(rowId);
+}
+
+void DbGridModel::viewChanged()
+{
+    data::Table *t = table();
+    const bool open = t && t->active();
+    // Detaching and re-attaching the controls also reports a view change;
+    // fetching again only pays when the view may really differ.
+    if (!m_stale && open && t->indexName() == m_indexName && t->recordCount() == int(m_rowIds.size())
+        && (t->currentRowId() == 0 || m_rowOfId.contains(t->currentRowId()))) {
+        recordChanged();
+        return;
+    }
+    reload();
+}
+
+void DbGridModel::reload()
+{
+    data::Table *t = table();
+    beginResetModel();
+    m_rowIds.clear();
+    m_values.clear();
+    m_rowOfId.clear();
+    m_currentRow = -1;
+    if (t && t->active()) {
+        const auto rows = t->fetchView({m_fieldName});
+        m_rowIds.reserve(rows.size());
+        m_values.reserve(qsizetype(rows.size()));
+        m_rowOfId.reserve(qsizetype(rows.size()));
+        for (const auto &row : rows) {
+            m_rowOfId.insert(row.rowid, int(m_rowIds.size()));
+            m_rowIds.push_back(row.rowid);
+            m_values << row.values.value(0).toString();
+        }
+        m_indexName = t->indexName();
+        ++m_fetchCount;
+    } else {
+        m_indexName.clear();
+    }
+    m_stale = !(t && t->active());
+    endResetModel();
+    recordChanged();
+}
+
+void DbGridModel::recordChanged()
+{
+    data::Table *t = table();
+    const int row = t && t->active() ? rowOf(t->currentRowId()) : -1;
+    if (row == m_currentRow) {
+        emit currentRowChanged(row);
+        return;
+    }
+    const int old = m_currentRow;
+    m_currentRow = row;
+    if (old >= 0)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0)
+        emit headerDataChanged(Qt::Vertical, row, row);
+    emit currentRowChanged(row);
+}
+
+DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString &title, int displayChars,
+               QWidget *parent)
+    : QTableView(parent), m_model(new DbGridModel(source, fieldName, title, this))
+{
+    setModel(m_model);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(true);
+    setCornerButtonEnabled(false);
+
+    // The selection stays visible when the list has no focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+
+    QHeaderView *top = horizontalHeader();
+    top->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    top->setSectionsClickable(false);
+    top->setHighlightSections(false);
+    top->setSectionResizeMode(QHeaderView::Interactive);
+    top->setStretchLastSection(false);
+
+    QHeaderView *side = verticalHeader();
+    side->setSectionResizeMode(QHeaderView::Fixed);
+    side->setSectionsClickable(false);
+    side->setHighlightSections(false);
+    const int rowHeight = fontMetrics().height() + 4;
+    side->setDefaultSectionSize(rowHeight);
+    side->setMinimumSectionSize(rowHeight);
+    side->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("\u25B6")) + 8);
+
+    setColumnWidth(0, displayChars * fontMetrics().averageCharWidth());
+
+    connect(m_model, &DbGridModel::currentRowChanged, this, &DbGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        setColumnWidth(0, columnWidth(0));
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { rowChosen(current); });
+    followCursor(m_model->currentRow());
+}
+
+void DbGrid::followCursor(int row)
+{
+    m_following = true;
+    if (row < 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex index = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_following = false;
+}
+
+void DbGrid::rowChosen(const QModelIndex &current)
+{
+    if (m_following || !current.isValid())
+        return;
+    bool moved = false;
+    try {
+        moved = m_model->moveCursorTo(current.row());
+    } catch (...) {
+        // The cursor stayed (a change could not be stored): show where it is.
+        followCursor(m_model->currentRow());
+        throw;
+    }
+    if (!moved)
+        followCursor(m_model->currentRow());
+}
+
+} // namespace controls
