@@ -5,7 +5,6 @@
 #include "Printing.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
-#include "common/Cp1252.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -25,6 +24,8 @@ FileKind fileKindFor(const QString &fileName)
         return FileKind::Html;
     if (suffix == QLatin1String("txt"))
         return FileKind::PlainText;
+    if (suffix == QLatin1String("csv"))
+        return FileKind::Csv;
     if (suffix == QLatin1String("pdf"))
         return FileKind::Pdf;
     if (suffix == QLatin1String("odt"))
@@ -37,10 +38,11 @@ QByteArray encodeDocument(const QTextDocument &document, FileKind kind)
     switch (kind) {
     case FileKind::Html:
         return document.toHtml().toUtf8();
-    case FileKind::PlainText: {
+    case FileKind::PlainText:
+    case FileKind::Csv: {
         QString text = document.toPlainText();
         text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        return cp1252::encode(text);
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     }
     case FileKind::Rtf:
     case FileKind::Pdf:

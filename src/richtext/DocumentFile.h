@@ -19,17 +19,19 @@ private:
     QString m_message;
 };
 
-enum class FileKind { Rtf, Html, PlainText, Pdf, OpenDocument };
+enum class FileKind { Rtf, Html, PlainText, Csv, Pdf, OpenDocument };
 
-// By extension: .HTM/.HTML, .TXT, .PDF, .ODT; everything else (.RTF, .DOC,
-// no extension) is RTF.
+// By extension: .HTM/.HTML, .TXT, .CSV, .PDF, .ODT; everything else (.RTF,
+// .DOC, no extension) is RTF.
 FileKind fileKindFor(const QString &fileName);
 
 // Writes the document to the file, replacing it only once the new content
 // is complete. Throws SaveError.
 void saveDocument(const QTextDocument &document, const QString &fileName);
 
-// The file's bytes for the kinds that are text (RTF, HTML, plain text).
+// The file's bytes for the kinds that are text (RTF, HTML, plain text, CSV).
+// Plain text and CSV are UTF-8 with a byte-order mark and CR LF line ends,
+// the form office programs open with umlauts intact.
 QByteArray encodeDocument(const QTextDocument &document, FileKind kind);
 
 // Replaces the document's content with RTF, HTML or plain text, detected

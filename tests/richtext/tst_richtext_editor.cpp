@@ -164,8 +164,11 @@ void TestEditor::saveByExtension_data()
     QTest::newRow("no extension is RTF") << "brief" << QByteArray("{\\rtf1") << QByteArray("Zeile 2");
     QTest::newRow("HTM") << "brief.HTM" << QByteArray("<!DOCTYPE HTML") << QByteArray("Grüße");
     QTest::newRow("HTML") << "brief.html" << QByteArray("<!DOCTYPE HTML") << QByteArray("font-weight");
-    QTest::newRow("TXT in Windows-1252 with CR LF") << "brief.TXT" << QByteArray("Gr\xFC\xDF" "e fett \x80\r\nZeile 2")
-                                                    << QByteArray("\x80");
+    QTest::newRow("TXT in UTF-8 with BOM and CR LF")
+        << "brief.TXT" << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e fett \xE2\x82\xAC\r\nZeile 2")
+        << QByteArray("\xE2\x82\xAC");
+    QTest::newRow("CSV like TXT") << "liste.csv" << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e")
+                                  << QByteArray("\r\nZeile 2");
     QTest::newRow("PDF") << "brief.pdf" << QByteArray("%PDF-") << QByteArray("/MediaBox");
     QTest::newRow("ODT") << "brief.odt" << QByteArray("PK") << QByteArray("application/vnd.oasis.opendocument.text");
 }
