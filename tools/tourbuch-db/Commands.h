@@ -32,6 +32,7 @@ struct Command {
 int runDemo(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 int runFilter(const QStringList &arguments);
+int runExport(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -58,6 +59,16 @@ inline constexpr Command commands[] = {
      "und gibt aus, wie viele Adressen im Filter sind und wie viele Markierungen\n"
      "sich geändert haben. Ein Fehler lässt alle Markierungen unverändert.",
      &runFilter},
+    {"export", "VERZEICHNIS --mode address|text|list|mail-merge [--id N] DATEI",
+     "Erzeugt eine Ausgabe des Programms ohne Fenster und speichert sie wie die\n"
+     "Druckvorschau; das Format folgt der Endung von DATEI: .RTF (auch ohne Endung),\n"
+     ".TXT, .CSV (UTF-8 mit BOM, CR LF), .PDF, .ODT, .HTM.\n"
+     "  --mode address     Anschrift der Adresse mit ADRE_ID N (--id N)\n"
+     "  --mode text        ganzer Text der Adresse mit ADRE_ID N (--id N)\n"
+     "  --mode list        alle Adressen im Filter (ADRE_SEL = 1), Tabulatorliste\n"
+     "  --mode mail-merge  alle Adressen im Filter als Serienbrief-Liste (\";\")\n"
+     "Die Ränder stammen aus VERZEICHNIS/Tourbuch.Ini (Abschnitt \"DRUCKER\").",
+     &runExport},
 };
 
 } // namespace tourbuchdb

@@ -1,0 +1,307 @@
+#include "OutputDocument.h"
+
+#include "common/CsvField.h"
+#include "data/Table.h"
+
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextOption>
+#include <algorithm>
+
+namespace output {
+
+namespace {
+
+constexpr int listPoints = 8;
+constexpr int addressPoints = 10;
+const QChar tab = QLatin1Char('\t');
+
+QTextCharFormat runFormat(int points, bool bold)
+{
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{QStringLiteral("Arial")});
+    format.setFontPointSize(points);
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(false);
+    format.setFontUnderline(false);
+    format.setFontStrikeOut(false);
+    return format;
+}
+
+bool isLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator
+           || ch == QChar::ParagraphSeparator;
+}
+
+// The filter list keeps one line per address and its columns: a tab or a
+// line break inside a field becomes one blank.
+QString listField(const QString &text)
+{
+    bool plain = true;
+    for (const QChar ch : text)
+        if (ch == tab || isLineBreak(ch)) {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // CR LF is one break
+        out += ch == tab || isLineBreak(ch) ? QLatin1Char(' ') : ch;
+    }
+    return out;
+}
+
+// A mail-merge field quoted where office programs need it. A line break in
+// a quoted field stays a break of the field, not of the record: in the
+// document it is a line break inside the address's paragraph.
+QString mailMergeField(const QString &text)
+{
+    bool plain = !csv::needsQuotes(text);
+    if (plain)
+        for (const QChar ch : text)
+            if (isLineBreak(ch)) {
+                plain = false;
+                break;
+            }
+    if (plain)
+        return text;
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (QChar &ch : normalised)
+        if (isLineBreak(ch))
+            ch = QChar::LineSeparator;
+    // The quoting rule knows "\n", not the document's line separator.
+    QString quoted = csv::field(QString(normalised).replace(QChar::LineSeparator, QLatin1Char('\n')));
+    return quoted.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+QString joined(const Address &a, QChar separator, QString (*field)(const QString &))
+{
+    QString line;
+    line.reserve(a.name.size() + a.zus1.size() + a.str.size() + a.land.size() + a.plz.size() + a.ort.size()
+                 + a.tel1.size() + a.fax.size() + 7);
+    line += field(a.name);
+    for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
+        line += separator;
+        line += field(*f);
+    }
+    return line;
+}
+
+} // namespace
+
+bool isLandscape(Mode mode)
+{
+    return mode == Mode::List || mode == Mode::MailMerge;
+}
+
+richtext::PageLayout outputPage(bool landscape, const Margins &margins)
+{
+    const auto twips = [](int millimetres) {
+        return std::clamp(millimetres, smallestMargin, largestMargin) * twipsPerMillimetre;
+    };
+    richtext::PageLayout page;
+    page.pageWidth = landscape ? portraitPageHeight : portraitPageWidth;
+    page.pageHeight = landscape ? portraitPageWidth : portraitPageHeight;
+    page.marginLeft = twips(margins.left);
+    page.marginRight = twips(margins.right);
+    page.marginTop = twips(margins.top);
+    page.marginBottom = twips(margins.bottom);
+    return page;
+}
+
+const QList<int> &listTabStops()
+{
+    static const QList<int> stops{3100, 6200, 9300, 9700, 10400, 12600, 14600};
+    return stops;
+}
+
+const QStringList &addressColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_ZUS1"), QStringLiteral("ADRE_STR"),
+        QStringLiteral("ADRE_LAND"), QStringLiteral("ADRE_PLZ"),  QStringLiteral("ADRE_ORT"),
+        QStringLiteral("ADRE_TEL1"), QStringLiteral("ADRE_FAX")};
+    return columns;
+}
+
+const QStringList &columnTitles()
+{
+    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Zusatz"), QStringLiteral("Straße"),
+                                    QStringLiteral("La"),   QStringLiteral("Plz"),    QStringLiteral("Ort"),
+                                    QStringLiteral("Telefon"), QStringLiteral("Fax")};
+    return titles;
+}
+
+QString placeLine(const QString &land, const QString &plz, const QString &ort)
+{
+    QString line;
+    if (!land.isEmpty())
+        line += land + QLatin1Char('-');
+    if (!plz.isEmpty())
+        line += plz + QLatin1Char(' ');
+    if (!ort.isEmpty())
+        line += ort;
+    return line;
+}
+
+QString listHeader() { return columnTitles().join(tab); }
+QString listLine(const Address &address) { return joined(address, tab, listField); }
+QString mailMergeHeader() { return columnTitles().join(csv::separator); }
+QString mailMergeLine(const Address &address) { return joined(address, csv::separator, mailMergeField); }
+
+// --- PageWriter
+
+PageWriter::PageWriter(QTextDocument &document) : m_document(document), m_cursor(&document) {}
+
+void PageWriter::preparePage(bool landscape, const Margins &margins)
+{
+    m_document.clear();
+    richtext::setPageLayout(m_document, outputPage(landscape, margins));
+    m_cursor = QTextCursor(&m_document);
+    m_empty = true;
+}
+
+void PageWriter::addLine(const QString &text, int points, bool bold)
+{
+    if (text.isEmpty())
+        return;
+    m_cursor.movePosition(QTextCursor::End);
+    const QTextCharFormat format = runFormat(points, bold);
+    if (m_empty) {
+        m_cursor.setBlockFormat(QTextBlockFormat());
+        m_cursor.setBlockCharFormat(format);
+    } else {
+        m_cursor.insertBlock(QTextBlockFormat(), format);
+    }
+    m_cursor.insertText(text, format);
+    m_empty = false;
+}
+
+void PageWriter::addText(const QString &text, int points, bool bold)
+{
+    if (text.isEmpty())
+        return;
+    m_cursor.movePosition(QTextCursor::End);
+    m_cursor.insertText(text, runFormat(points, bold));
+    m_empty = false;
+}
+
+void PageWriter::addLines(const QStringList &lines, int points, bool bold)
+{
+    if (lines.isEmpty())
+        return;
+    // One insertion for all of them: every "\n" begins a paragraph with the
+    // same (empty) paragraph format and the same run format.
+    qsizetype size = lines.size();
+    for (const QString &line : lines)
+        size += line.size();
+    QString text;
+    text.reserve(size);
+    bool first = m_empty;
+    for (const QString &line : lines) {
+        if (!first)
+            text += QLatin1Char('\n');
+        first = false;
+        text += line;
+    }
+    const QTextCharFormat format = runFormat(points, bold);
+    m_cursor.movePosition(QTextCursor::End);
+    m_document.setUndoRedoEnabled(false);   // one big insertion needs no undo copy here
+    if (m_empty) {
+        m_cursor.setBlockFormat(QTextBlockFormat());
+        m_cursor.setBlockCharFormat(format);
+    } else {
+        // The paragraph ends that follow inherit the last paragraph's format.
+        m_cursor.insertBlock(QTextBlockFormat(), format);
+        text.remove(0, 1);
+    }
+    m_cursor.insertText(text, format);
+    m_document.setUndoRedoEnabled(true);
+    m_empty = false;
+}
+
+void PageWriter::setTabStops(const QList<int> &twips)
+{
+    QList<QTextOption::Tab> tabs;
+    for (const int position : twips)
+        tabs.append(QTextOption::Tab(richtext::twipsToDocumentUnits(position), QTextOption::LeftTab));
+    QTextBlockFormat format;
+    format.setTabPositions(tabs);
+    QTextCursor all(&m_document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+}
+
+// --- the documents
+
+void writeAddress(PageWriter &writer, const Address &address)
+{
+    writer.addLine(address.name, addressPoints, false);
+    writer.addLine(address.zus1, addressPoints, false);
+    writer.addLine(address.str, addressPoints, false);
+    writer.addLine(placeLine(address.land, address.plz, address.ort), addressPoints, false);
+}
+
+void writeFullText(PageWriter &writer, const QTextDocument &description)
+{
+    QTextDocument &target = writer.document();
+    // Text without a font of its own looks as in the description.
+    target.setDefaultFont(description.defaultFont());
+    if (description.isEmpty())
+        return;
+    QTextCursor cursor(&target);
+    cursor.insertFragment(QTextDocumentFragment(&description));
+    // The fragment's first paragraph lands in the document's empty one,
+    // which keeps its own format: give it the description's.
+    QTextCursor first(&target);
+    first.setBlockFormat(description.begin().blockFormat());
+    first.setBlockCharFormat(description.begin().charFormat());
+}
+
+void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addresses)
+{
+    const bool list = mode == Mode::List;
+    const int points = list ? listPoints : addressPoints;
+    QStringList lines;
+    lines.reserve(qsizetype(addresses.size()));
+    for (const Address &address : addresses)
+        lines.append(list ? listLine(address) : mailMergeLine(address));
+    writer.addLine(list ? listHeader() : mailMergeHeader(), points, list);
+    writer.addLines(lines, points, false);
+    if (list)
+        writer.setTabStops(listTabStops());
+}
+
+// --- reading addresses
+
+Address currentAddress(data::Table &table)
+{
+    const auto text = [&table](const QString &name) { return table.fieldByName(name).asString(); };
+    const QStringList &c = addressColumns();
+    return Address{text(c[0]), text(c[1]), text(c[2]), text(c[3]), text(c[4]), text(c[5]), text(c[6]), text(c[7])};
+}
+
+std::vector<Address> viewAddresses(const data::Table &table)
+{
+    const std::vector<data::Table::ViewRow> rows = table.fetchView(addressColumns());
+    std::vector<Address> out;
+    out.reserve(rows.size());
+    for (const data::Table::ViewRow &row : rows) {
+        const QVariantList &v = row.values;
+        out.push_back(Address{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(),
+                              v[4].toString(), v[5].toString(), v[6].toString(), v[7].toString()});
+    }
+    return out;
+}
+
+} // namespace output
