@@ -13,6 +13,7 @@
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
 #include "controls/Lamp.h"
+#include "controls/MenuKeys.h"
 #include "detail/Info.h"
 #include "richtext/DbRichText.h"
 
@@ -311,6 +312,11 @@ void TfrmMain::buildMenus()
     QMenu *mnhHilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     mnhHilfe->setObjectName(QStringLiteral("mnhHilfe"));
     m_mnpInfo = item(mnhHilfe, "mnpInfo", QStringLiteral("&Info"), QKeySequence(), &TfrmMain::mnpInfoClick);
+
+    // The menu's keys win over the go-to field, the list and the text pane,
+    // and Alt+H opens the menu "Hilfe", not the button of that name.
+    new controls::MenuKeysFirst(this, menuBar());
+    m_pbHilfe->setShortcut(QKeySequence());
 }
 
 // --- lifecycle

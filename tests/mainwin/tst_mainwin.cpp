@@ -21,7 +21,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +52,49 @@ int currentId(TfrmMain &w)
         return -1;
     return w.tblAdre().fieldByName(QStringLiteral("ADRE_ID")).asInteger();
 }
+
+// The control a row of a key table puts the focus in.
+QWidget *control(TfrmMain &w, const QString &which)
+{
+    if (which == QLatin1String("list"))
+        return w.gridAdre();
+    if (which == QLatin1String("go-to field"))
+        return w.editGotoKey();
+    if (which == QLatin1String("description"))
+        return w.DBWPRichTextMain();
+    return w.pbNotizen();
+}
+
+// Makes the window active and gives the control the keyboard focus, so that
+// keys reach it as they would from the keyboard.
+bool focusOn(TfrmMain &w, QWidget *target)
+{
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        return false;
+    target->setFocus(Qt::OtherFocusReason);
+    return QApplication::focusWidget() == target;
+}
+
+// Closes every modal dialog a key opens, noting its class.
+class ModalCloser : public QObject {
+public:
+    QStringList closed;
+    ModalCloser()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                closed << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
 
 void sendMouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -608,6 +653,141 @@ private slots:
         richtext::RichTextEditor reader;
         reader.setContentString(check.fieldByName(QStringLiteral("ADRE_MEMO")).asString());
         QCOMPARE(reader.toPlainText().trimmed(), QStringLiteral("Text 2 neu"));
+    }
+
+    // A key of the main menu runs its item whichever control has the focus;
+    // the control keeps its text and selection.
+    void menuKeysWinOverTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        const char *focuses[] = {"list", "go-to field", "description"};
+        const Qt::Key keys[] = {Qt::Key_F, Qt::Key_E, Qt::Key_A, Qt::Key_P, Qt::Key_X};
+        for (const char *focus : focuses)
+            for (Qt::Key key : keys)
+                QTest::addRow("%s, Ctrl+%c", focus, char(key)) << QString::fromLatin1(focus) << int(key);
+    }
+    void menuKeysWinOverTheFocusedControl()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        auto w = makeWindow();
+        QVERIFY(w->tblAdre().findKey({3}));
+        if (key == Qt::Key_A)
+            w->pbFilterOnClick();   // so that "Filter aus" has something to do
+        w->editGotoKey()->setText(QStringLiteral("Öl"));
+        w->editGotoKey()->setCursorPosition(1);
+        QWidget *target = control(*w, focus);
+        QVERIFY(focusOn(*w, target));
+        const QString description = w->DBWPRichTextMain()->toPlainText();
+        QAction *item = key == Qt::Key_F   ? w->mnpFilter()
+                        : key == Qt::Key_E ? w->mnpFilterOn()
+                        : key == Qt::Key_A ? w->mnpFilterOff()
+                        : key == Qt::Key_P ? w->mnpDrucken()
+                                           : w->mnpBeenden();
+        QSignalSpy chosen(item, &QAction::triggered);
+        ModalCloser closer;
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+
+        QCOMPARE(chosen.count(), 1);
+        switch (key) {
+        case Qt::Key_F:
+            QCOMPARE(closer.closed, QStringList{QStringLiteral("TfrmFilter")});
+            break;
+        case Qt::Key_E:
+            QVERIFY(w->filterOn());
+            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
+            break;
+        case Qt::Key_A:
+            QVERIFY(!w->filterOn());
+            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
+            break;
+        case Qt::Key_X:
+            QVERIFY(!w->isVisible());
+            break;
+        default: break;
+        }
+        QCOMPARE(w->editGotoKey()->text(), QStringLiteral("Öl"));
+        QVERIFY(!w->editGotoKey()->hasSelectedText());
+        QCOMPARE(w->DBWPRichTextMain()->toPlainText(), description);
+        QVERIFY(!w->DBWPRichTextMain()->textCursor().hasSelection());
+        QVERIFY(w->tblAdre().state() != data::TableState::Edit);
+        QCOMPARE(currentId(*w), 3);
+    }
+
+    // "Filter aus" and "Beenden" typed in the description: the text stays.
+    void descriptionSurvivesCtrlACtrlX()
+    {
+        {
+            auto w = makeWindow();
+            QVERIFY(w->tblAdre().findKey({2}));
+            QVERIFY(focusOn(*w, w->DBWPRichTextMain()));
+            QTest::keyClick(w->DBWPRichTextMain(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+            QVERIFY(!w->isVisible());
+            QCOMPARE(w->DBWPRichTextMain()->toPlainText().trimmed(), QStringLiteral("Text 2"));
+        }
+        data::Table check;
+        check.setTableName(QStringLiteral("ADRE"));
+        check.open();
+        check.setIndexName(QStringLiteral("AD_ID"));
+        QVERIFY(check.findKey({2}));
+        QCOMPARE(check.fieldByName(QStringLiteral("ADRE_MEMO")).asString(), QStringLiteral("Text 2"));
+    }
+
+    // The edit commands keep their other keys in the go-to field.
+    void editKeysWithoutTheMenuKeys()
+    {
+        auto w = makeWindow();
+        QLineEdit *edit = w->editGotoKey();
+        QVERIFY(focusOn(*w, edit));
+        QTest::keyClicks(edit, QStringLiteral("Zelt"));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ControlModifier);   // copy
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ShiftModifier);     // cut
+        QCOMPARE(edit->text(), QString());
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);     // paste
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(edit->text(), QStringLiteral("ZeltZelt"));
+        QVERIFY(w->isVisible());
+    }
+
+    // Alt+H opens the menu "Hilfe" (the button of that name leaves the key
+    // to it); F1 opens the window's help topic.
+    void helpKeys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("list") << QStringLiteral("list");
+        QTest::newRow("go-to field") << QStringLiteral("go-to field");
+        QTest::newRow("description") << QStringLiteral("description");
+        QTest::newRow("button") << QStringLiteral("button");
+    }
+    void helpKeys()
+    {
+        QFETCH(QString, focus);
+        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
+        auto w = makeWindow();
+        QWidget *target = control(*w, focus);
+        QVERIFY(focusOn(*w, target));
+        auto *menu = w->findChild<QMenu *>(QStringLiteral("mnhHilfe"));
+        QVERIFY(menu);
+
+        QTest::keyClick(target, Qt::Key_H, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(w->focusWidget() != w->pbHilfe());
+        QVERIFY(!w->findChild<controls::HelpViewer *>());
+        // Escape closes the menu, a second one leaves the menu bar.
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QTest::keyClick(w->menuBar(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+
+        QVERIFY(focusOn(*w, target));
+        QTest::keyClick(target, Qt::Key_F1);
+        auto *viewer = w->findChild<controls::HelpViewer *>();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->context(), 2);
     }
 
     void help_data()
