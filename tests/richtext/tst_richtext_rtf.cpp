@@ -5,6 +5,7 @@
 #include "richtext/PageLayout.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
+#include "SecondReaders.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -17,10 +18,13 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <functional>
 
 using namespace richtext;
 
 Q_DECLARE_METATYPE(richtext::PageLayout)
+using DocumentBuilder = std::function<void(QTextDocument &)>;
+Q_DECLARE_METATYPE(DocumentBuilder)
 
 namespace {
 
@@ -133,6 +137,8 @@ private slots:
     void brokenPicture();
     void detection_data();
     void detection();
+    void writtenForOtherReaders_data();
+    void writtenForOtherReaders();
 };
 
 void TestRtf::roundTrip_data()
@@ -414,6 +420,65 @@ void TestRtf::detection()
     QFETCH(QByteArray, bytes);
     QFETCH(int, format);
     QCOMPARE(int(detectFormat(bytes)), format);
+}
+
+// Documents as the editor makes them, written as RTF: another reader must
+// see the same text, and the bytes must hold what that reader relies on.
+void TestRtf::writtenForOtherReaders_data()
+{
+    QTest::addColumn<DocumentBuilder>("build");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("bytes"); // parts the RTF must contain
+
+    // Runs of text in their formats; "\\n" starts a new paragraph.
+    const auto runs = [](std::initializer_list<std::pair<QString, QTextCharFormat>> list) {
+        const std::vector<std::pair<QString, QTextCharFormat>> parts(list);
+        return DocumentBuilder([parts](QTextDocument &doc) {
+            QTextCursor cursor(&doc);
+            for (const auto &[text, format] : parts) {
+                if (text == QLatin1String("\n"))
+                    cursor.insertBlock();
+                else
+                    cursor.insertText(text, format);
+            }
+        });
+    };
+    QTextCharFormat super, sub, plain;
+    super.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+
+    QTest::newRow("superscript and subscript")
+        << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
+                 {"Zweiter Absatz.", plain}})
+        << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"};
+}
+
+void TestRtf::writtenForOtherReaders()
+{
+    QFETCH(DocumentBuilder, build);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, bytes);
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    build(doc);
+    const QByteArray rtf = writeRtf(doc);
+    for (const QByteArray &part : bytes)
+        QVERIFY2(rtf.contains(part), rtf.constData());
+
+    QTextDocument ours;
+    QVERIFY(readRtf(rtf, ours).wellFormed);
+    QCOMPARE(ours.toPlainText(), text);
+
+    if (secondreaders::haveUnrtf()) {
+        const secondreaders::TextResult unrtf = secondreaders::unrtfText(rtf);
+        QVERIFY2(unrtf.ok, qPrintable(unrtf.error));
+        QCOMPARE(unrtf.text, text);
+    }
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by our reader and unrtf only");
+    const secondreaders::TextResult office = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
+    QVERIFY2(office.ok, qPrintable(office.error));
+    QCOMPARE(office.text, text);
 }
 
 QTEST_MAIN(TestRtf)
