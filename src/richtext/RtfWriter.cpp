@@ -155,6 +155,8 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         appendNumber(m_body, "sb", before);
     if (const int after = toTwips(format.bottomMargin()); after != 0)
         appendNumber(m_body, "sa", after);
+    // The layout measures tab stops from the start of the line, RTF from the margin.
+    const double lineStart = format.leftMargin() + indentLevels + format.textIndent();
     const QList<QTextOption::Tab> tabs = format.tabPositions();
     for (const QTextOption::Tab &tab : tabs) {
         switch (tab.type) {
@@ -170,7 +172,7 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         case QTextOption::LeftTab:
             break;
         }
-        appendNumber(m_body, "tx", toTwips(tab.position));
+        appendNumber(m_body, "tx", toTwips(tab.position + lineStart));
     }
     m_body.append(' ');
 }
@@ -336,6 +338,8 @@ QByteArray Writer::write()
         out.append(';');
     }
     out.append("}\r\n");
+    if (const double tabDistance = m_document.defaultTextOption().tabStopDistance(); tabDistance > 0)
+        appendNumber(out, "deftab", toTwips(tabDistance));
     const PageLayout page = pageLayoutOf(m_document);
     appendNumber(out, "paperw", page.pageWidth);
     appendNumber(out, "paperh", page.pageHeight);

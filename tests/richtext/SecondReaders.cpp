@@ -77,6 +77,9 @@ TextResult unrtfText(const QByteArray &rtf)
     QTextDocument doc;
     doc.setHtml(QString::fromUtf8(html));
     result.text = normalized(doc.toRawText());
+    // unrtf pads a tab with forced blanks up to its next column.
+    static const QRegularExpression tab(QStringLiteral("\\x{00A0}+ "));
+    result.text.replace(tab, QStringLiteral("\t"));
     result.ok = true;
     return result;
 }

@@ -98,6 +98,15 @@ void TestInterop::pdfPositions_data()
                                        << QStringList{"Erste=128.7"};
     QTest::newRow("right-aligned with right indent")
         << head + "\\pard\\qr\\ri2880 Rechts\\par}" << QStringList{"Rechts<=394.6"}; // 595.3-56.7-144
+    QTest::newRow("tab stop of an indented paragraph")
+        << head + "\\pard\\li1440\\tx2880 Name\\tab Wert\\par}" << QStringList{"Name=128.7", "Wert=200.7"};
+    QTest::newRow("tab stops under a first-line indent")
+        << head + "\\pard\\li720\\fi720\\tx2880\\tqr\\tx5760 A\\tab B\\tab Ende\\par}"
+        << QStringList{"A=128.7", "B=200.7", "Ende<=344.7"};
+    QTest::newRow("hanging indent is a tab stop")
+        << head + "\\pard\\li720\\fi-360 \\bullet\\tab Punkt eins\\par}" << QStringList{"Punkt=92.7"};
+    QTest::newRow("default tab stops") << head + "\\deftab1134\\pard A\\tab B\\tab C\\par}"
+                                       << QStringList{"B=113.4", "C=170.1"};
 }
 
 void TestInterop::pdfPositions()
