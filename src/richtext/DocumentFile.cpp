@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextOption>
 
 namespace richtext {
 
@@ -121,6 +122,9 @@ QString loadDocument(const QByteArray &bytes, QTextDocument &document)
         break;
     }
     setPageLayout(document, page); // only RTF carries a page of its own
+    QTextOption option = document.defaultTextOption();
+    option.setTabStopDistance(twipsToDocumentUnits(720)); // so do its default tab stops
+    document.setDefaultTextOption(option);
     return QString();
 }
 

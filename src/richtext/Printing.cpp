@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <memory>
@@ -51,9 +53,32 @@ bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device,
     return device.setPageLayout(pageLayoutOf(document).toPageLayout(orientation));
 }
 
+namespace {
+// Qt's layout scales fonts, tab stops, spacing and list indents to the
+// device's resolution, but takes a paragraph's side margins and first-line
+// indent as device pixels: give them in the device's pixels.
+void scaleIndents(QTextDocument &document, double factor)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.leftMargin() == 0 && format.rightMargin() == 0 && format.textIndent() == 0)
+            continue;
+        format.setLeftMargin(format.leftMargin() * factor);
+        format.setRightMargin(format.rightMargin() * factor);
+        format.setTextIndent(format.textIndent() * factor);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+} // namespace
+
 int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
 {
     const std::unique_ptr<QTextDocument> copy(document.clone());
+    scaleIndents(*copy, device.logicalDpiY() / 96.0);
     QPainter painter;
     if (!painter.begin(&device))
         return -1;

@@ -39,6 +39,9 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
         if (!m_loading)
             emit userChanged();
     });
+    QTextOption option = document()->defaultTextOption();
+    option.setTabStopDistance(twipsToDocumentUnits(defaultTabStopTwips));
+    document()->setDefaultTextOption(option);
     applyLayout();
 }
 
@@ -54,9 +57,6 @@ void RichTextEditor::applyLayout()
     const LoadGuard guard(m_loading); // a new page is no change of the text
     richtext::setPageLayout(*document(), m_page);
     setLineWrapColumnOrWidth(qRound(twipsToDocumentUnits(m_page.textWidth()) + 2 * document()->documentMargin()));
-    QTextOption option = document()->defaultTextOption();
-    option.setTabStopDistance(twipsToDocumentUnits(defaultTabStopTwips));
-    document()->setDefaultTextOption(option);
 }
 
 void RichTextEditor::afterLoad()

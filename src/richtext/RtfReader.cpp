@@ -48,7 +48,7 @@ enum class Destination { Text, Skip, FontTable, ColorTable, Picture };
 
 enum class Kw {
     // document
-    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Uc, PaperW, PaperH, MargL, MargR, MargT, MargB, Landscape,
+    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Deftab, Uc, PaperW, PaperH, MargL, MargR, MargT, MargB, Landscape,
     // destinations
     FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict,
     // font and colour tables
@@ -73,7 +73,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
     static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
         std::unordered_map<std::string_view, KeywordInfo> t{
             {"ansi", {Kw::Ansi}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
-            {"ansicpg", {Kw::Ansicpg}}, {"deff", {Kw::Deff}}, {"uc", {Kw::Uc}},
+            {"ansicpg", {Kw::Ansicpg}}, {"deff", {Kw::Deff}}, {"deftab", {Kw::Deftab}}, {"uc", {Kw::Uc}},
             {"paperw", {Kw::PaperW}}, {"paperh", {Kw::PaperH}}, {"margl", {Kw::MargL}},
             {"margr", {Kw::MargR}}, {"margt", {Kw::MargT}}, {"margb", {Kw::MargB}},
             {"pgwsxn", {Kw::PaperW}}, {"pghsxn", {Kw::PaperH}}, {"marglsxn", {Kw::MargL}},
@@ -256,6 +256,7 @@ private:
 
     PageLayout m_page;
     bool m_landscape = false;
+    int m_defaultTab = 720; // twips between default tab stops
 
     QString m_run;
     CharProps m_runProps;
@@ -383,6 +384,9 @@ RtfReadReport Reader::run()
     if (m_landscape && m_page.pageWidth < m_page.pageHeight)
         std::swap(m_page.pageWidth, m_page.pageHeight);
     setPageLayout(m_document, m_page);
+    QTextOption option = m_document.defaultTextOption();
+    option.setTabStopDistance(twipsToDocumentUnits(m_defaultTab));
+    m_document.setDefaultTextOption(option);
     return m_report;
 }
 
@@ -584,6 +588,10 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Deff:
         m_defaultFont = param;
+        break;
+    case Kw::Deftab:
+        if (param > 0)
+            m_defaultTab = std::clamp(param, 20, 31680);
         break;
     case Kw::Uc:
         s.uc = std::clamp(param, 0, 10);
@@ -907,13 +915,21 @@ void Reader::applyParagraphFormat()
     format.setTextIndent(twipsToDocumentUnits(para.firstIndent));
     format.setTopMargin(twipsToDocumentUnits(para.spaceBefore));
     format.setBottomMargin(twipsToDocumentUnits(para.spaceAfter));
-    if (!para.tabs.empty()) {
-        std::vector<TabStop> tabs = para.tabs;
+    // RTF measures tab stops from the margin, the layout from the start of
+    // the line; a paragraph's tabs are nearly always used on its first line.
+    const int lineStart = para.leftIndent + para.firstIndent;
+    std::vector<TabStop> tabs = para.tabs;
+    if (para.firstIndent < 0
+        && std::none_of(tabs.begin(), tabs.end(), [&](const TabStop &t) {
+               return t.position > lineStart && t.position <= para.leftIndent;
+           }))
+        tabs.push_back({para.leftIndent, QTextOption::LeftTab}); // a hanging indent is a tab stop too
+    if (!tabs.empty()) {
         std::stable_sort(tabs.begin(), tabs.end(),
                          [](const TabStop &a, const TabStop &b) { return a.position < b.position; });
         QList<QTextOption::Tab> list;
         for (const TabStop &tab : tabs) {
-            QTextOption::Tab t(twipsToDocumentUnits(tab.position), tab.type);
+            QTextOption::Tab t(twipsToDocumentUnits(tab.position - lineStart), tab.type);
             if (tab.type == QTextOption::DelimiterTab)
                 t.delimiter = QLatin1Char(',');
             list.append(t);

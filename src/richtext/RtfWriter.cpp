@@ -58,6 +58,8 @@ private:
     RunProps runProps(const QTextCharFormat &format);
     void writeParagraphFormat(const QTextBlock &block);
     void writeRunProps(const RunProps &props);
+    void appendRunProps(const RunProps &props);
+    void writeFragment(const QTextFragment &fragment);
     void writeText(const QString &text);
     void writePicture(const QTextImageFormat &format);
 
@@ -153,6 +155,8 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         appendNumber(m_body, "sb", before);
     if (const int after = toTwips(format.bottomMargin()); after != 0)
         appendNumber(m_body, "sa", after);
+    // The layout measures tab stops from the start of the line, RTF from the margin.
+    const double lineStart = format.leftMargin() + indentLevels + format.textIndent();
     const QList<QTextOption::Tab> tabs = format.tabPositions();
     for (const QTextOption::Tab &tab : tabs) {
         switch (tab.type) {
@@ -168,7 +172,7 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         case QTextOption::LeftTab:
             break;
         }
-        appendNumber(m_body, "tx", toTwips(tab.position));
+        appendNumber(m_body, "tx", toTwips(tab.position + lineStart));
     }
     m_body.append(' ');
 }
@@ -179,6 +183,11 @@ void Writer::writeRunProps(const RunProps &props)
         return;
     m_haveCurrent = true;
     m_current = props;
+    appendRunProps(props);
+}
+
+void Writer::appendRunProps(const RunProps &props)
+{
     m_body.append("\\plain");
     appendNumber(m_body, "f", props.font);
     appendNumber(m_body, "fs", props.halfPoints);
@@ -276,6 +285,18 @@ void Writer::writePicture(const QTextImageFormat &format)
     m_body.append('}');
 }
 
+void Writer::writeFragment(const QTextFragment &fragment)
+{
+    const QTextCharFormat format = fragment.charFormat();
+    if (format.isImageFormat()) {
+        const QTextImageFormat image = format.toImageFormat();
+        for (int i = 0; i < fragment.length(); ++i)
+            writePicture(image);
+    } else {
+        writeText(fragment.text());
+    }
+}
+
 QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() + m_document.blockCount() * 16 + 256);
@@ -285,14 +306,17 @@ QByteArray Writer::write()
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const QTextCharFormat format = fragment.charFormat();
-            writeRunProps(runProps(format));
-            if (format.isImageFormat()) {
-                const QTextImageFormat image = format.toImageFormat();
-                for (int i = 0; i < fragment.length(); ++i)
-                    writePicture(image);
+            const RunProps props = runProps(fragment.charFormat());
+            if (props.valign != 0) {
+                // Raised and lowered text in a group of its own: some readers
+                // keep \super past a later \plain and lose the text after it.
+                m_body.append('{');
+                appendRunProps(props);
+                writeFragment(fragment);
+                m_body.append('}');
             } else {
-                writeText(fragment.text());
+                writeRunProps(props);
+                writeFragment(fragment);
             }
         }
         m_body.append("\\par\r\n");
@@ -314,6 +338,8 @@ QByteArray Writer::write()
         out.append(';');
     }
     out.append("}\r\n");
+    if (const double tabDistance = m_document.defaultTextOption().tabStopDistance(); tabDistance > 0)
+        appendNumber(out, "deftab", toTwips(tabDistance));
     const PageLayout page = pageLayoutOf(m_document);
     appendNumber(out, "paperw", page.pageWidth);
     appendNumber(out, "paperh", page.pageHeight);

@@ -86,8 +86,11 @@ void Ruler::paintEvent(QPaintEvent *)
     // Tab stops along the bottom edge.
     p.setPen(QPen(Qt::black, 1.5));
     const double base = height() - 3.5;
+    // Tab stops count from the start of the first line.
+    const double lineStart = format.leftMargin() + format.indent() * m_editor->document()->indentWidth()
+                             + format.textIndent();
     for (const QTextOption::Tab &tab : format.tabPositions()) {
-        const double x = left + tab.position;
+        const double x = left + lineStart + tab.position;
         switch (tab.type) {
         case QTextOption::LeftTab:
             p.drawLine(QPointF(x, base - 5), QPointF(x, base));

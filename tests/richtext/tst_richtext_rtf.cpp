@@ -5,6 +5,7 @@
 #include "richtext/PageLayout.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
+#include "SecondReaders.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -17,10 +18,13 @@
 #include <QTextFragment>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <functional>
 
 using namespace richtext;
 
 Q_DECLARE_METATYPE(richtext::PageLayout)
+using DocumentBuilder = std::function<void(QTextDocument &)>;
+Q_DECLARE_METATYPE(DocumentBuilder)
 
 namespace {
 
@@ -43,9 +47,17 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
 
 QString describeBlock(const QTextBlockFormat &f)
 {
+    // Tab stops from the margin, as RTF counts them; the stop that a hanging
+    // indent makes by itself is no stop of its own.
     QStringList tabs;
-    for (const QTextOption::Tab &t : f.tabPositions())
-        tabs << QStringLiteral("%1:%2").arg(documentUnitsToTwips(t.position)).arg(int(t.type));
+    const int lineStart = documentUnitsToTwips(f.leftMargin() + f.textIndent());
+    const int left = documentUnitsToTwips(f.leftMargin());
+    for (const QTextOption::Tab &t : f.tabPositions()) {
+        const int position = documentUnitsToTwips(t.position) + lineStart;
+        if (lineStart < left && position == left && t.type == QTextOption::LeftTab)
+            continue;
+        tabs << QStringLiteral("%1:%2").arg(position).arg(int(t.type));
+    }
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
     const char *align = (a & Qt::AlignJustify) ? "justify" : (a & Qt::AlignHCenter) ? "center"
                         : (a & Qt::AlignRight)  ? "right"
@@ -133,6 +145,10 @@ private slots:
     void brokenPicture();
     void detection_data();
     void detection();
+    void readsWhatOthersWrite_data();
+    void readsWhatOthersWrite();
+    void writtenForOtherReaders_data();
+    void writtenForOtherReaders();
 };
 
 void TestRtf::roundTrip_data()
@@ -414,6 +430,115 @@ void TestRtf::detection()
     QFETCH(QByteArray, bytes);
     QFETCH(int, format);
     QCOMPARE(int(detectFormat(bytes)), format);
+}
+
+// Small pieces of RTF the way other programs write them: the text and the
+// formats we must see.
+void TestRtf::readsWhatOthersWrite_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("formats"); // "needle=expected part of its description"
+
+    const QByteArray lo = "{\\rtf1\\ansi\\deff4\\adeflang1025{\\fonttbl{\\f4\\fswiss\\fprq2\\fcharset0 Liberation Sans;}}"
+                          "{\\colortbl;\\red0\\green0\\blue0;}\\deftab709\\paperh16838\\paperw11906 ";
+    const QByteArray word = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+                            "{\\f1\\fnil\\fcharset2 Symbol;}}\\deftab708 ";
+
+    QTest::newRow("tab stop of an indented paragraph (LibreOffice)")
+        << lo + "\\pard\\plain \\s0\\li1440\\ri0\\fi0\\tx2880\\loch\\f4\\fs24 Name\\tab Wert\\par }"
+        << QStringLiteral("Name\tWert") << QStringList{"Name=li=1440 ri=0 fi=0 sb=0 sa=0 tabs=2880:0"};
+    QTest::newRow("list with a hanging indent (Word)")
+        << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
+        << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=\n"};
+}
+
+void TestRtf::readsWhatOthersWrite()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QStringList, formats);
+    QTextDocument doc;
+    const RtfReadReport report = readRtf(rtf, doc);
+    QVERIFY(report.wellFormed);
+    QCOMPARE(report.picturesSkipped, 0);
+    QCOMPARE(doc.toPlainText(), text);
+    for (const QString &entry : formats) {
+        const QString needle = entry.section(QLatin1Char('='), 0, 0);
+        const QString expected = entry.section(QLatin1Char('='), 1);
+        const QString actual = formatAt(doc, needle) + QLatin1Char('\n');
+        QVERIFY2(actual.contains(expected), qPrintable(needle + ": " + actual));
+    }
+}
+
+// Documents as the editor makes them, written as RTF: another reader must
+// see the same text, and the bytes must hold what that reader relies on.
+void TestRtf::writtenForOtherReaders_data()
+{
+    QTest::addColumn<DocumentBuilder>("build");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("bytes"); // parts the RTF must contain
+
+    // Runs of text in their formats; "\\n" starts a new paragraph.
+    const auto runs = [](std::initializer_list<std::pair<QString, QTextCharFormat>> list) {
+        const std::vector<std::pair<QString, QTextCharFormat>> parts(list);
+        return DocumentBuilder([parts](QTextDocument &doc) {
+            QTextCursor cursor(&doc);
+            for (const auto &[text, format] : parts) {
+                if (text == QLatin1String("\n"))
+                    cursor.insertBlock();
+                else
+                    cursor.insertText(text, format);
+            }
+        });
+    };
+    QTextCharFormat super, sub, plain;
+    super.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+
+    QTest::newRow("superscript and subscript")
+        << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
+                 {"Zweiter Absatz.", plain}})
+        << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"};
+    QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
+        QTextBlockFormat format;
+        format.setLeftMargin(twipsToDocumentUnits(1440));
+        format.setTextIndent(twipsToDocumentUnits(-360));
+        format.setTabPositions({QTextOption::Tab(twipsToDocumentUnits(1800), QTextOption::RightTab)});
+        QTextOption option;
+        option.setTabStopDistance(twipsToDocumentUnits(567));
+        doc.setDefaultTextOption(option);
+        QTextCursor(&doc).insertText(QStringLiteral("1.\tPreis"));
+        QTextCursor(&doc).setBlockFormat(format);
+    }) << QStringLiteral("1.\tPreis") << QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "};
+}
+
+void TestRtf::writtenForOtherReaders()
+{
+    QFETCH(DocumentBuilder, build);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, bytes);
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    build(doc);
+    const QByteArray rtf = writeRtf(doc);
+    for (const QByteArray &part : bytes)
+        QVERIFY2(rtf.contains(part), rtf.constData());
+
+    QTextDocument ours;
+    QVERIFY(readRtf(rtf, ours).wellFormed);
+    QCOMPARE(ours.toPlainText(), text);
+
+    if (secondreaders::haveUnrtf()) {
+        const secondreaders::TextResult unrtf = secondreaders::unrtfText(rtf);
+        QVERIFY2(unrtf.ok, qPrintable(unrtf.error));
+        QCOMPARE(unrtf.text, text);
+    }
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by our reader and unrtf only");
+    const secondreaders::TextResult office = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
+    QVERIFY2(office.ok, qPrintable(office.error));
+    QCOMPARE(office.text, text);
 }
 
 QTEST_MAIN(TestRtf)

@@ -1,0 +1,152 @@
+#include "SecondReaders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+#include <memory>
+
+namespace secondreaders {
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the program and returns its standard output; empty error on success.
+QByteArray run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        *error = QStringLiteral("%1 failed: %2 %3")
+                     .arg(program, process.errorString(), QString::fromLocal8Bit(process.readAllStandardError()));
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    error->clear();
+    return process.readAllStandardOutput();
+}
+
+QString normalized(QString text)
+{
+    text.replace(QChar(0x2028), QLatin1Char('\n'));
+    text.replace(QChar(0x2029), QLatin1Char('\n'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+bool haveUnrtf() { return !QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty(); }
+
+TextResult unrtfText(const QByteArray &rtf)
+{
+    TextResult result;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.rtf"));
+    if (!writeFile(path, rtf)) {
+        result.error = QStringLiteral("cannot write %1").arg(path);
+        return result;
+    }
+    // The HTML output keeps every character (as an entity); the text output
+    // knows only Latin-1.
+    const QByteArray html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error);
+    if (!result.error.isEmpty())
+        return result;
+    QTextDocument doc;
+    doc.setHtml(QString::fromUtf8(html));
+    result.text = normalized(doc.toRawText());
+    // unrtf pads a tab with forced blanks up to its next column.
+    static const QRegularExpression tab(QStringLiteral("\\x{00A0}+ "));
+    result.text.replace(tab, QStringLiteral("\t"));
+    result.ok = true;
+    return result;
+}
+
+bool haveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
+{
+    TextResult result;
+    // One profile for the whole test run: the first start builds it.
+    static const std::unique_ptr<QTemporaryDir> profile = std::make_unique<QTemporaryDir>();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.") + extension);
+    if (!writeFile(path, bytes)) {
+        result.error = QStringLiteral("cannot write %1").arg(path);
+        return result;
+    }
+    run(QStringLiteral("soffice"),
+        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+         QStringLiteral("--outdir"), dir.path(), path},
+        &result.error, 180000);
+    if (!result.error.isEmpty())
+        return result;
+    const QString out = dir.filePath(QStringLiteral("in.txt"));
+    if (!QFile::exists(out)) {
+        result.error = QStringLiteral("LibreOffice wrote no text file");
+        return result;
+    }
+    result.text = normalized(QString::fromUtf8(readFile(out)));
+    result.ok = true;
+    return result;
+}
+
+bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+
+QList<PdfWord> pdfWords(const QByteArray &pdf, QString *error)
+{
+    QList<PdfWord> words;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.pdf"));
+    if (!writeFile(path, pdf)) {
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return words;
+    }
+    const QString html = QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, error));
+    if (!error->isEmpty())
+        return words;
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([-\\d.]+)\" yMin=\"([-\\d.]+)\" xMax=\"([-\\d.]+)\" "
+                       "yMax=\"([-\\d.]+)\">([^<]*)</word>"));
+    int page = -1;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QTextDocument entity;
+        entity.setHtml(m.captured(5));
+        words.append(PdfWord{page,
+                             QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                             entity.toPlainText()});
+    }
+    return words;
+}
+
+} // namespace secondreaders

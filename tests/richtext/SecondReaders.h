@@ -1,0 +1,39 @@
+#pragma once
+// Other programs that read what we write: unrtf and LibreOffice for RTF,
+// pdftotext for PDF. A test that only reads back our own output cannot see
+// what another reader makes of it.
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+namespace secondreaders {
+
+// The text another program reads from RTF bytes, paragraphs separated by
+// '\n' and without a trailing line end. An empty optional result is
+// signalled by `ok` false with the reason in `error`.
+struct TextResult {
+    bool ok = false;
+    QString text;
+    QString error;
+};
+
+bool haveUnrtf();
+TextResult unrtfText(const QByteArray &rtf);
+
+bool haveLibreOffice();
+// Converts the file (RTF, ODT, ...) with LibreOffice headless to UTF-8 text.
+TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
+
+struct PdfWord {
+    int page = 0;
+    QRectF box; // points, origin top left
+    QString text;
+};
+
+bool havePdfToText();
+// Every word of the PDF with its box, from `pdftotext -bbox`.
+QList<PdfWord> pdfWords(const QByteArray &pdf, QString *error);
+
+} // namespace secondreaders
