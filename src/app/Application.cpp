@@ -3,10 +3,24 @@
 #include "IniFile.h"
 #include "controls/Modal.h"
 #include "data/DatabaseError.h"
+#include "data/Table.h"
 
 #include <QWidget>
 
-TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // An error that surfaces in a destructor is shown once the handler that
+    // ran into it has finished, like any other.
+    data::setDeferredErrorHandler([](std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            qApp, [error] { showException(error); }, Qt::QueuedConnection);
+    });
+}
+
+TourbuchApplication::~TourbuchApplication()
+{
+    data::setDeferredErrorHandler({});
+}
 
 bool TourbuchApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -9,6 +9,7 @@ class TourbuchApplication : public QApplication {
     Q_OBJECT
 public:
     TourbuchApplication(int &argc, char **argv);
+    ~TourbuchApplication() override;
 
     const QString &title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }

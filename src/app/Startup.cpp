@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Globals.h"
+#include "data/DirectoryLock.h"
 #include "data/Session.h"
 
 #include <QDir>
@@ -34,6 +35,27 @@ void SetupDatabaseAlias(const QString &executableFile)
     // Our table store needs no alias script: the database name is bound to
     // the directory in the session itself, and no engine files are written.
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), Globals::ProgramDir);
+}
+
+DirectoryInUse::DirectoryInUse() : std::runtime_error(data::DirectoryLock::inUseMessage().toStdString()) {}
+
+QString DirectoryInUse::message() const
+{
+    return data::DirectoryLock::inUseMessage();
+}
+
+void LockProgramDirectory(data::DirectoryLock &lock)
+{
+    switch (lock.tryLock()) {
+    case data::DirectoryLock::State::HeldByOther:
+        throw DirectoryInUse();
+    case data::DirectoryLock::State::NotWritable:
+        break;
+    case data::DirectoryLock::State::Locked:
+        if (lock.previousRunEndedUncleanly())
+            data::Session::instance().setCheckOnFirstOpen(true);
+        break;
+    }
 }
 
 void RemoveEngineFiles()

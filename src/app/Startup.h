@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace data {
+class DirectoryLock;
+}
+
 namespace Startup {
 
 // Preparing the program directory failed; the program cannot start.
@@ -25,6 +29,14 @@ private:
     int m_code;
 };
 
+// Another program works on the program directory; this one must not start.
+class DirectoryInUse : public std::runtime_error {
+public:
+    DirectoryInUse();
+    // "Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."
+    QString message() const;
+};
+
 // The running executable's full path.
 QString executablePath(const char *argv0);
 
@@ -33,6 +45,13 @@ QString executablePath(const char *argv0);
 // it. Throws StartupError with the system's error code when the directory
 // cannot be entered.
 void SetupDatabaseAlias(const QString &executableFile);
+
+// Takes the program directory for this run, before any window or table
+// exists. Throws DirectoryInUse while another program holds it. A directory
+// we cannot write in is used without the lock: nothing can be stored there
+// anyway. When the previous run did not end cleanly, every table file is
+// checked for damage as it is first opened.
+void LockProgramDirectory(data::DirectoryLock &lock);
 
 // The table store keeps no working files of its own, so nothing is left to
 // delete at shutdown; kept as the one place that would do it.

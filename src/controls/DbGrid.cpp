@@ -58,7 +58,15 @@ const QString &DbGridModel::valueAt(int row) const
         if (t && t->active()) {
             const int first = int(block) * BlockSize;
             const int count = qMin(BlockSize, int(m_rowIds.size()) - first);
-            const QVariantList values = t->fetchColumn(m_fieldName, m_rowIds.data() + first, count);
+            QVariantList values;
+            try {
+                values = t->fetchColumn(m_fieldName, m_rowIds.data() + first, count);
+            } catch (...) {
+                // Asked while painting, where nothing may be thrown: the rows
+                // stay blank and the error is shown once.
+                data::reportDeferredError(std::current_exception());
+                return m_values[size_t(row)];
+            }
             for (int i = 0; i < count; ++i)
                 m_values[size_t(first + i)] = values.at(i).toString();
             ++m_blocksRead;
@@ -141,17 +149,24 @@ void DbGridModel::reload()
     m_rowOfId.clear();
     m_blocksRead = 0;
     m_currentRow = -1;
+    m_indexName.clear();
+    m_stale = true;
     if (t && t->active()) {
-        m_rowIds = t->fetchRowIds();
+        try {
+            m_rowIds = t->fetchRowIds();
+        } catch (...) {
+            // An unreadable view shows as an empty list, and the reset ends.
+            m_rowIds.clear();
+            endResetModel();
+            throw;
+        }
         m_rowIdsAscending = std::is_sorted(m_rowIds.begin(), m_rowIds.end());
         m_values.resize(m_rowIds.size());
         m_blockRead.assign((m_rowIds.size() + BlockSize - 1) / BlockSize, false);
         m_indexName = t->indexName();
+        m_stale = false;
         ++m_fetchCount;
-    } else {
-        m_indexName.clear();
     }
-    m_stale = !(t && t->active());
     endResetModel();
     recordChanged();
 }

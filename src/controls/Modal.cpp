@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QQueue>
+#include <cstdio>
 
 namespace controls {
 
@@ -23,12 +24,24 @@ SeamState &seam()
     static SeamState s;
     return s;
 }
+
+// On a platform without a screen (offscreen) nobody could answer a box:
+// its text goes to standard error and it counts as answered with OK.
+bool noScreen(const QString &text)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return false;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return true;
+}
+
 } // namespace
 
 void Modal::information(QWidget *parent, const QString &text)
 {
     seam().shown.append({Shown::Information, text});
-    if (seam().testMode)
+    if (seam().testMode || noScreen(text))
         return;
     QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);
@@ -38,7 +51,7 @@ void Modal::information(QWidget *parent, const QString &text)
 void Modal::error(QWidget *parent, const QString &text)
 {
     seam().shown.append({Shown::Error, text});
-    if (seam().testMode)
+    if (seam().testMode || noScreen(text))
         return;
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, parent);

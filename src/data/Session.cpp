@@ -15,6 +15,33 @@ QString sqliteMessage(sqlite3 *db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unbekannter Fehler");
 }
 
+QStringList findDamage(sqlite3 *db, bool thorough, int limit)
+{
+    QStringList found;
+    const QByteArray sql = QByteArray(thorough ? "PRAGMA integrity_check(" : "PRAGMA quick_check(")
+                           + QByteArray::number(qMax(1, limit)) + ')';
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            if (line != QLatin1String("ok"))
+                found << line;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        found << sqliteMessage(db);   // a file too damaged even to check
+    sqlite3_finalize(stmt);
+    return found;
+}
+
+QString damagedTableMessage(const QString &tableName, const QString &filePath, const QString &finding)
+{
+    return QStringLiteral("Die Tabelle \"%1\" ist beschädigt (Datei \"%2\"; %3). Bitte eine Sicherung "
+                          "zurückspielen.")
+        .arg(tableName, QDir::toNativeSeparators(filePath), finding);
+}
+
 // --- Session ---
 
 Session &Session::instance()
@@ -90,6 +117,12 @@ std::shared_ptr<Connection> Session::connect(const QString &filePath, const QStr
                                 .arg(QDir::toNativeSeparators(filePath), tableName));
     }
     sqlite3_finalize(stmt);
+    if (m_checkOnFirstOpen && !m_checked.contains(key)) {
+        const QStringList damage = findDamage(db, true, 1);
+        if (!damage.isEmpty())
+            throw DatabaseError(damagedTableMessage(tableName, filePath, damage.first()));
+        m_checked.insert(key);
+    }
     // The program is the only user of its tables while it runs. Holding the
     // file lock instead of taking it anew for every statement makes a move
     // a few microseconds instead of tens (each lock is several system calls).

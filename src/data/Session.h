@@ -4,7 +4,9 @@
 // every cursor on that file.
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct sqlite3;
@@ -28,8 +30,16 @@ public:
     // creates the file: a missing or invalid file is an error.
     std::shared_ptr<Connection> connect(const QString &filePath, const QString &tableName);
 
+    // Every table file is checked for damage when it is first opened in
+    // this run (set after a run that did not end cleanly). A damaged file is
+    // refused.
+    void setCheckOnFirstOpen(bool on) { m_checkOnFirstOpen = on; }
+    bool checkOnFirstOpen() const { return m_checkOnFirstOpen; }
+
 private:
     Session() = default;
+    bool m_checkOnFirstOpen = false;
+    QSet<QString> m_checked;                                 // canonical paths checked this run
     QHash<QString, QString> m_aliases;                       // upper-case name -> dir
     QHash<QString, std::weak_ptr<Connection>> m_connections; // canonical path -> connection
 };
@@ -76,6 +86,15 @@ private:
 
 // Message text of the last SQLite error on a handle.
 QString sqliteMessage(sqlite3 *db);
+
+// What SQLite's own check finds wrong in a database file, at most `limit`
+// lines; empty when the file is sound. `thorough` also compares every index
+// with its table (integrity_check); otherwise only the structure of the
+// file is read (quick_check).
+QStringList findDamage(sqlite3 *db, bool thorough, int limit);
+
+// "Die Tabelle "ADRE" ist beschädigt ..." with the first finding.
+QString damagedTableMessage(const QString &tableName, const QString &filePath, const QString &finding);
 
 } // namespace data
 

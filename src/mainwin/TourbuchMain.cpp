@@ -328,7 +328,7 @@ void TfrmMain::FormCreate()
     m_Splitter = std::make_unique<TSplitControl>(this);
     Globals::LoadSettings();
     // The list fetches its names once, for the view the window starts with.
-    const data::ControlsDisabled detached(*m_tblAdre);
+    data::ControlsDisabled detached(*m_tblAdre);
     m_tblAdre->open();
     m_tblAdre->setIndexName(QStringLiteral("AD_ID"));
     // No range is set yet, so this counts every address.
@@ -338,6 +338,8 @@ void TfrmMain::FormCreate()
     m_mnpFilterOff->setChecked(true);
     m_pbFilterOff->setChecked(true);
     pbFilterOffClick();
+    // A list that cannot be read stops the start.
+    detached.release();
 }
 
 void TfrmMain::FormShow()

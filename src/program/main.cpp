@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "controls/Modal.h"
+#include "data/DirectoryLock.h"
 #include "detail/DispBild.h"
 #include "detail/DispText.h"
 #include "mainwin/TourbuchMain.h"
@@ -28,6 +29,16 @@ int main(int argc, char **argv)
     app.setTitle(QString::fromLatin1(Startup::ApplicationTitle));
     app.setHelpFile(QString::fromLatin1(Startup::HelpFileName));
     app.setQuitOnLastWindowClosed(false);
+
+    // Held until the last setting is written; outlives every window.
+    data::DirectoryLock directoryLock(Globals::ProgramDir);
+    try {
+        Startup::LockProgramDirectory(directoryLock);
+    } catch (const Startup::DirectoryInUse &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        controls::Modal::error(nullptr, e.message());
+        return 1;
+    }
 
     Startup::LongLivedWindows windows;
     TfrmMain *mainWindow = nullptr;

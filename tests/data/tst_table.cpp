@@ -477,6 +477,56 @@ private slots:
         QCOMPARE(dataSet.count(), 1);
     }
 
+    // Re-attaching the controls shows the record reached, which may fail
+    // (a damaged index): the guard's end never throws, the error is handed
+    // on, and an explicit release throws it like any other call.
+    void controlsDisabledEndNeverThrows_data()
+    {
+        QTest::addColumn<QString>("howItEnds");
+        QTest::addColumn<int>("reported");
+        QTest::addColumn<bool>("thrown");
+        QTest::newRow("scope end") << "scope" << 1 << false;
+        QTest::newRow("release") << "release" << 0 << true;
+        QTest::newRow("unwinding from an earlier error") << "unwind" << 0 << true;
+    }
+
+    void controlsDisabledEndNeverThrows()
+    {
+        QFETCH(QString, howItEnds);
+        QFETCH(int, reported);
+        QFETCH(bool, thrown);
+        auto t = openTable("ADRE", "AD_ID");
+        data::DataSource ds;
+        ds.setDataSet(t.get());
+        connect(&ds, &data::DataSource::dataSetChange, this,
+                [] { throw DatabaseError(QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt.")); });
+        QStringList deferred;
+        data::setDeferredErrorHandler([&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const DatabaseError &error) {
+                deferred << error.message();
+            }
+        });
+        bool caught = false;
+        try {
+            data::ControlsDisabled detached(*t);
+            t->next();
+            if (howItEnds == "release")
+                detached.release();
+            else if (howItEnds == "unwind")
+                throw DatabaseError(QStringLiteral("erster Fehler"));
+        } catch (const DatabaseError &) {
+            caught = true;
+        }
+        data::setDeferredErrorHandler({});
+        QCOMPARE(caught, thrown);
+        QCOMPARE(deferred.size(), reported);
+        if (reported)
+            QCOMPARE(deferred.first(), QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt."));
+        QVERIFY(!t->controlsDisabled());
+    }
+
     void updateDataLetsEditorsStoreBeforePost()
     {
         auto t = openTable("ADRE", "AD_ID");

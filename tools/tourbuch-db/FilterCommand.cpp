@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "DirectoryLocking.h"
 
 #include "app/Globals.h"
 #include "data/DatabaseError.h"
@@ -24,6 +25,7 @@ int runFilter(const QStringList &arguments)
             QStringLiteral("Das Verzeichnis \"%1\" existiert nicht.").arg(QDir::toNativeSeparators(arguments.first())));
     const QString dir = info.absoluteFilePath() + QLatin1Char('/');
 
+    const auto lock = lockDirectory(dir);
     Globals::ProgramDir = dir;
     Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);

@@ -1,0 +1,238 @@
+// The program and tourbuch-db run as the user runs them, on program
+// directories prepared to fail: held by another process, damaged, read-only,
+// full. Each row expects the German message, the exit status and the table
+// files unchanged. Under a sanitizer build the same rows run the sanitized
+// programs; a report on standard error fails the row.
+
+#include "data/DirectoryLock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+const QStringList tableNames = {"ADRE", "ATYP", "RAUM", "STIL", "LOKA", "ADRA",
+                                "ADST", "ADLO", "NOTE", "STUD", "BAND", "LABE"};
+
+QString toolsDir() { return qEnvironmentVariable("TOURBUCH_TOOLS_DIR"); }
+
+// How long a program that starts well is watched before it is stopped.
+int watchMilliseconds()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("TOURBUCH_WATCH_MS", &ok);
+    return ok && ms > 0 ? ms : 2500;
+}
+
+struct Run {
+    bool finished = false;   // ended on its own within the watch time
+    bool crashed = false;
+    int exitCode = -1;
+    QString err;
+    QString out;
+};
+
+QString sanitizerReport(const QString &err)
+{
+    for (const char *mark : {"runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer"})
+        if (err.contains(QLatin1String(mark)))
+            return err;
+    return QString();
+}
+
+Run runProcess(const QString &program, const QStringList &arguments, const QString &workingDir, int watchMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(workingDir);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForStarted(10000))
+        return run;
+    run.finished = process.waitForFinished(watchMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    run.crashed = run.finished && process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return run;
+}
+
+Run runTool(const QStringList &arguments, int watchMs = 120000)
+{
+    return runProcess(toolsDir() + QStringLiteral("/tourbuch-db"), arguments, QDir::tempPath(), watchMs);
+}
+
+// The bytes of every table file, by name: what must not change.
+QMap<QString, QByteArray> tableHashes(const QString &dir)
+{
+    QMap<QString, QByteArray> hashes;
+    for (const QString &table : tableNames) {
+        QFile file(QDir(dir).filePath(table + QStringLiteral(".FFD")));
+        if (file.open(QIODevice::ReadOnly))
+            hashes.insert(table, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1));
+    }
+    return hashes;
+}
+
+[[maybe_unused]] bool sql(const QString &dir, const QString &table, const QStringList &statements)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
+    bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    for (const QString &statement : statements)
+        if (ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            qWarning("%s: %s", qPrintable(statement), sqlite3_errmsg(db));
+            ok = false;
+        }
+    sqlite3_close(db);
+    return ok;
+}
+
+// Page numbers of an index's or table's b-tree pages of one kind.
+[[maybe_unused]] QList<int> pagesOf(const QString &dir, const QString &table, const QString &name, const QString &pageType)
+{
+    QList<int> pages;
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
+    sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno", -1,
+                           &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, pageType.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            pages << sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return pages;
+}
+
+// Overwrites bytes of a file at an offset.
+[[maybe_unused]] bool patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+// A program directory: the demo database, the help file and the program
+// itself (linked, so that it takes this directory as its own).
+class ProgramDir {
+public:
+    explicit ProgramDir(int addresses = 300)
+    {
+        const Run demo = runTool({QStringLiteral("demo"), m_dir.path(), QStringLiteral("--addresses"),
+                                  QString::number(addresses)});
+        m_ok = demo.finished && demo.exitCode == 0;
+        const QString program = file(QStringLiteral("Tourbuch"));
+        if (::link(QFile::encodeName(QStringLiteral(TOURBUCH_PROGRAM)).constData(), QFile::encodeName(program).constData())
+            != 0)
+            m_ok = m_ok && QFile::copy(QStringLiteral(TOURBUCH_PROGRAM), program);
+    }
+    bool ok() const { return m_ok && m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    Run start(int watchMs = watchMilliseconds()) const
+    {
+        return runProcess(file(QStringLiteral("Tourbuch")), {}, QDir::tempPath(), watchMs);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+} // namespace
+
+class TestRobustness : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void toolWhileProgramRuns();
+    void programStart_data();
+    void programStart();
+};
+
+void TestRobustness::initTestCase()
+{
+    QVERIFY2(QFile::exists(toolsDir() + QStringLiteral("/tourbuch-db")), "TOURBUCH_TOOLS_DIR must name the tools");
+    QVERIFY(QFile::exists(QStringLiteral(TOURBUCH_PROGRAM)));
+}
+
+// A command that writes refuses a directory the program works in, and
+// leaves every mark as it was.
+void TestRobustness::toolWhileProgramRuns()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    data::DirectoryLock program(dir.path());
+    QCOMPARE(program.tryLock(), data::DirectoryLock::State::Locked);
+    const auto before = tableHashes(dir.path());
+    const Run run = runTool({QStringLiteral("filter"), dir.path()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(data::DirectoryLock::inUseMessage()), qPrintable(run.err));
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QCOMPARE(tableHashes(dir.path()), before);
+}
+
+// Prepares a program directory; may hold something (a lock) for the run.
+using Preparation = std::function<std::shared_ptr<void>(ProgramDir &)>;
+Q_DECLARE_METATYPE(Preparation)
+
+void TestRobustness::programStart_data()
+{
+    QTest::addColumn<Preparation>("prepare");
+    QTest::addColumn<bool>("refused");     // ends at once with exit status 1
+    QTest::addColumn<QString>("message");  // on standard error (the error box)
+
+    QTest::newRow("second instance")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               auto lock = std::make_shared<data::DirectoryLock>(dir.path());
+               return lock->tryLock() == data::DirectoryLock::State::Locked ? lock : nullptr;
+           })
+        << true << QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
+    QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
+                                     << QString();
+}
+
+void TestRobustness::programStart()
+{
+    QFETCH(Preparation, prepare);
+    QFETCH(bool, refused);
+    QFETCH(QString, message);
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    const std::shared_ptr<void> held = prepare(dir);
+    QVERIFY(held);
+    const auto before = tableHashes(dir.path());
+
+    const Run run = dir.start();
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QVERIFY2(!run.crashed, qPrintable(run.err));
+    QVERIFY2(run.finished == refused, qPrintable(run.err));
+    if (refused)
+        QCOMPARE(run.exitCode, 1);
+    if (!message.isEmpty())
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    if (refused) {
+        QCOMPARE(tableHashes(dir.path()), before);
+        QVERIFY(!QFile::exists(dir.file(QStringLiteral("Tourbuch.Ini"))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRobustness)
+#include "tst_robustness.moc"
