@@ -32,6 +32,8 @@ struct Command {
 int runDemo(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 int runFilter(const QStringList &arguments);
+int runDump(const QStringList &arguments);
+int runImport(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -58,6 +60,12 @@ inline constexpr Command commands[] = {
      "und gibt aus, wie viele Adressen im Filter sind und wie viele Markierungen\n"
      "sich geändert haben. Ein Fehler lässt alle Markierungen unverändert.",
      &runFilter},
+    {"dump", "VERZEICHNIS CSV-ORDNER",
+     "Schreibt die Datenbank in VERZEICHNIS als CSV-Dateien (UTF-8, Trennzeichen \";\")\n"
+     "in CSV-ORDNER: adressen.csv, adresstypen.csv, grossraeume.csv, stilrichtungen.csv,\n"
+     "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder.\n"
+     "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
+     &runDump},
 };
 
 } // namespace tourbuchdb
