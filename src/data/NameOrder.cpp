@@ -4,7 +4,9 @@
 
 namespace data {
 
-int compareNames(const QString &a, const QString &b)
+namespace {
+
+const QCollator &nameCollator()
 {
     // One collator per thread: QCollator is not thread-safe and costly to build.
     thread_local const QCollator collator = [] {
@@ -14,7 +16,19 @@ int compareNames(const QString &a, const QString &b)
         c.setIgnorePunctuation(false);
         return c;
     }();
-    return collator.compare(a, b);
+    return collator;
+}
+
+} // namespace
+
+int compareNames(const QString &a, const QString &b)
+{
+    return nameCollator().compare(a, b);
+}
+
+QCollatorSortKey nameSortKey(const QString &name)
+{
+    return nameCollator().sortKey(name);
 }
 
 } // namespace data

@@ -33,6 +33,8 @@ int runDemo(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 int runFilter(const QStringList &arguments);
 int runExport(const QStringList &arguments);
+int runDump(const QStringList &arguments);
+int runImport(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -69,6 +71,12 @@ inline constexpr Command commands[] = {
      "  --mode mail-merge  alle Adressen im Filter als Serienbrief-Liste (\";\")\n"
      "Die Ränder stammen aus VERZEICHNIS/Tourbuch.Ini (Abschnitt \"DRUCKER\").",
      &runExport},
+    {"dump", "VERZEICHNIS CSV-ORDNER",
+     "Schreibt die Datenbank in VERZEICHNIS als CSV-Dateien (UTF-8, Trennzeichen \";\")\n"
+     "in CSV-ORDNER: adressen.csv, adresstypen.csv, grossraeume.csv, stilrichtungen.csv,\n"
+     "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder.\n"
+     "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
+     &runDump},
 };
 
 } // namespace tourbuchdb

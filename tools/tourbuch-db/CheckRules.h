@@ -1,0 +1,38 @@
+#pragma once
+// The rules of `tourbuch-db check`: table files, columns, indexes and what
+// the program relies on in the address table and the link tables.
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+namespace tourbuchdb {
+
+// Collects the findings; prints them as check does when asked to.
+class CheckReport {
+public:
+    explicit CheckReport(bool print) : m_print(print) {}
+    void error(const QString &kind, const QString &text) { add(kind, QStringLiteral("Fehler: "), text, m_errors); }
+    void hint(const QString &kind, const QString &text) { add(kind, QStringLiteral("Hinweis: "), text, m_hints); }
+
+    // Prints how many findings of each kind were not printed.
+    void finish();
+    int errors() const { return m_errors; }
+    int hints() const { return m_hints; }
+    const QStringList &errorTexts() const { return m_errorTexts; }
+
+private:
+    void add(const QString &kind, const QString &prefix, const QString &text, int &counter);
+
+    bool m_print;
+    std::map<QString, int> m_perKind;
+    QStringList m_errorTexts;
+    int m_errors = 0;
+    int m_hints = 0;
+};
+
+// Every rule over the twelve table files in the directory.
+void checkDatabase(const QDir &directory, CheckReport &report);
+
+} // namespace tourbuchdb

@@ -1,0 +1,217 @@
+#include "Dump.h"
+
+#include "CsvFile.h"
+#include "Directory.h"
+#include "TransferFormat.h"
+
+#include "data/DatabaseError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+
+namespace tourbuchdb {
+
+namespace {
+
+using namespace transfer;
+
+QString number(int value)
+{
+    return QString::number(value);
+}
+
+// Names of one table by ID, with a warning for each name the import could
+// not match back.
+class NameIndex {
+public:
+    NameIndex(const QString &file, QStringList &warnings) : m_file(file), m_warnings(warnings) {}
+
+    void add(int id, const QString &name)
+    {
+        m_names.insert(id, name);
+        const QString key = name.trimmed();
+        if (key.isEmpty())
+            m_warnings << QStringLiteral("%1: Nummer %2 hat keinen Namen; Adressen können sie nicht nennen.").arg(m_file).arg(id);
+        else if (m_keys.contains(key))
+            m_warnings << QStringLiteral("%1: der Name \"%2\" kommt mehrfach vor; das Einlesen lehnt das ab.").arg(m_file, name);
+        else if (name.contains(listSplit))
+            m_warnings << QStringLiteral("%1: der Name \"%2\" enthält \"|\"; das Einlesen lehnt das ab.").arg(m_file, name);
+        m_keys.insert(key);
+    }
+
+    // The name for the address's field, empty for 0 or an unknown ID.
+    QString nameOf(int id, const QString &address, const QString &column)
+    {
+        if (id == 0)
+            return QString();
+        const auto it = m_names.constFind(id);
+        if (it != m_names.constEnd())
+            return *it;
+        m_warnings << QStringLiteral("%1: %2 Nummer %3 gibt es nicht; das Feld bleibt leer.").arg(address, column).arg(id);
+        return QString();
+    }
+
+    QString namesOf(const std::vector<int> &ids, const QString &address, const QString &column)
+    {
+        QStringList names;
+        for (int id : ids)
+            if (const QString name = nameOf(id, address, column); !name.isEmpty())
+                names << name;
+        return names.join(listSeparator);
+    }
+
+private:
+    QString m_file;
+    QStringList &m_warnings;
+    QHash<int, QString> m_names;
+    QSet<QString> m_keys;
+};
+
+QByteArray categoryFile(const std::vector<CategoryEntry> &entries, NameIndex &index)
+{
+    CsvWriter csv(namedHeader());
+    for (const CategoryEntry &e : entries) {
+        csv.add({number(e.id), e.name});
+        index.add(e.id, e.name);
+    }
+    return csv.bytes();
+}
+
+// Written files, removed again unless the dump completes.
+class Written {
+public:
+    explicit Written(const QDir &directory) : m_dir(directory) {}
+    ~Written()
+    {
+        if (m_keep)
+            return;
+        for (const QString &path : m_paths)
+            QFile::remove(path);
+        if (m_madeFolder)
+            m_dir.rmdir(pictureFolder);
+    }
+    void write(const QString &relativePath, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(relativePath);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
+                                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+        m_paths << path;
+    }
+    void makePictureFolder()
+    {
+        if (m_madeFolder || m_dir.exists(pictureFolder))
+            return;
+        if (!m_dir.mkdir(pictureFolder))
+            throw data::DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                                          .arg(QDir::toNativeSeparators(m_dir.filePath(pictureFolder))));
+        m_madeFolder = true;
+    }
+    void keep() { m_keep = true; }
+
+private:
+    QDir m_dir;
+    QStringList m_paths;
+    bool m_madeFolder = false;
+    bool m_keep = false;
+};
+
+QByteArray relatedFile(const QString &kind, const std::vector<RelatedEntry> &entries, NameIndex &index,
+                       Written &written, DumpResult &result)
+{
+    CsvWriter csv(relatedHeader());
+    for (const RelatedEntry &e : entries) {
+        index.add(e.id, e.name);
+        QString pictureName;
+        if (e.picture) {
+            const QString extension = pictureExtension(*e.picture);
+            if (extension.isEmpty()) {
+                result.warnings << QStringLiteral("%1 Nummer %2: das Bild ist weder PNG noch JPEG und wird nicht ausgegeben.")
+                                       .arg(kind)
+                                       .arg(e.id);
+            } else {
+                pictureName = QStringLiteral("%1-%2.%3").arg(kind.toLower()).arg(e.id).arg(extension);
+                written.makePictureFolder();
+                written.write(pictureFolder + QLatin1Char('/') + pictureName, *e.picture);
+                ++result.pictures;
+            }
+        }
+        csv.add({number(e.id), e.name, e.text.value_or(QString()), pictureName, e.caption});
+    }
+    return csv.bytes();
+}
+
+} // namespace
+
+QString pictureExtension(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    return QString();
+}
+
+DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
+{
+    const QString shown = QDir::toNativeSeparators(csvDirectory);
+    if (QFileInfo::exists(csvDirectory) && !QFileInfo(csvDirectory).isDir())
+        throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Ordner.").arg(shown));
+    QDir target(csvDirectory);
+    QStringList existing;
+    for (const QString &file : allFiles() + QStringList{pictureFolder})
+        if (target.exists(file))
+            existing << file;
+    if (!existing.isEmpty())
+        throw data::DatabaseError(QStringLiteral("In \"%1\" gibt es schon %2. tourbuch-db überschreibt nichts; bitte "
+                                                 "einen neuen oder leeren Ordner angeben.")
+                                      .arg(shown, existing.join(QStringLiteral(", "))));
+
+    const Directory content = readDirectory(QDir(directory));
+    if (!QDir().mkpath(csvDirectory))
+        throw data::DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown));
+
+    DumpResult result;
+    Written written(target);
+    NameIndex types(typeFile, result.warnings), regions(regionFile, result.warnings), styles(styleFile, result.warnings),
+        venueTypes(venueTypeFile, result.warnings), studios(studioFile, result.warnings), bands(bandFile, result.warnings),
+        labels(labelFile, result.warnings);
+
+    written.write(typeFile, categoryFile(content.types, types));
+    written.write(regionFile, categoryFile(content.regions, regions));
+    written.write(styleFile, categoryFile(content.styles, styles));
+    written.write(venueTypeFile, categoryFile(content.venueTypes, venueTypes));
+    written.write(studioFile, relatedFile(QStringLiteral("Studio"), content.studios, studios, written, result));
+    written.write(bandFile, relatedFile(QStringLiteral("Band"), content.bands, bands, written, result));
+    {
+        CsvWriter csv(namedHeader());
+        for (const LabelEntry &l : content.labels) {
+            csv.add({number(l.id), l.name});
+            labels.add(l.id, l.name);
+        }
+        written.write(labelFile, csv.bytes());
+    }
+
+    CsvWriter csv(addressHeader());
+    const QStringList header = addressHeader();
+    for (const AddressEntry &a : content.addresses) {
+        const QString who = QStringLiteral("Adresse \"%1\"").arg(a.name);
+        csv.add({number(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town, a.phone, a.fax,
+                 types.nameOf(a.type, who, header[ColType]), regions.namesOf(a.regions, who, header[ColRegions]),
+                 styles.namesOf(a.styles, who, header[ColStyles]),
+                 venueTypes.namesOf(a.venueTypes, who, header[ColVenueTypes]),
+                 studios.nameOf(a.studio, who, header[ColStudio]), bands.nameOf(a.band, who, header[ColBand]),
+                 labels.nameOf(a.label, who, header[ColLabel]), a.memo.value_or(QString())});
+    }
+    written.write(addressFile, csv.bytes());
+    written.keep();
+    result.addresses = int(content.addresses.size());
+    return result;
+}
+
+} // namespace tourbuchdb
