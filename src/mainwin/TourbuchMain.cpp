@@ -14,6 +14,7 @@
 #include "controls/HelpViewer.h"
 #include "controls/Lamp.h"
 #include "detail/Info.h"
+#include "detail/Notes.h"
 #include "richtext/DbRichText.h"
 
 #include <QActionGroup>
@@ -108,6 +109,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_dsAdre = new data::DataSource(this);
     m_dsAdre->setObjectName(QStringLiteral("dsAdre"));
     m_dsAdre->setDataSet(m_tblAdre);
+    createRelatedTables();
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -125,6 +127,7 @@ TfrmMain::~TfrmMain()
 {
     // A destructor must not throw: a failure here (a read-only settings file)
     // is shown like any other error.
+    destroyNotesWindow();
     TourbuchApplication::guarded([this] { FormDestroy(); });
 }
 
@@ -575,5 +578,3 @@ void TfrmMain::mnpFilterClick()
 void TfrmMain::pbDruckenClick() {}
 void TfrmMain::mnpDruckenClick() {}
 void TfrmMain::mnpRaenderClick() {}
-void TfrmMain::pbNotizenClick() {}
-void TfrmMain::pbInfosClick() {}
