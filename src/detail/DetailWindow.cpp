@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,6 +104,9 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     m_cbStayOnTop->setAccessibleName(m_cbStayOnTop->text());
     m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
     m_pbClose->setAccessibleName(m_pbClose->text());
+
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 
     const QRect p = frame.defaultPlacement;
     resize(p.size());

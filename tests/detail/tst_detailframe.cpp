@@ -228,6 +228,12 @@ private slots:
         auto *viewer = w->findChild<controls::HelpViewer *>();
         QVERIFY(viewer && viewer->isVisible());
         QCOMPARE(viewer->context(), helpContext);
+        viewer->close();
+        // F1 as well.
+        QVERIFY(waitActive(w));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(w), Qt::Key_F1);
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->context(), helpContext);
     }
 
     void everyControlHasAName_data() { eachWindow_data(); }
