@@ -52,7 +52,6 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
 {
     setObjectName(QString::fromLatin1(objectName));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
@@ -98,9 +97,6 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     m_pbClose->setAutoDefault(false);
     connect(m_pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
 
-    for (QWidget *w : {static_cast<QWidget *>(m_cbStayOnTop), static_cast<QWidget *>(m_pbHilfe),
-                       static_cast<QWidget *>(m_pbClose)})
-        w->setAccessibleName(w->objectName());
     m_cbStayOnTop->setAccessibleName(m_cbStayOnTop->text());
     m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
     m_pbClose->setAccessibleName(m_pbClose->text());
