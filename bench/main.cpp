@@ -35,6 +35,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("filter"), filterFigure},
         {QStringLiteral("filter-again"), filterAgainFigure},
         {QStringLiteral("rtf"), rtfFigures},
+        {QStringLiteral("move-notes"), moveWithNotesFigure},
         {QStringLiteral("memory"), memoryFigure},
     };
 }
@@ -46,7 +47,8 @@ QtMessageHandler standardMessageHandler = nullptr;
 // The offscreen platform warns about every window shown; nothing to learn there.
 void quietOffscreenWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (!message.contains(QLatin1String("does not support propagateSizeHints")))
+    if (!message.contains(QLatin1String("does not support propagateSizeHints"))
+        && !message.contains(QLatin1String("does not support raise")))
         standardMessageHandler(type, context, message);
 }
 

@@ -18,6 +18,7 @@ struct SeamState {
     QQueue<QString> printFiles;
     int printCount = 0;
     QList<Modal::Shown> shown;
+    QString saveDirectory;
 };
 SeamState &seam()
 {
@@ -61,6 +62,7 @@ void Modal::error(QWidget *parent, const QString &text)
 QString Modal::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                             const QString &filter, const QString &defaultSuffix)
 {
+    seam().saveDirectory = directory;
     if (seam().testMode)
         return seam().fileNames.isEmpty() ? QString() : seam().fileNames.dequeue();
     QFileDialog dialog(parent, caption, directory, filter);
@@ -117,6 +119,8 @@ int Modal::takePrintCount()
     seam().printCount = 0;
     return count;
 }
+
+QString Modal::lastSaveDirectory() { return seam().saveDirectory; }
 
 QList<Modal::Shown> Modal::takeShown()
 {

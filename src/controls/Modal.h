@@ -51,6 +51,8 @@ public:
         QString text;
     };
     static QList<Shown> takeShown();
+    // The folder the last save-file dialog started in.
+    static QString lastSaveDirectory();
 };
 
 } // namespace controls

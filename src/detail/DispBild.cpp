@@ -1,33 +1,62 @@
 #include "DispBild.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/DbImage.h"
+#include "data/Table.h"
 
-#include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace {
-constexpr const char *Section = "BILDER";
-}
 
-TfrmDispBild::TfrmDispBild(QWidget *parent)
-    : Form<QWidget>(parent, Qt::Window)
+DetailWindow::Frame pictureFrame()
 {
-    setObjectName(QStringLiteral("frmDispBild"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
-    resize(440, 352);
-    setWindowFlag(Qt::WindowStaysOnTopHint, Globals::PictureOnTop);
+    DetailWindow::Frame f{};
+    f.section = "BILDER";
+    f.stayOnTop = &Globals::PictureOnTop;
+    f.defaultPlacement = QRect(146, 36, 440, 352);
+    f.minimumTrackSize = QSize(440, 220);
+    f.helpContext = 9;
+    f.clientBorder = 4;
+    f.checkBoxAt = QPoint(12, 14);
+    return f;
 }
 
-void TfrmDispBild::FormShow()
+} // namespace
+
+TfrmDispBild::TfrmDispBild(data::Table *pictureTable) : DetailWindow(pictureFrame(), "frmDispBild")
 {
-    Globals::LoadWindowPlacement(QString::fromLatin1(Section), this, 146, 36, 440, 352);
+    m_DataSource = new data::DataSource(this);
+    m_DataSource->setObjectName(QStringLiteral("DataSource"));
+    m_DataSource->setDataSet(pictureTable);
+
+    m_DBImage1 = new controls::DbImage(pnlClient());
+    m_DBImage1->setObjectName(QStringLiteral("DBImage1"));
+    m_DBImage1->setAccessibleName(QStringLiteral("Bild"));
+    m_DBImage1->setDataSource(m_DataSource);
+    clientLayout()->addWidget(m_DBImage1, 1);
+
+    m_pnlTitel = new QWidget(this);
+    m_pnlTitel->setObjectName(QStringLiteral("pnlTitel"));
+    m_pnlTitel->setFixedHeight(41);
+    auto *titel = new QVBoxLayout(m_pnlTitel);
+    titel->setContentsMargins(0, 0, 0, 0);
+    m_DBText1 = new controls::DbText(m_pnlTitel);
+    m_DBText1->setObjectName(QStringLiteral("DBText1"));
+    m_DBText1->setAccessibleName(QStringLiteral("Bildunterschrift"));
+    QFont bold = font();
+    bold.setBold(true);
+    m_DBText1->setFont(bold);
+    m_DBText1->setDataSource(m_DataSource);
+    titel->addWidget(m_DBText1);
+    addAboveBottom(m_pnlTitel);
 }
 
-void TfrmDispBild::FormHide()
+void TfrmDispBild::setPictureField(const QString &fieldName)
 {
-    Globals::SaveWindowPlacement(QString::fromLatin1(Section), this);
+    m_DBImage1->setDataField(fieldName);
 }
 
-
+void TfrmDispBild::setCaptionField(const QString &fieldName)
+{
+    m_DBText1->setDataField(fieldName);
+}

@@ -1,16 +1,38 @@
 #pragma once
-#include "app/Form.h"
+// The picture window: the picture of a studio or band with its caption
+// line. It shows the current record of a table it does not own (the main
+// window's picture table), which the related-records lookup opens and
+// positions before it shows the window.
 
-#include <QWidget>
+#include "DetailWindow.h"
 
-// Created hidden at start-up and kept for the whole run; the related-records
-// lookup of the main window fills and shows it.
-class TfrmDispBild : public Form<QWidget> {
+namespace controls {
+class DbImage;
+class DbText;
+} // namespace controls
+namespace data {
+class DataSource;
+class Table;
+} // namespace data
+
+class TfrmDispBild : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TfrmDispBild(QWidget *parent = nullptr);
+    // `pictureTable` must outlive the window.
+    explicit TfrmDispBild(data::Table *pictureTable);
+
+    data::DataSource &DataSource() const { return *m_DataSource; }
+    // The picture field DBImage1 shows and the text field of DBText1.
+    void setPictureField(const QString &fieldName);
+    void setCaptionField(const QString &fieldName);
+
+    QWidget *pnlTitel() const { return m_pnlTitel; }
+    controls::DbImage *DBImage1() const { return m_DBImage1; }
+    controls::DbText *DBText1() const { return m_DBText1; }
 
 private:
-    void FormShow() override;
-    void FormHide() override;
+    data::DataSource *m_DataSource = nullptr;
+    QWidget *m_pnlTitel = nullptr;
+    controls::DbImage *m_DBImage1 = nullptr;
+    controls::DbText *m_DBText1 = nullptr;
 };

@@ -1,33 +1,108 @@
 #include "DispText.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
+#include "data/Table.h"
+#include "richtext/RichTextEditor.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/Ruler.h"
+#include "richtext/ToolIcons.h"
 
-#include <QShowEvent>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
-constexpr const char *Section = "TEXTE";
-}
 
-TfrmDispText::TfrmDispText(QWidget *parent)
-    : Form<QWidget>(parent, Qt::Window)
+DetailWindow::Frame textFrame()
 {
-    setObjectName(QStringLiteral("frmDispText"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
-    resize(637, 452);
-    setWindowFlag(Qt::WindowStaysOnTopHint, Globals::TextOnTop);
+    DetailWindow::Frame f{};
+    f.section = "TEXTE";
+    f.stayOnTop = &Globals::TextOnTop;
+    f.defaultPlacement = QRect(39, 61, 637, 452);
+    f.minimumTrackSize = QSize(520, 220);
+    f.helpContext = 8;
+    f.clientBorder = 4;
+    f.checkBoxAt = QPoint(12, 14);
+    return f;
 }
 
-void TfrmDispText::FormShow()
+} // namespace
+
+TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
 {
-    Globals::LoadWindowPlacement(QString::fromLatin1(Section), this, 39, 61, 637, 452);
+    m_Table = new data::Table(this);
+    m_Table->setObjectName(QStringLiteral("Table"));
+    m_Table->setDatabaseName(QStringLiteral("Tourbuch"));
+    m_Table->setAfterOpen([](data::Table &t) { data::DisableFieldTranslation(t); });
+    m_DataSource = new data::DataSource(this);
+    m_DataSource->setObjectName(QStringLiteral("DataSource"));
+    m_DataSource->setDataSet(m_Table);
+
+    m_WPToolBar1 = new richtext::RichTextToolBar(pnlClient());
+    m_WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
+    m_WPToolBar1->setAccessibleName(QStringLiteral("Formatleiste"));
+    using richtext::ToolIcon;
+    m_WPToolBar1->setIcons({ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left, ToolIcon::Right,
+                            ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy, ToolIcon::Paste, ToolIcon::SelAll,
+                            ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup});
+    m_WPRuler1 = new richtext::Ruler(pnlClient());
+    m_WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
+    m_WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
+    m_WPRuler1->setFixedHeight(20);
+    // Bound for showing only: the editor never puts the table into editing,
+    // so nothing typed here can reach the record.
+    m_DBWPRichText2 = new richtext::RichTextEditor(pnlClient());
+    m_DBWPRichText2->setObjectName(QStringLiteral("DBWPRichText2"));
+    m_DBWPRichText2->setAccessibleName(QStringLiteral("Text"));
+    m_DBWPRichText2->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_DBWPRichText2->setLineWidth(1);
+    m_DBWPRichText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_DBWPRichText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_DBWPRichText2->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_DBWPRichText2->setTabChangesFocus(false);
+    clientLayout()->addWidget(m_WPToolBar1);
+    clientLayout()->addWidget(m_WPRuler1);
+    clientLayout()->addWidget(m_DBWPRichText2, 1);
+    m_WPToolBar1->setEditor(m_DBWPRichText2);
+    m_WPRuler1->setEditor(m_DBWPRichText2);
+    connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+    connect(m_DataSource, &data::DataSource::dataChange, this, [this](const data::Field *field) {
+        if (!field || field->fieldName().compare(m_dataField, Qt::CaseInsensitive) == 0)
+            loadField();
+    });
+    connect(m_DataSource, &data::DataSource::stateChange, this, [this] {
+        if (!m_Table->active())
+            loadField();
+    });
+    setTabOrder(m_DBWPRichText2, cbStayOnTop());
+    setTabOrder(cbStayOnTop(), pbHilfe());
+    setTabOrder(pbHilfe(), pbClose());
 }
 
-void TfrmDispText::FormHide()
+void TfrmDispText::setDataField(const QString &fieldName)
 {
-    Globals::SaveWindowPlacement(QString::fromLatin1(Section), this);
+    m_dataField = fieldName;
+    loadField();
 }
 
+void TfrmDispText::loadField()
+{
+    data::Field *field = m_Table->active() && !m_dataField.isEmpty() ? m_Table->findField(m_dataField) : nullptr;
+    if (!field) {
+        m_DBWPRichText2->clearContent();
+        return;
+    }
+    // A damaged text shows what could be read.
+    m_DBWPRichText2->setContentString(field->asString());
+}
 
+void TfrmDispText::showSteps()
+{
+    applyPortraitPage(*m_DBWPRichText2);
+}
+
+void TfrmDispText::WPToolBar1IconSelection(richtext::IconEvent &event)
+{
+    documentIconSelection(*m_WPToolBar1, *m_DBWPRichText2, event);
+}

@@ -1,16 +1,51 @@
 #pragma once
-#include "app/Form.h"
+// The text window: the descriptive text of a studio or band, with toolbar,
+// ruler, printing and saving. It does not know which table it shows: the
+// related-records lookup of the main window sets its table, index and field,
+// opens it on the record and shows the window. The text can be changed for
+// printing or saving, but never goes back to the table.
 
-#include <QWidget>
+#include "DetailWindow.h"
 
-// Created hidden at start-up and kept for the whole run; the related-records
-// lookup of the main window fills and shows it.
-class TfrmDispText : public Form<QWidget> {
+namespace data {
+class DataSource;
+class Table;
+} // namespace data
+namespace richtext {
+class RichTextEditor;
+class RichTextToolBar;
+class Ruler;
+struct IconEvent;
+} // namespace richtext
+
+class TfrmDispText : public DetailWindow {
     Q_OBJECT
 public:
-    explicit TfrmDispText(QWidget *parent = nullptr);
+    TfrmDispText();
+
+    // The window's table: the caller closes it, names table and index,
+    // opens it and positions it.
+    data::Table &Table() const { return *m_Table; }
+    data::DataSource &DataSource() const { return *m_DataSource; }
+    // The rich-text field DBWPRichText2 shows.
+    void setDataField(const QString &fieldName);
+    const QString &dataField() const { return m_dataField; }
+
+    void WPToolBar1IconSelection(richtext::IconEvent &event);
+
+    richtext::RichTextToolBar *WPToolBar1() const { return m_WPToolBar1; }
+    richtext::Ruler *WPRuler1() const { return m_WPRuler1; }
+    richtext::RichTextEditor *DBWPRichText2() const { return m_DBWPRichText2; }
 
 private:
-    void FormShow() override;
-    void FormHide() override;
+    void showSteps() override;
+    // Shows the field of the current record; edits stay in the editor.
+    void loadField();
+
+    data::Table *m_Table = nullptr;
+    data::DataSource *m_DataSource = nullptr;
+    QString m_dataField;
+    richtext::RichTextToolBar *m_WPToolBar1 = nullptr;
+    richtext::Ruler *m_WPRuler1 = nullptr;
+    richtext::RichTextEditor *m_DBWPRichText2 = nullptr;
 };

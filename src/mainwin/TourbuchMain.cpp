@@ -15,6 +15,7 @@
 #include "controls/Lamp.h"
 #include "controls/MenuKeys.h"
 #include "detail/Info.h"
+#include "detail/Notes.h"
 #include "richtext/DbRichText.h"
 
 #include <QActionGroup>
@@ -109,6 +110,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_dsAdre = new data::DataSource(this);
     m_dsAdre->setObjectName(QStringLiteral("dsAdre"));
     m_dsAdre->setDataSet(m_tblAdre);
+    createRelatedTables();
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -126,6 +128,7 @@ TfrmMain::~TfrmMain()
 {
     // A destructor must not throw: a failure here (a read-only settings file)
     // is shown like any other error.
+    destroyNotesWindow();
     TourbuchApplication::guarded([this] { FormDestroy(); });
 }
 
@@ -583,5 +586,3 @@ void TfrmMain::mnpFilterClick()
 void TfrmMain::pbDruckenClick() {}
 void TfrmMain::mnpDruckenClick() {}
 void TfrmMain::mnpRaenderClick() {}
-void TfrmMain::pbNotizenClick() {}
-void TfrmMain::pbInfosClick() {}

@@ -21,6 +21,9 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TSplitControl;
+class TfrmDispBild;
+class TfrmDispText;
+class TfrmNotes;
 
 namespace controls {
 class DbGrid;
@@ -47,6 +50,22 @@ public:
     // calls showNoteFor with the address's ADRE_REF (0 for none). The window
     // is watched, so its destruction needs no unregistering.
     void setNotesWindow(QWidget *notesWindow, std::function<void(int adreRef)> showNoteFor);
+    // The notes window once "&Notizen" has made it, else nullptr.
+    TfrmNotes *frmNotes() const { return m_frmNotes.get(); }
+    // Hides and destroys the notes window (its pending note is stored); at
+    // program end before the other windows, the newest first.
+    void destroyNotesWindow();
+
+    // --- related records: the studio, band or label of the current address ---
+    // The text and picture windows the lookup fills; made right after this window.
+    void setDetailWindows(TfrmDispText *text, TfrmDispBild *picture);
+    enum class RelatedKind { Studio, Band };
+    void ShowRelated(RelatedKind kind, int key);
+    data::Table &tblStud() { return *m_tblStud; }
+    data::Table &tblBand() { return *m_tblBand; }
+    data::Table &tblLabe() { return *m_tblLabe; }
+    // The table the picture window shows.
+    data::Table &Table() { return *m_Table; }
 
     // --- handlers; public because other windows and the list outputs run them ---
     void pbFilterOnClick();
@@ -130,6 +149,8 @@ private:
     void setListWidth(int width);
     // The view of tblAdre as the filter switch leaves it.
     void showFilterState(bool on);
+    void createRelatedTables();
+    void showLabel(int key);
 
     data::Table *m_tblAdre = nullptr;
     data::DataSource *m_dsAdre = nullptr;
@@ -140,6 +161,13 @@ private:
 
     QPointer<QWidget> m_notesWindow;
     std::function<void(int)> m_showNoteFor;
+    std::unique_ptr<TfrmNotes> m_frmNotes;
+    data::Table *m_tblStud = nullptr;
+    data::Table *m_tblBand = nullptr;
+    data::Table *m_tblLabe = nullptr;
+    data::Table *m_Table = nullptr;
+    QPointer<TfrmDispText> m_frmDispText;
+    QPointer<TfrmDispBild> m_frmDispBild;
 
     QFrame *m_Bevel1 = nullptr;
     QWidget *m_pnlLinks = nullptr;

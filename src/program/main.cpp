@@ -46,8 +46,11 @@ int main(int argc, char **argv)
         auto main = std::make_unique<TfrmMain>();
         mainWindow = main.get();
         windows.adopt(std::move(main));
-        windows.adopt(std::make_unique<TfrmDispText>());
-        windows.adopt(std::make_unique<TfrmDispBild>());
+        auto text = std::make_unique<TfrmDispText>();
+        auto picture = std::make_unique<TfrmDispBild>(&mainWindow->Table());
+        mainWindow->setDetailWindows(text.get(), picture.get());
+        windows.adopt(std::move(text));
+        windows.adopt(std::move(picture));
     });
     if (!created) {
         // Without the address table there is nothing to show.
@@ -58,6 +61,8 @@ int main(int argc, char **argv)
     const int rc = app.exec();
 
     Startup::RemoveEngineFiles();
+    // The notes window, made last, goes first.
+    mainWindow->destroyNotesWindow();
     windows.destroyAll();
     return rc;
 }

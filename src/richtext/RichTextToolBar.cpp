@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -87,6 +88,14 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
     for (const NamedColor &c : colorTable)
         m_fontColor->addItem(colorSwatch(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));
 
+    // Named for assistive tools, the typing fields of the lists as well.
+    m_fontName->setAccessibleName(m_fontName->toolTip());
+    m_fontSize->setAccessibleName(m_fontSize->toolTip());
+    m_fontColor->setAccessibleName(m_fontColor->toolTip());
+    for (QComboBox *list : {static_cast<QComboBox *>(m_fontName), m_fontSize})
+        if (list->lineEdit())
+            list->lineEdit()->setAccessibleName(list->toolTip());
+
     connect(m_fontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
         if (m_editor && !m_updating) {
             m_editor->setFontFamilyName(family);
@@ -131,6 +140,7 @@ void RichTextToolBar::setIcons(const QList<ToolIcon> &icons)
         button->setIconSize(QSize(18, 18));
         button->setFixedSize(buttonSize, buttonSize);
         button->setToolTip(toolIconHint(icon));
+        button->setAccessibleName(toolIconHint(icon));
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(isCheckable(icon));

@@ -310,6 +310,8 @@ void TestTourbuchDb::demoHasRelatedRecordCases()
     const QSet<int> bands = intSet(query(dir, "BAND", "SELECT BAND_ID FROM BAND"));
     const QSet<int> labels = intSet(query(dir, "LABE", "SELECT LABE_ID FROM LABE"));
     QVERIFY(studios.size() >= 10 && bands.size() >= 10 && !labels.isEmpty());
+    const QSet<int> studiosWithoutPicture = intSet(query(dir, "STUD", "SELECT STUD_ID FROM STUD WHERE STUD_BILD1 IS NULL"));
+    const QSet<int> bandsWithoutText = intSet(query(dir, "BAND", "SELECT BAND_ID FROM BAND WHERE BAND_TEXT IS NULL"));
 
     QSet<QString> cases;
     for (const QStringList &row : query(dir, "ADRE", "SELECT STUD_ID, BAND_ID, LABE_ID FROM ADRE")) {
@@ -326,8 +328,13 @@ void TestTourbuchDb::demoHasRelatedRecordCases()
             cases << "band only";
         if (!studio && !band)
             cases << (label ? "label only" : "none");
+        if (studio && studiosWithoutPicture.contains(studio))
+            cases << "studio without picture";
+        if (!studio && band && bandsWithoutText.contains(band))
+            cases << "band without text";
     }
-    QCOMPARE(cases, (QSet<QString>{"missing studio", "studio and band", "studio only", "band only", "label only", "none"}));
+    QCOMPARE(cases, (QSet<QString>{"missing studio", "studio and band", "studio only", "band only", "label only", "none",
+                                   "studio without picture", "band without text"}));
 
     // Text and picture each may be missing, in every combination.
     for (const QString table : {"STUD", "BAND"}) {

@@ -273,7 +273,7 @@ private:
     void makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses);
     void assignReferences(std::vector<DemoAddress> &addresses);
     void makeRelatedRecords(DemoDatabase &db);
-    void relateAddresses(std::vector<DemoAddress> &addresses);
+    void relateAddresses(std::vector<DemoAddress> &addresses, const DemoDatabase &db);
     void makeNotes(DemoDatabase &db);
 
     Random m_random;
@@ -713,28 +713,42 @@ void Generator::makeRelatedRecords(DemoDatabase &db)
     }
 }
 
-void Generator::relateAddresses(std::vector<DemoAddress> &addresses)
+void Generator::relateAddresses(std::vector<DemoAddress> &addresses, const DemoDatabase &db)
 {
     std::vector<int> studioIds;
     for (int id = 1; id <= studioCount + 1; ++id)
         if (id != missingStudioId)
             studioIds.push_back(id);
+    // The first record of a kind with (or without) text and picture.
+    const auto firstWith = [](const std::vector<DemoRelated> &records, bool text, bool picture) {
+        for (const DemoRelated &r : records)
+            if (r.text.has_value() == text && r.picture.has_value() == picture)
+                return r.id;
+        return records.empty() ? 0 : records.front().id;
+    };
+    const int fullStudio = firstWith(db.studios, true, true);
+    const int fullBand = firstWith(db.bands, true, true);
 
     // The first addresses (in generation order, so anywhere in the list)
     // show each kind of relation once; the rest are left to chance.
-    enum Case { StudioOnly, BandOnly, StudioAndBand, LabelOnly, MissingStudio, Nothing, CaseCount };
+    enum Case {
+        StudioOnly, BandOnly, StudioAndBand, LabelOnly, MissingStudio, Nothing, StudioWithoutPicture,
+        BandWithoutText, CaseCount
+    };
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         DemoAddress &a = addresses[i];
         const int studio = m_random.pick(studioIds);
         const int band = m_random.between(1, bandCount);
         const int label = m_random.between(1, labelCount);
         switch (i < CaseCount ? Case(i) : CaseCount) {
-        case StudioOnly: a.studioId = studio; break;
-        case BandOnly: a.bandId = band; break;
-        case StudioAndBand: a.studioId = studio; a.bandId = band; break;
+        case StudioOnly: a.studioId = fullStudio; break;
+        case BandOnly: a.bandId = fullBand; break;
+        case StudioAndBand: a.studioId = fullStudio; a.bandId = band; break;
         case LabelOnly: a.labelId = label; break;
         case MissingStudio: a.studioId = missingStudioId; break;
         case Nothing: break;
+        case StudioWithoutPicture: a.studioId = firstWith(db.studios, true, false); break;
+        case BandWithoutText: a.bandId = firstWith(db.bands, false, true); break;
         case CaseCount:
             a.studioId = m_random.percent(8) ? studio : 0;
             a.bandId = m_random.percent(10) ? band : 0;
@@ -817,7 +831,7 @@ DemoDatabase Generator::make(int addressCount)
         addresses[1].postalCode.clear();
     if (addresses.size() > 2)
         addresses[2].postalCode = QStringLiteral("unbek.");
-    relateAddresses(addresses);
+    relateAddresses(addresses, db);
     makeUniqueUnderNameOrder(addresses);
     assignReferences(addresses);
     db.addresses = std::move(addresses);

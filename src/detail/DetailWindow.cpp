@@ -1,0 +1,271 @@
+#include "DetailWindow.h"
+
+#include "app/Globals.h"
+#include "app/Startup.h"
+#include "controls/HelpViewer.h"
+#include "controls/Modal.h"
+#include "controls/WaitCursor.h"
+#include "richtext/DocumentFile.h"
+#include "richtext/PageLayout.h"
+#include "richtext/Printing.h"
+#include "richtext/RichTextEditor.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/ToolIcons.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BottomHeight = 46;
+// 57 twips stand for one millimetre.
+constexpr int TwipsPerMillimetre = 57;
+
+QString sectionName(const char *section) { return QString::fromLatin1(section); }
+
+// The document as RTF, whatever extension the name has: the dialog offers
+// nothing else.
+void saveAsRtf(const QTextDocument &document, const QString &fileName)
+{
+    const QByteArray bytes = richtext::encodeDocument(document, richtext::FileKind::Rtf);
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw richtext::SaveError(
+            QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(shown, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw richtext::SaveError(QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben werden: %2")
+                                      .arg(shown, file.errorString()));
+}
+
+} // namespace
+
+DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
+    : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
+{
+    setObjectName(QString::fromLatin1(objectName));
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_pnlClient = new QWidget(this);
+    m_pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    m_clientLayout = new QVBoxLayout(m_pnlClient);
+    const int b = frame.clientBorder;
+    m_clientLayout->setContentsMargins(b, b, b, b);
+    m_clientLayout->setSpacing(0);
+    m_column->addWidget(m_pnlClient, 1);
+
+    m_pnlBottom = new QFrame(this);
+    m_pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    m_pnlBottom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pnlBottom->setFixedHeight(BottomHeight);
+    m_pnlBottom->installEventFilter(this);
+    m_column->addWidget(m_pnlBottom);
+
+    m_cbStayOnTop = new QCheckBox(QStringLiteral("Fenster immer im Vordergrund"), m_pnlBottom);
+    m_cbStayOnTop->setObjectName(QStringLiteral("cbStayOnTop"));
+    m_cbStayOnTop->adjustSize();
+    m_cbStayOnTop->move(frame.checkBoxAt);
+    // A click, not a change by the program, runs the handler.
+    connect(m_cbStayOnTop, &QCheckBox::clicked, this, [this] { cbStayOnTopClick(); });
+
+    m_pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), m_pnlBottom);
+    m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
+    m_pbHilfe->resize(80, 28);
+    m_pbHilfe->setAutoDefault(false);
+    connect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+
+    m_pbClose = new QPushButton(QStringLiteral("Schließen"), m_pnlBottom);
+    m_pbClose->setObjectName(QStringLiteral("pbClose"));
+    m_pbClose->resize(97, 28);
+    m_pbClose->setAutoDefault(false);
+    connect(m_pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+
+    m_cbStayOnTop->setAccessibleName(m_cbStayOnTop->text());
+    m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
+    m_pbClose->setAccessibleName(m_pbClose->text());
+
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
+
+    const QRect p = frame.defaultPlacement;
+    resize(p.size());
+    move(p.topLeft());
+    // The style of the previous run, from the settings loaded by the main window.
+    setWindowFlag(Qt::WindowStaysOnTopHint, *frame.stayOnTop);
+}
+
+void DetailWindow::addAboveBottom(QWidget *panel)
+{
+    m_column->insertWidget(m_column->indexOf(m_pnlBottom), panel);
+}
+
+// --- show and hide
+
+void DetailWindow::FormShow()
+{
+    if (m_restyling)
+        return;
+    const QRect p = m_frame.defaultPlacement;
+    Globals::LoadWindowPlacement(sectionName(m_frame.section), this, p.x(), p.y(), p.width(), p.height());
+    m_cbStayOnTop->setChecked(*m_frame.stayOnTop);
+    showSteps();
+}
+
+void DetailWindow::FormHide()
+{
+    if (m_restyling)
+        return;
+    // The window's own steps first (the notes window stores its note): a
+    // settings file that cannot be written must not cost a note.
+    try {
+        hideSteps();
+    } catch (...) {
+        TourbuchApplication::showException(std::current_exception());
+    }
+    Globals::SaveWindowPlacement(sectionName(m_frame.section), this);
+}
+
+// --- the bottom panel
+
+void DetailWindow::cbStayOnTopClick()
+{
+    Globals::SaveWindowPlacement(sectionName(m_frame.section), this);
+    *m_frame.stayOnTop = m_cbStayOnTop->isChecked();
+    applyStayOnTop(m_cbStayOnTop->isChecked());
+}
+
+void DetailWindow::applyStayOnTop(bool on)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    const bool visible = isVisible();
+    const QPoint at = pos();
+    const QSize size = this->size();
+    {
+        const QScopedValueRollback restyling(m_restyling, true);
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (visible) {
+            resize(size);
+            move(at);
+            show();
+        }
+    }
+}
+
+void DetailWindow::pbHilfeClick()
+{
+    controls::HelpViewer::showTopic(this, Globals::ProgramDir + QString::fromLatin1(Startup::HelpFileName),
+                                    m_frame.helpContext);
+}
+
+void DetailWindow::pbCloseClick()
+{
+    close();
+}
+
+// --- sizes
+
+bool DetailWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pnlBottom && event->type() == QEvent::Resize)
+        FormResize();
+    return Form<QWidget>::eventFilter(watched, event);
+}
+
+void DetailWindow::FormResize()
+{
+    // The two buttons keep to the right edge; the check box stays put.
+    const int top = (m_pnlBottom->height() - m_pbClose->height()) / 2;
+    m_pbClose->move(m_pnlBottom->width() - m_pbClose->width() - 6, top);
+    m_pbHilfe->move(m_pbClose->x() - m_pbHilfe->width() - 6, top);
+}
+
+void DetailWindow::changeEvent(QEvent *event)
+{
+    Form<QWidget>::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        applyMinimumSize();
+}
+
+void DetailWindow::applyMinimumSize()
+{
+    if (!isActiveWindow()) {
+        setMinimumSize(0, 0);
+        return;
+    }
+    // The limit is on the outer size; Qt limits the inside of the frame.
+    const QSize frameExtra = frameGeometry().size() - size();
+    setMinimumSize(m_frame.minimumTrackSize - frameExtra.expandedTo(QSize(0, 0)));
+}
+
+// --- rich-text windows
+
+void DetailWindow::applyPortraitPage(richtext::RichTextEditor &editor)
+{
+    richtext::programPrinter().setPageOrientation(QPageLayout::Portrait);
+    richtext::PageLayout page;
+    page.marginLeft = Globals::MarginLeft * TwipsPerMillimetre;
+    page.marginRight = Globals::MarginRight * TwipsPerMillimetre;
+    page.marginTop = Globals::MarginTop * TwipsPerMillimetre;
+    page.marginBottom = Globals::MarginBottom * TwipsPerMillimetre;
+    page.pageWidth = 11880;
+    page.pageHeight = 17100;
+    editor.setPageLayout(page);
+}
+
+void DetailWindow::documentIconSelection(richtext::RichTextToolBar &toolBar, richtext::RichTextEditor &editor,
+                                         richtext::IconEvent &event)
+{
+    using namespace richtext;
+    const ToolIconId print = toolIconId(ToolIcon::Print);
+    const ToolIconId setup = toolIconId(ToolIcon::PrintSetup);
+    const ToolIconId save = toolIconId(ToolIcon::Save);
+    const ToolIconId clicked{event.group, event.number};
+    if (clicked != print && clicked != setup && clicked != save)
+        return;
+    // Released and claimed whatever happens, also when the dialog is cancelled.
+    struct Release {
+        RichTextToolBar &bar;
+        IconEvent &event;
+        ~Release()
+        {
+            bar.releaseIcon(event.group, event.number);
+            event.handled = true;
+        }
+    } release{toolBar, event};
+
+    if (clicked == print) {
+        const controls::WaitCursor hourglass;
+        editor.printDocument();
+    } else if (clicked == setup) {
+        controls::Modal::printerSetup(this, programPrinter());
+    } else {
+        const QString fileName = controls::Modal::saveFileName(this, QStringLiteral("Speichern unter"),
+                                                               Globals::ProgramDir, QStringLiteral("Richtext (*.RTF)"),
+                                                               QStringLiteral("RTF"));
+        if (fileName.isEmpty())
+            return;
+        try {
+            saveAsRtf(*editor.document(), fileName);
+        } catch (const SaveError &error) {
+            controls::Modal::error(this, error.message());
+        }
+    }
+}

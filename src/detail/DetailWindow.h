@@ -1,0 +1,94 @@
+#pragma once
+// The frame the notes, text and picture windows share: a client panel
+// above a bottom panel with the stay-on-top box, the help and the close
+// button; a placement section and a stay-on-top setting of their own; a
+// minimum size that holds only while the window is active. Closing only
+// hides the window.
+
+#include "app/Form.h"
+
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+
+namespace richtext {
+class RichTextEditor;
+class RichTextToolBar;
+struct IconEvent;
+} // namespace richtext
+
+class DetailWindow : public Form<QWidget> {
+    Q_OBJECT
+public:
+    // What makes each of the windows its own.
+    struct Frame {
+        const char *section;      // placement section of the settings file
+        bool *stayOnTop;          // the window's stay-on-top setting
+        QRect defaultPlacement;   // left, top, width, height
+        QSize minimumTrackSize;
+        int helpContext;
+        int clientBorder;         // inner border of pnlClient
+        QPoint checkBoxAt;        // cbStayOnTop in pnlBottom
+    };
+
+    QWidget *pnlClient() const { return m_pnlClient; }
+    QFrame *pnlBottom() const { return m_pnlBottom; }
+    QCheckBox *cbStayOnTop() const { return m_cbStayOnTop; }
+    QPushButton *pbHilfe() const { return m_pbHilfe; }
+    QPushButton *pbClose() const { return m_pbClose; }
+
+    // Minimum outer size while the window is active.
+    QSize minimumTrackSize() const { return m_frame.minimumTrackSize; }
+    const char *section() const { return m_frame.section; }
+
+    void cbStayOnTopClick();
+    void pbHilfeClick();
+    void pbCloseClick();
+
+protected:
+    DetailWindow(const Frame &frame, const char *objectName);
+
+    QVBoxLayout *clientLayout() const { return m_clientLayout; }
+    // Puts a panel between the client panel and the bottom panel.
+    void addAboveBottom(QWidget *panel);
+
+    // Steps of the window's own beyond placement and check box.
+    virtual void showSteps() {}
+    virtual void hideSteps() {}
+
+    // Print, printer set-up and save of a rich-text window's toolbar: done
+    // here, the icon released and the click claimed. Other icons are left
+    // to the editor.
+    void documentIconSelection(richtext::RichTextToolBar &toolBar, richtext::RichTextEditor &editor,
+                               richtext::IconEvent &event);
+    // The editor's page for printing: portrait, the program's margins.
+    static void applyPortraitPage(richtext::RichTextEditor &editor);
+
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow() final;
+    void FormHide() final;
+    void FormResize();
+    void applyStayOnTop(bool on);
+    void applyMinimumSize();
+
+    Frame m_frame;
+    // Re-creating the native window to change its style hides and shows
+    // it; that is no hiding or showing by the program.
+    bool m_restyling = false;
+
+    QWidget *m_pnlClient = nullptr;
+    QVBoxLayout *m_clientLayout = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QFrame *m_pnlBottom = nullptr;
+    QCheckBox *m_cbStayOnTop = nullptr;
+    QPushButton *m_pbHilfe = nullptr;
+    QPushButton *m_pbClose = nullptr;
+};

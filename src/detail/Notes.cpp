@@ -1,0 +1,201 @@
+#include "Notes.h"
+
+#include "app/Globals.h"
+#include "data/Table.h"
+#include "richtext/DbRichText.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/Ruler.h"
+#include "richtext/ToolIcons.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NoteTable = QStringLiteral("NOTE");
+const QString NoteIndex = QStringLiteral("NO_REF");
+const QString RefField = QStringLiteral("ADRE_REF");
+const QString MemoField = QStringLiteral("NOTE_MEMO");
+
+DetailWindow::Frame notesFrame()
+{
+    DetailWindow::Frame f{};
+    f.section = "NOTIZEN";
+    f.stayOnTop = &Globals::NotesOnTop;
+    f.defaultPlacement = QRect(30, 64, 634, 342);
+    f.minimumTrackSize = QSize(420, 220);
+    f.helpContext = 7;
+    f.clientBorder = 3;
+    f.checkBoxAt = QPoint(12, 15);
+    return f;
+}
+
+} // namespace
+
+TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
+{
+    setWindowTitle(QStringLiteral("Notizen"));
+
+    m_tblNote = new data::Table(this);
+    m_tblNote->setObjectName(QStringLiteral("tblNote"));
+    m_tblNote->setDatabaseName(QStringLiteral("Tourbuch"));
+    m_tblNote->setTableName(NoteTable);
+    m_tblNote->setIndexName(NoteIndex);
+    m_tblNote->setAfterOpen([](data::Table &t) { data::DisableFieldTranslation(t); });
+    m_dsNote = new data::DataSource(this);
+    m_dsNote->setObjectName(QStringLiteral("dsNote"));
+    m_dsNote->setDataSet(m_tblNote);
+
+    m_WPToolBar1 = new richtext::RichTextToolBar(pnlClient());
+    m_WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
+    m_WPToolBar1->setAccessibleName(QStringLiteral("Formatleiste"));
+    using richtext::ToolIcon;
+    m_WPToolBar1->setIcons({ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left, ToolIcon::Right,
+                            ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy, ToolIcon::Paste, ToolIcon::SelAll,
+                            ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup});
+    m_WPRuler1 = new richtext::Ruler(pnlClient());
+    m_WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
+    m_WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
+    m_WPRuler1->setFixedHeight(20);
+    m_DBWPRichText1 = new richtext::DbRichText(pnlClient());
+    m_DBWPRichText1->setObjectName(QStringLiteral("DBWPRichText1"));
+    m_DBWPRichText1->setAccessibleName(QStringLiteral("Notiz"));
+    m_DBWPRichText1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_DBWPRichText1->setLineWidth(1);
+    m_DBWPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_DBWPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Without scroll bars no line may reach beyond the window.
+    m_DBWPRichText1->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_DBWPRichText1->setTabChangesFocus(false);
+    m_DBWPRichText1->setDataField(MemoField);
+    clientLayout()->addWidget(m_WPToolBar1);
+    clientLayout()->addWidget(m_WPRuler1);
+    clientLayout()->addWidget(m_DBWPRichText1, 1);
+    m_WPToolBar1->setEditor(m_DBWPRichText1);
+    m_WPRuler1->setEditor(m_DBWPRichText1);
+    connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+    connect(m_DBWPRichText1, &richtext::RichTextEditor::userChanged, this, [this] {
+        if (m_tblNote->state() == data::TableState::Insert)
+            m_newNoteTyped = true;
+    });
+    setTabOrder(m_DBWPRichText1, cbStayOnTop());
+    setTabOrder(cbStayOnTop(), pbHilfe());
+    setTabOrder(pbHilfe(), pbClose());
+
+    // Pointed nowhere yet: nothing to write into.
+    m_DBWPRichText1->setReadOnly(true);
+    FormCreate();
+}
+
+TfrmNotes::~TfrmNotes()
+{
+    TourbuchApplication::guarded([this] { FormDestroy(); });
+}
+
+void TfrmNotes::FormCreate()
+{
+    m_tblNote->open();
+}
+
+void TfrmNotes::FormDestroy()
+{
+    // A note still pending at the end is stored before the table closes.
+    try {
+        storePendingNote();
+    } catch (...) {
+        m_tblNote->cancel();
+        TourbuchApplication::showException(std::current_exception());
+    }
+    m_tblNote->close();
+}
+
+void TfrmNotes::showSteps()
+{
+    applyPortraitPage(*m_DBWPRichText1);
+}
+
+void TfrmNotes::hideSteps()
+{
+    // While hidden the window follows nothing; the note it showed is stored.
+    m_reference = -1;
+    storePendingNote();
+}
+
+void TfrmNotes::bindEditor(bool bound)
+{
+    if (bound == (m_DBWPRichText1->dataSource() != nullptr))
+        return;
+    m_DBWPRichText1->setReadOnly(!bound);
+    m_DBWPRichText1->setDataSource(bound ? m_dsNote : nullptr);
+}
+
+void TfrmNotes::ShowNoteFor(int reference)
+{
+    // Already there: a note being typed stays pending, the cursor where it is.
+    if (reference == m_reference)
+        return;
+    {
+        // The editor loads once, the note reached at the end.
+        const data::ControlsDisabled quiet(*m_tblNote);
+        storePendingNote();
+        if (reference == 0) {
+            m_reference = 0;
+        } else {
+            if (m_tblNote->indexName().compare(NoteIndex, Qt::CaseInsensitive) != 0)
+                m_tblNote->setIndexName(NoteIndex);
+            m_tblNote->setKey();
+            m_tblNote->fieldByName(RefField).setAsInteger(reference);
+            if (!m_tblNote->gotoKey()) {
+                // Offered, not yet stored: only typing makes it a note.
+                m_tblNote->insert();
+                m_tblNote->fieldByName(RefField).setAsInteger(reference);
+            }
+            m_newNoteTyped = false;
+            m_reference = reference;
+        }
+    }
+    // No address, no note: an empty editor that takes no typing.
+    bindEditor(reference != 0);
+}
+
+void TfrmNotes::storePendingNote()
+{
+    if (!m_tblNote->active())
+        return;
+    const data::TableState state = m_tblNote->state();
+    if (state == data::TableState::Insert && !m_newNoteTyped) {
+        m_tblNote->cancel();
+        return;
+    }
+    const bool pending = (state == data::TableState::Insert || state == data::TableState::Edit)
+                         && (m_tblNote->modified() || m_DBWPRichText1->changedByUser());
+    if (!pending) {
+        m_tblNote->checkBrowseMode();
+        return;
+    }
+    // The table drops a change it cannot store; the note is kept here so
+    // that it stays pending and nothing typed is lost.
+    const QString text = QString::fromLatin1(m_DBWPRichText1->toRtf());
+    const int reference = m_tblNote->fieldByName(RefField).asInteger();
+    try {
+        m_tblNote->checkBrowseMode();
+        m_newNoteTyped = false;
+    } catch (...) {
+        if (state == data::TableState::Insert) {
+            m_tblNote->insert();
+            m_tblNote->fieldByName(RefField).setAsInteger(reference);
+            m_newNoteTyped = true;
+        } else {
+            m_tblNote->edit();
+        }
+        m_tblNote->fieldByName(MemoField).setAsString(text);
+        throw;
+    }
+}
+
+void TfrmNotes::WPToolBar1IconSelection(richtext::IconEvent &event)
+{
+    documentIconSelection(*m_WPToolBar1, *m_DBWPRichText1, event);
+}

@@ -1,0 +1,189 @@
+// The main window's side of the detail windows: opening the notes window,
+// and the lookup of the studio, band or label related to the current
+// address, which fills the text and picture windows.
+
+#include "TourbuchMain.h"
+
+#include "app/Application.h"
+#include "controls/Modal.h"
+#include "controls/WaitCursor.h"
+#include "detail/DispBild.h"
+#include "detail/DispText.h"
+#include "detail/Notes.h"
+
+namespace {
+
+// Every name one kind of related record uses.
+struct RelatedNames {
+    QString windowTable;   // the name the windows open it by
+    QString index;
+    QString nameField;
+    QString textField;
+    QString pictureField;
+    QString captionField;
+};
+
+RelatedNames namesOf(TfrmMain::RelatedKind kind)
+{
+    if (kind == TfrmMain::RelatedKind::Studio)
+        return {QStringLiteral("STUD.FFD"), QStringLiteral("ST_ID"),      QStringLiteral("STUD_NAME"),
+                QStringLiteral("STUD_TEXT"), QStringLiteral("STUD_BILD1"), QStringLiteral("STUD_TEXT1")};
+    return {QStringLiteral("BAND.FFD"), QStringLiteral("BA_ID"),      QStringLiteral("BAND_NAME"),
+            QStringLiteral("BAND_TEXT"), QStringLiteral("BAND_BILD1"), QStringLiteral("BAND_TEXT1")};
+}
+
+data::Table *lookupTable(QObject *owner, const char *name, const char *table, const char *index)
+{
+    auto *t = new data::Table(owner);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setDatabaseName(QStringLiteral("Tourbuch"));
+    t->setTableName(QString::fromLatin1(table));
+    t->setIndexName(QString::fromLatin1(index));
+    t->setAfterOpen([](data::Table &opened) { data::DisableFieldTranslation(opened); });
+    return t;
+}
+
+// Open for one lookup only, closed again however the lookup ends.
+class OpenForLookup {
+public:
+    explicit OpenForLookup(data::Table &table) : m_table(table) { m_table.open(); }
+    ~OpenForLookup() { m_table.close(); }
+    OpenForLookup(const OpenForLookup &) = delete;
+    OpenForLookup &operator=(const OpenForLookup &) = delete;
+
+private:
+    data::Table &m_table;
+};
+
+bool isEmptyField(data::Field &field)
+{
+    return field.isNull() || (field.kind() == data::FieldKind::Graphic ? field.asBytes().isEmpty()
+                                                                         : field.asString().isEmpty());
+}
+
+} // namespace
+
+// --- notes
+
+void TfrmMain::pbNotizenClick()
+{
+    if (!m_frmNotes) {
+        m_frmNotes = std::make_unique<TfrmNotes>();
+        TfrmNotes *notes = m_frmNotes.get();
+        // A note the table refuses is reported; the list moves on all the same.
+        setNotesWindow(notes, [notes](int adreRef) {
+            TourbuchApplication::guarded([notes, adreRef] { notes->ShowNoteFor(adreRef); });
+        });
+    }
+    m_frmNotes->show();
+    m_frmNotes->raise();
+    m_frmNotes->activateWindow();
+    dsAdreDataChange();
+}
+
+void TfrmMain::destroyNotesWindow()
+{
+    if (!m_frmNotes)
+        return;
+    if (m_frmNotes->isVisible())
+        m_frmNotes->hide();
+    m_frmNotes.reset();
+}
+
+// --- related records
+
+void TfrmMain::createRelatedTables()
+{
+    m_tblStud = lookupTable(this, "tblStud", "STUD", "ST_ID");
+    m_tblBand = lookupTable(this, "tblBand", "BAND", "BA_ID");
+    m_tblLabe = lookupTable(this, "tblLabe", "LABE", "LA_ID");
+    // The picture window's table: named and opened by each lookup, no after-open step.
+    m_Table = new data::Table(this);
+    m_Table->setObjectName(QStringLiteral("Table"));
+    m_Table->setDatabaseName(QStringLiteral("Tourbuch"));
+}
+
+void TfrmMain::setDetailWindows(TfrmDispText *text, TfrmDispBild *picture)
+{
+    m_frmDispText = text;
+    m_frmDispBild = picture;
+}
+
+void TfrmMain::pbInfosClick()
+{
+    const auto id = [this](const char *field) {
+        return m_tblAdre->fieldByName(QString::fromLatin1(field)).asInteger();
+    };
+    // One record per click: the studio before the band before the label.
+    if (const int stud = id("STUD_ID"); stud != 0)
+        ShowRelated(RelatedKind::Studio, stud);
+    else if (const int band = id("BAND_ID"); band != 0)
+        ShowRelated(RelatedKind::Band, band);
+    else if (const int labe = id("LABE_ID"); labe != 0)
+        showLabel(labe);
+}
+
+void TfrmMain::ShowRelated(RelatedKind kind, int key)
+{
+    const controls::WaitCursor hourglass;
+    const RelatedNames names = namesOf(kind);
+    data::Table &lookup = kind == RelatedKind::Studio ? *m_tblStud : *m_tblBand;
+    const OpenForLookup open(lookup);
+    // A key that names no record touches neither window.
+    if (!lookup.findKey({key}))
+        return;
+    const QString name = lookup.fieldByName(names.nameField).asString();
+
+    if (TfrmDispText *text = m_frmDispText) {
+        if (isEmptyField(lookup.fieldByName(names.textField))) {
+            if (text->isVisible())
+                text->hide();
+        } else {
+            data::Table &table = text->Table();
+            table.close();
+            text->setWindowTitle(name);
+            table.setTableName(names.windowTable);
+            table.setIndexName(names.index);
+            text->setDataField(names.textField);
+            table.open();
+            table.findKey({key});
+            text->show();
+            text->raise();
+        }
+    }
+
+    // The picture window comes last, so it lies on top.
+    if (TfrmDispBild *picture = m_frmDispBild) {
+        if (isEmptyField(lookup.fieldByName(names.pictureField))) {
+            if (picture->isVisible())
+                picture->hide();
+        } else {
+            m_Table->close();
+            picture->setWindowTitle(name);
+            m_Table->setTableName(names.windowTable);
+            m_Table->setIndexName(names.index);
+            picture->setPictureField(names.pictureField);
+            picture->setCaptionField(names.captionField);
+            m_Table->open();
+            m_Table->findKey({key});
+            picture->show();
+            picture->raise();
+        }
+    }
+}
+
+void TfrmMain::showLabel(int key)
+{
+    QString name;
+    {
+        const OpenForLookup open(*m_tblLabe);
+        if (!m_tblLabe->findKey({key}))
+            return;
+        name = m_tblLabe->fieldByName(QStringLiteral("LABE_NAME")).asString().trimmed();
+    }
+    // Labels come with a name only: say so rather than do nothing.
+    const QString text = name.isEmpty()
+                             ? QStringLiteral("Zu diesem Label sind kein Text und kein Bild gespeichert.")
+                             : QStringLiteral("Zum Label „%1“ sind kein Text und kein Bild gespeichert.").arg(name);
+    controls::Modal::information(this, text);
+}

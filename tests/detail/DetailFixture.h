@@ -1,0 +1,194 @@
+#pragma once
+// A program directory with every table, a few addresses and their related
+// records, for the detail windows; helpers that read the tables directly.
+
+#include "TempProgramDir.h"
+#include "app/Globals.h"
+#include "controls/Modal.h"
+#include "data/Session.h"
+#include "data/Table.h"
+#include "richtext/DocumentFile.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QTextDocument>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+namespace fixture {
+
+// Plain text of a rich-text value.
+inline QString plainText(const QString &richText)
+{
+    QTextDocument document;
+    richtext::loadDocument(richText.toLatin1(), document);
+    return document.toPlainText();
+}
+
+inline QString rtf(const char *plain)
+{
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par}")
+        .arg(QString::fromLatin1(plain));
+}
+
+inline QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A fresh cursor, so it sees what others have stored.
+inline std::unique_ptr<data::Table> openTable(const QString &name, const QString &index)
+{
+    auto t = std::make_unique<data::Table>();
+    t->setTableName(name);
+    t->setIndexName(index);
+    t->open();
+    return t;
+}
+
+inline int noteCount()
+{
+    return openTable(QStringLiteral("NOTE"), QStringLiteral("NO_REF"))->recordCount();
+}
+
+// The stored note of a reference, as plain text; none when there is no record.
+inline std::optional<QString> storedNote(int reference)
+{
+    auto t = openTable(QStringLiteral("NOTE"), QStringLiteral("NO_REF"));
+    if (!t->findKey({reference}))
+        return std::nullopt;
+    return plainText(t->fieldByName(QStringLiteral("NOTE_MEMO")).asString()).trimmed();
+}
+
+inline QString rawNote(int reference)
+{
+    auto t = openTable(QStringLiteral("NOTE"), QStringLiteral("NO_REF"));
+    t->findKey({reference});
+    return t->fieldByName(QStringLiteral("NOTE_MEMO")).asString();
+}
+
+inline bool waitActive(QWidget *w)
+{
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+// A picture whose every pixel tells where it lies: red the low byte of x,
+// green the low byte of y, blue their high nibbles.
+inline QImage positionPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | (y >> 8));
+    }
+    return image;
+}
+inline QPoint positionOf(QRgb pixel)
+{
+    return QPoint(qRed(pixel) | ((qBlue(pixel) >> 4) << 8), qGreen(pixel) | ((qBlue(pixel) & 0xF) << 8));
+}
+
+// A PNG whose header claims a size no memory holds.
+inline QByteArray hugePngHeader(quint32 width, quint32 height)
+{
+    QByteArray bytes = png(QImage(1, 1, QImage::Format_RGB32));
+    auto put = [&bytes](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, width);
+    put(20, height);
+    quint32 crc = 0xFFFFFFFFu;   // over chunk type and data of IHDR
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return bytes;
+}
+
+inline QString hex(const QByteArray &bytes)
+{
+    return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
+}
+
+// Addresses in name order with ADRE_REF 7000 + id and their related records.
+struct Address {
+    const char *name;
+    int stud, band, labe;
+};
+inline const Address Addresses[] = {
+    {"Alte Mälzerei", 1, 1, 0},   // 0 studio and band
+    {"Bahnhof", 0, 1, 0},         // 1 only a band; has a note
+    {"Club", 0, 0, 1},            // 2 only a label
+    {"Dorfkrug", 2, 0, 0},        // 3 studio with text, without picture
+    {"Eiskeller", 0, 2, 0},       // 4 band with picture, without text
+    {"Fabrik", 9, 0, 0},          // 5 studio key naming no record
+    {"Garage", 0, 0, 0},          // 6 nothing related
+    {"Halle", 3, 0, 0},           // 7 studio with a broken picture
+    {"Insel", 0, 3, 0},           // 8 band with a large picture
+    {"Jazzkeller", 4, 0, 0},      // 9 studio whose picture claims to be huge
+    {"Kino", 0, 4, 0},            // 10 band with a small picture
+    {"Lager", 0, 0, 9},           // 11 label key naming no record
+    {"Mühle", 5, 0, 0},           // 12 studio with neither text nor picture
+};
+inline constexpr int AddressCount = int(std::size(Addresses));
+inline constexpr int ExistingNoteRef = 7001;
+inline QSize LargePicture(3000, 2000);
+inline QSize SmallPicture(40, 30);
+
+inline void populate(const TempProgramDir &dir)
+{
+    dir.createAllTables();
+    QStringList sql;
+    for (int i = 0; i < AddressCount; ++i) {
+        const Address &a = Addresses[i];
+        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, ADRE_MEMO, STUD_ID, "
+                              "BAND_ID, LABE_ID) VALUES (%1, %2, '%3', 0, 'Text %1', %4, %5, %6)")
+                   .arg(i)
+                   .arg(7000 + i)
+                   .arg(QString::fromUtf8(a.name))
+                   .arg(a.stud)
+                   .arg(a.band)
+                   .arg(a.labe);
+    }
+    dir.exec(QStringLiteral("ADRE"), sql);
+    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (%1, '%2')")
+                                          .arg(ExistingNoteRef)
+                                          .arg(rtf("Vorhandene Notiz"))});
+    const auto row = [](const char *table, int id, const char *name, const QString &text, const QString &picture,
+                        const char *caption) {
+        return QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1) VALUES (%2, '%3', %4, %5, '%6')")
+            .arg(QString::fromLatin1(table))
+            .arg(id)
+            .arg(QString::fromUtf8(name), text.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\''),
+                 picture.isEmpty() ? QStringLiteral("NULL") : picture, QString::fromUtf8(caption));
+    };
+    const QString normal = hex(png(positionPicture(200, 150)));
+    dir.exec(QStringLiteral("STUD"),
+             {row("STUD", 1, "Tonstudio Nord", rtf("Studiotext Nord"), normal, "Regie mit Mischpult"),
+              row("STUD", 2, "Klangwerk", rtf("Studiotext Klangwerk"), QString(), "ohne Bild"),
+              row("STUD", 3, "Studio Kaputt", rtf("Studiotext Kaputt"), hex("kein Bild, nur Bytes"), "Kaputtes Bild"),
+              row("STUD", 4, "Riesenstudio", rtf("Studiotext Riese"), hex(hugePngHeader(60000, 60000)), "Riesig"),
+              row("STUD", 5, "Leerstudio", QString(), QString(), "nichts")});
+    dir.exec(QStringLiteral("BAND"),
+             {row("BAND", 1, "Die Kater", rtf("Bandtext Kater"), normal, "Die Kater live"),
+              row("BAND", 2, "Stille Band", QString(), normal, "Stille Band live"),
+              row("BAND", 3, "Breitwand", rtf("Bandtext Breitwand"),
+                  hex(png(positionPicture(LargePicture.width(), LargePicture.height()))), "Breitwand live"),
+              row("BAND", 4, "Kleinkunst", rtf("Bandtext Kleinkunst"),
+                  hex(png(positionPicture(SmallPicture.width(), SmallPicture.height()))), "Kleinkunst live")});
+    dir.exec(QStringLiteral("LABE"), {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
+}
+
+} // namespace fixture
