@@ -12,10 +12,12 @@
 #include "filter/SetStil.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
@@ -151,7 +153,8 @@ TfrmFilter::TfrmFilter(QWidget *parent)
 
     pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
     pbHilfe->setGeometry(19, 242, 97, 28);
-    pbHilfe->setAutoDefault(false);
+    // Enter on the focused button opens help; it does not run the filter.
+    pbHilfe->setAutoDefault(true);
     pbOk = new QPushButton(okPicture(), QStringLiteral("Ok"), this);
     pbOk->setGeometry(196, 241, 97, 28);
     pbOk->setDefault(true);
@@ -173,6 +176,10 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     connect(cbPLZAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbPLZAlleClick));
     connect(editPLZVon, &QSpinBox::textChanged, this, [this] { editPLZVonChange(); });
     connect(editPLZBis, &QSpinBox::textChanged, this, [this] { editPLZBisChange(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            guarded(&TfrmFilter::pbHilfeClick));
+    for (QToolButton *select : {pbSetATyp, pbSetRaum, pbSetStil, pbSetLoka})
+        select->installEventFilter(this);
 
     FormCreate();
 }
@@ -215,6 +222,21 @@ void TfrmFilter::FormHide()
 void TfrmFilter::reject()
 {
     done(2);
+}
+
+bool TfrmFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a focused select button opens its list, like Space; it does
+    // not press "Ok".
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *select = qobject_cast<QToolButton *>(watched);
+        if (select && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            select->click();
+            return true;
+        }
+    }
+    return Form<QDialog>::eventFilter(watched, event);
 }
 
 void TfrmFilter::cbATypAlleClick()
