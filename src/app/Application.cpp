@@ -8,6 +8,12 @@
 
 TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
+void TourbuchApplication::setTitle(const QString &title)
+{
+    m_title = title;
+    controls::Modal::setApplicationTitle(title);
+}
+
 bool TourbuchApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

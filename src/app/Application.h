@@ -11,7 +11,8 @@ public:
     TourbuchApplication(int &argc, char **argv);
 
     const QString &title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    // Also the title of the program's message boxes.
+    void setTitle(const QString &title);
     const QString &helpFile() const { return m_helpFile; }
     void setHelpFile(const QString &file) { m_helpFile = file; }
 

@@ -23,24 +23,36 @@ SeamState &seam()
     static SeamState s;
     return s;
 }
+QString &title()
+{
+    static QString t;
+    return t;
+}
 } // namespace
+
+void Modal::setApplicationTitle(const QString &text) { title() = text; }
+
+QString Modal::applicationTitle()
+{
+    return title().isEmpty() ? QApplication::applicationDisplayName() : title();
+}
 
 void Modal::information(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Information, text});
+    seam().shown.append({Shown::Information, text, applicationTitle()});
     if (seam().testMode)
         return;
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Information, applicationTitle(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
 
 void Modal::error(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Error, text});
+    seam().shown.append({Shown::Error, text, applicationTitle()});
     if (seam().testMode)
         return;
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
