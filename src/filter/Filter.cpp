@@ -151,6 +151,21 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     editPLZBis = plzEdit(109, 189, this);
     cbPLZAlle = allBox(241, 178, this);
 
+    // What a screen reader says for the picture buttons and the five "alle".
+    pbSetATyp->setAccessibleName(QStringLiteral("Adresstypen auswählen"));
+    pbSetRaum->setAccessibleName(QStringLiteral("Großräume auswählen"));
+    pbSetStil->setAccessibleName(QStringLiteral("Stilrichtungen auswählen"));
+    pbSetLoka->setAccessibleName(QStringLiteral("Lokaltypen auswählen"));
+    cbATypAlle->setAccessibleName(QStringLiteral("alle Adresstypen"));
+    cbRaumAlle->setAccessibleName(QStringLiteral("alle Großräume"));
+    cbStilAlle->setAccessibleName(QStringLiteral("alle Stilrichtungen"));
+    cbLokaAlle->setAccessibleName(QStringLiteral("alle Lokaltypen"));
+    cbPLZAlle->setAccessibleName(QStringLiteral("alle Postleitzahlen"));
+    editPLZVon->setAccessibleName(QStringLiteral("PLZ von"));
+    editPLZBis->setAccessibleName(QStringLiteral("PLZ bis"));
+    for (QLabel *count : {lblATyp, lblRaum, lblStil, lblLoka})
+        count->setAccessibleDescription(QStringLiteral("ausgewählte Einträge"));
+
     pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
     pbHilfe->setGeometry(19, 242, 97, 28);
     // Enter on the focused button opens help; it does not run the filter.

@@ -75,6 +75,8 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
 
     Label1->move(14, m_config.headingTop);
     Label2->move(302, m_config.headingTop);
+    gridAll->setAccessibleName(QStringLiteral("Nicht anzeigen"));
+    gridSel->setAccessibleName(QStringLiteral("Anzeigen"));
     gridAll->setGeometry(8, m_config.gridTop, 192, 185);
     gridSel->setGeometry(294, m_config.gridTop, 192, 185);
     const std::pair<QPushButton *, QString> moves[] = {{pbSelOne, m_config.hintSelOne},
@@ -85,6 +87,7 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     for (const auto &[button, hint] : moves) {
         button->setGeometry(m_config.buttonLeft, m_config.buttonTops[i++], 75, 25);
         button->setToolTip(hint);
+        button->setAccessibleName(hint);   // the caption is only an arrow
         // Enter on a focused button presses it, not "Ok".
         button->setAutoDefault(true);
     }
