@@ -22,6 +22,12 @@ TourbuchApplication::~TourbuchApplication()
     data::setDeferredErrorHandler({});
 }
 
+void TourbuchApplication::setTitle(const QString &title)
+{
+    m_title = title;
+    controls::Modal::setApplicationTitle(title);
+}
+
 bool TourbuchApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

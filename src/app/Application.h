@@ -12,7 +12,8 @@ public:
     ~TourbuchApplication() override;
 
     const QString &title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    // Also the title of the program's message boxes.
+    void setTitle(const QString &title);
     const QString &helpFile() const { return m_helpFile; }
     void setHelpFile(const QString &file) { m_helpFile = file; }
 

@@ -6,9 +6,11 @@
 // starting with "#" are remarks.
 
 #include <QMap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
 class QTextBrowser;
 
 namespace controls {
@@ -32,12 +34,20 @@ public:
     int context() const { return m_context; }
     QString topicTitle() const { return m_title; }
     QTextBrowser *browser() const { return m_browser; }
+    QPushButton *closeButton() const { return m_close; }
+
+    // Where a window of `size` (frame included) goes beside `caller` on
+    // `screen`: right of it, else left of it, else on the side with more
+    // room, narrowed to that room down to `minWidth`, and always on the screen.
+    static QRect besideCaller(const QRect &caller, const QSize &size, const QRect &screen, int minWidth);
 
 private:
     explicit HelpViewer(QWidget *parent);
     void show(int context, const HelpTopic &topic);
+    void placeBeside(const QWidget *caller);
 
     QTextBrowser *m_browser;
+    QPushButton *m_close;
     int m_context = 0;
     QString m_title;
 };

@@ -1,5 +1,6 @@
 #include "Lamp.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -21,10 +22,23 @@ void paintLamp(QPainter &p, const QRectF &box, const QColor &color)
     p.drawEllipse(ball);
 }
 
+// A screen reader takes a lamp for a picture, named by what it shows.
+QAccessibleInterface *lampAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("controls::Lamp") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
 } // namespace
 
 Lamp::Lamp(const QColor &color, QWidget *parent) : QWidget(parent), m_color(color)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(lampAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     resize(17, 17);
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -37,24 +37,36 @@ bool noScreen(const QString &text)
     return true;
 }
 
+QString &title()
+{
+    static QString t;
+    return t;
+}
 } // namespace
+
+void Modal::setApplicationTitle(const QString &text) { title() = text; }
+
+QString Modal::applicationTitle()
+{
+    return title().isEmpty() ? QApplication::applicationDisplayName() : title();
+}
 
 void Modal::information(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Information, text});
+    seam().shown.append({Shown::Information, text, applicationTitle()});
     if (seam().testMode || noScreen(text))
         return;
-    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Information, applicationTitle(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }
 
 void Modal::error(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Error, text});
+    seam().shown.append({Shown::Error, text, applicationTitle()});
     if (seam().testMode || noScreen(text))
         return;
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }

@@ -20,6 +20,10 @@ public:
     static void information(QWidget *parent, const QString &text);
     // The application's standard error box.
     static void error(QWidget *parent, const QString &text);
+    // The title of every box: the application's title, as the platform names
+    // the application's own messages. Without one, the display name.
+    static void setApplicationTitle(const QString &title);
+    static QString applicationTitle();
 
     // Save-file dialog; empty when cancelled.
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
@@ -49,6 +53,7 @@ public:
     struct Shown {
         enum Kind { Information, Error } kind;
         QString text;
+        QString title;
     };
     static QList<Shown> takeShown();
     // The folder the last save-file dialog started in.

@@ -34,6 +34,7 @@ TfrmDoFilter::TfrmDoFilter(QWidget *parent)
 
     Gauge->setGeometry(14, 11, 313, 36);
     Gauge->setForeColor(QColor(0, 0, 128));   // navy
+    Gauge->setAccessibleName(QStringLiteral("Fortschritt des Filterlaufs"));
     Gauge->hide();
 
     Timer1->setInterval(300);

@@ -12,10 +12,12 @@
 #include "filter/SetStil.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
@@ -149,9 +151,25 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     editPLZBis = plzEdit(109, 189, this);
     cbPLZAlle = allBox(241, 178, this);
 
+    // What a screen reader says for the picture buttons and the five "alle".
+    pbSetATyp->setAccessibleName(QStringLiteral("Adresstypen auswählen"));
+    pbSetRaum->setAccessibleName(QStringLiteral("Großräume auswählen"));
+    pbSetStil->setAccessibleName(QStringLiteral("Stilrichtungen auswählen"));
+    pbSetLoka->setAccessibleName(QStringLiteral("Lokaltypen auswählen"));
+    cbATypAlle->setAccessibleName(QStringLiteral("alle Adresstypen"));
+    cbRaumAlle->setAccessibleName(QStringLiteral("alle Großräume"));
+    cbStilAlle->setAccessibleName(QStringLiteral("alle Stilrichtungen"));
+    cbLokaAlle->setAccessibleName(QStringLiteral("alle Lokaltypen"));
+    cbPLZAlle->setAccessibleName(QStringLiteral("alle Postleitzahlen"));
+    editPLZVon->setAccessibleName(QStringLiteral("PLZ von"));
+    editPLZBis->setAccessibleName(QStringLiteral("PLZ bis"));
+    for (QLabel *count : {lblATyp, lblRaum, lblStil, lblLoka})
+        count->setAccessibleDescription(QStringLiteral("ausgewählte Einträge"));
+
     pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
     pbHilfe->setGeometry(19, 242, 97, 28);
-    pbHilfe->setAutoDefault(false);
+    // Enter on the focused button opens help; it does not run the filter.
+    pbHilfe->setAutoDefault(true);
     pbOk = new QPushButton(okPicture(), QStringLiteral("Ok"), this);
     pbOk->setGeometry(196, 241, 97, 28);
     pbOk->setDefault(true);
@@ -173,6 +191,10 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     connect(cbPLZAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbPLZAlleClick));
     connect(editPLZVon, &QSpinBox::textChanged, this, [this] { editPLZVonChange(); });
     connect(editPLZBis, &QSpinBox::textChanged, this, [this] { editPLZBisChange(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            guarded(&TfrmFilter::pbHilfeClick));
+    for (QToolButton *select : {pbSetATyp, pbSetRaum, pbSetStil, pbSetLoka})
+        select->installEventFilter(this);
 
     FormCreate();
 }
@@ -215,6 +237,21 @@ void TfrmFilter::FormHide()
 void TfrmFilter::reject()
 {
     done(2);
+}
+
+bool TfrmFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on a focused select button opens its list, like Space; it does
+    // not press "Ok".
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *select = qobject_cast<QToolButton *>(watched);
+        if (select && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            select->click();
+            return true;
+        }
+    }
+    return Form<QDialog>::eventFilter(watched, event);
 }
 
 void TfrmFilter::cbATypAlleClick()

@@ -55,6 +55,7 @@ public:
 protected:
     // The close box and Escape: Cancel, nothing stored.
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();

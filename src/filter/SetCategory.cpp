@@ -10,12 +10,13 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 
-// Suspends the display of a table's bound controls for a scope.
 const int HelpContext = 2;
 
 } // namespace
@@ -67,10 +68,15 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         grid->setShowGrid(false);
         grid->setWordWrap(false);
+        // Tab leaves a list here, as everywhere but in the main window's list.
+        grid->setTabKeyNavigation(false);
+        grid->installEventFilter(this);
     }
 
     Label1->move(14, m_config.headingTop);
     Label2->move(302, m_config.headingTop);
+    gridAll->setAccessibleName(QStringLiteral("Nicht anzeigen"));
+    gridSel->setAccessibleName(QStringLiteral("Anzeigen"));
     gridAll->setGeometry(8, m_config.gridTop, 192, 185);
     gridSel->setGeometry(294, m_config.gridTop, 192, 185);
     const std::pair<QPushButton *, QString> moves[] = {{pbSelOne, m_config.hintSelOne},
@@ -81,10 +87,12 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     for (const auto &[button, hint] : moves) {
         button->setGeometry(m_config.buttonLeft, m_config.buttonTops[i++], 75, 25);
         button->setToolTip(hint);
-        button->setAutoDefault(false);
+        button->setAccessibleName(hint);   // the caption is only an arrow
+        // Enter on a focused button presses it, not "Ok".
+        button->setAutoDefault(true);
     }
     pbHilfe->setGeometry(294, 241, 86, 28);
-    pbHilfe->setAutoDefault(false);
+    pbHilfe->setAutoDefault(true);
     pbOk->setGeometry(400, 241, 86, 28);
     pbOk->setToolTip(QStringLiteral("Änderungen akzeptieren und Fenster schließen"));
     pbOk->setDefault(true);
@@ -98,6 +106,21 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     connect(pbUnselOne, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
     connect(pbHilfe, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbHilfeClick));
     connect(pbOk, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbOkClick));
+    // A double-click on an entry moves it to the other list, like Enter.
+    connect(gridAll, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbSelOneClick));
+    connect(gridSel, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            guarded(&TfrmSetCategory::pbHilfeClick));
+
+    // Each list, then the buttons that move out of it.
+    setTabOrder(gridAll, pbSelOne);
+    setTabOrder(pbSelOne, pbSelAll);
+    setTabOrder(pbSelAll, pbUnselAll);
+    setTabOrder(pbUnselAll, pbUnselOne);
+    setTabOrder(pbUnselOne, gridSel);
+    setTabOrder(gridSel, pbHilfe);
+    setTabOrder(pbHilfe, pbOk);
+    gridAll->setFocus();
 }
 
 TfrmSetCategory::~TfrmSetCategory()
@@ -138,6 +161,24 @@ void TfrmSetCategory::FormHide()
 void TfrmSetCategory::reject()
 {
     done(2);
+}
+
+bool TfrmSetCategory::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on an entry moves it; it does not press "Ok".
+    if (event->type() == QEvent::KeyPress && (watched == gridAll || watched == gridSel)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            TourbuchApplication::guarded([this, watched] {
+                if (watched == gridAll)
+                    pbSelOneClick();
+                else
+                    pbUnselOneClick();
+            });
+            return true;
+        }
+    }
+    return Form<QDialog>::eventFilter(watched, event);
 }
 
 int TfrmSetCategory::idOf(data::Table *table) const

@@ -72,6 +72,7 @@ public:
 protected:
     // The close box and Escape: Cancel; the moves made stay stored.
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();

@@ -271,6 +271,18 @@ void TfrmMain::buildWindow()
     setTabOrder(m_pbHilfe, m_pbEnde);
     setTabOrder(m_pbEnde, m_gridAdre);
 
+    // What a screen reader says: what each control is for, and the lit lamp
+    // whether the filter is on.
+    m_pbFilterOn->setAccessibleName(QStringLiteral("Filter ein"));
+    m_pbFilterOff->setAccessibleName(QStringLiteral("Filter aus"));
+    m_pbFilterDef->setAccessibleName(QStringLiteral("Filter ändern"));
+    m_imgFilterOn->setAccessibleName(QStringLiteral("Filter ist ein"));
+    m_imgFilterOff->setAccessibleName(QStringLiteral("Filter ist aus"));
+    m_lblAnzahl->setAccessibleDescription(QStringLiteral("Anzahl der angezeigten Adressen"));
+    m_editGotoKey->setAccessibleName(QStringLiteral("Gehe zu"));
+    m_gridAdre->setAccessibleName(QStringLiteral("Adressen"));
+    m_DBWPRichTextMain->setAccessibleName(QStringLiteral("Beschreibung der Adresse"));
+
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 

@@ -21,6 +21,7 @@ int main(int argc, char **argv)
     } catch (const Startup::StartupError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         QApplication app(argc, argv);
+        controls::Modal::setApplicationTitle(QString::fromLatin1(Startup::ApplicationTitle));
         controls::Modal::error(nullptr, e.message());
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "FilterFixture.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
+#include "controls/HelpViewer.h"
 #include "controls/Modal.h"
 #include "controls/SpinEdit.h"
 #include "data/Table.h"
@@ -13,7 +14,10 @@
 #include "filter/SetRaum.h"
 #include "filter/SetStil.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +59,51 @@ QStringList gridNames(controls::DbGrid *grid)
         names << grid->model()->index(r, 0).data().toString();
     return names;
 }
+
+std::unique_ptr<TfrmSetCategory> makeSelection(const QString &which)
+{
+    if (which == QLatin1String("ATyp"))
+        return std::make_unique<TfrmSetATyp>(nullptr);
+    if (which == QLatin1String("Raum"))
+        return std::make_unique<TfrmSetRaum>(nullptr);
+    if (which == QLatin1String("Stil"))
+        return std::make_unique<TfrmSetStil>(nullptr);
+    return std::make_unique<TfrmSetLoka>(nullptr);
+}
+
+// Shows the dialog as the active window, so keys reach its focused control.
+bool showActive(QWidget *dialog)
+{
+    dialog->show();
+    dialog->activateWindow();
+    return QTest::qWaitForWindowActive(dialog);
+}
+
+// Presses a key on whichever control has the focus.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+}
+
+// Closes every modal dialog a key opens, noting its class.
+class ModalCloser : public QObject {
+public:
+    QStringList closed;
+    ModalCloser()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                closed << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -363,6 +412,176 @@ private slots:
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
     }
 
+    // --- keys
+
+    // F1 and Alt+H open the dialog's help topic, whichever control has the focus.
+    void helpKeys_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("context");
+        QTest::newRow("filter definition") << QString() << 4;
+        for (const char *which : {"ATyp", "Raum", "Stil", "Loka"})
+            QTest::newRow(which) << QString::fromLatin1(which) << 2;
+    }
+    void helpKeys()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, context);
+        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
+        std::unique_ptr<QDialog> dlg;
+        if (which.isEmpty())
+            dlg = std::make_unique<TfrmFilter>();
+        else
+            dlg = makeSelection(which);
+        QVERIFY(showActive(dlg.get()));
+        QVERIFY(QApplication::focusWidget());
+
+        press(Qt::Key_F1);
+        auto *viewer = dlg->findChild<controls::HelpViewer *>();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->context(), context);
+        viewer->close();
+        QVERIFY(showActive(dlg.get()));
+        press(Qt::Key_H, Qt::AltModifier);
+        QTRY_VERIFY(viewer->isVisible());   // the button is pressed shortly after
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->result(), 0);
+        QVERIFY(controls::Modal::takeShown().isEmpty());
+    }
+
+    // Tab and Shift+Tab leave a list; the lists come first in their part.
+    void tabLeavesTheLists_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("left list, Tab") << "gridAll" << false << "pbSelOne";
+        QTest::newRow("left list, Shift+Tab") << "gridAll" << true << "pbOk";
+        QTest::newRow("right list, Tab") << "gridSel" << false << "pbHilfe";
+        QTest::newRow("right list, Shift+Tab") << "gridSel" << true << "pbUnselOne";
+        QTest::newRow("last move button, Tab") << "pbUnselOne" << false << "gridSel";
+        QTest::newRow("Ok, Tab") << "pbOk" << false << "gridAll";
+    }
+    void tabLeavesTheLists()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        QFETCH(QString, to);
+        TfrmSetATyp dlg(nullptr);
+        const QHash<QString, QWidget *> controls{
+            {QStringLiteral("gridAll"), dlg.gridAll},       {QStringLiteral("gridSel"), dlg.gridSel},
+            {QStringLiteral("pbSelOne"), dlg.pbSelOne},     {QStringLiteral("pbUnselOne"), dlg.pbUnselOne},
+            {QStringLiteral("pbHilfe"), dlg.pbHilfe},       {QStringLiteral("pbOk"), dlg.pbOk}};
+        QVERIFY(showActive(&dlg));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.gridAll));   // first the left list
+        controls[from]->setFocus(Qt::TabFocusReason);
+        if (backwards)
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), controls[to]);
+        QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 3}));   // nothing moved
+    }
+
+    // Enter on an entry or a double-click moves it to the other list, like the
+    // single-move buttons; Enter on a focused move button presses that button.
+    void enterAndDoubleClickMove_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::newRow("left, Enter") << "left" << "Enter" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("left, double-click") << "left" << "double-click" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("right, Enter") << "right" << "Enter" << 0 << QList<int>{3};
+        QTest::newRow("right, Down and Enter") << "right" << "Enter" << 1 << QList<int>{1};
+        QTest::newRow("right, double-click second") << "right" << "double-click" << 1 << QList<int>{1};
+        QTest::newRow("button >, Enter") << ">" << "Enter" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("button <, Enter") << "<" << "Enter" << 0 << QList<int>{3};
+    }
+    void enterAndDoubleClickMove()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(QList<int>, stored);
+        TfrmSetATyp dlg(nullptr);
+        QVERIFY(showActive(&dlg));
+        controls::DbGrid *grid = list == QLatin1String("right") || list == QLatin1String("<") ? dlg.gridSel
+                                                                                              : dlg.gridAll;
+        QWidget *target = list == QLatin1String(">")   ? static_cast<QWidget *>(dlg.pbSelOne)
+                          : list == QLatin1String("<") ? static_cast<QWidget *>(dlg.pbUnselOne)
+                                                       : grid;
+        target->setFocus(Qt::TabFocusReason);
+        if (how == QLatin1String("Enter")) {
+            for (int i = 0; i < row; ++i)
+                press(Qt::Key_Down);
+            QCOMPARE(grid->gridModel()->currentRow(), row);
+            press(Qt::Key_Return);
+        } else {
+            // A click, then the second click of the double-click.
+            const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        }
+        QCOMPARE(chosen(QStringLiteral("ATYP")), stored);
+        QVERIFY(dlg.Changed);
+        QVERIFY(dlg.isVisible());   // "Ok" was not pressed
+        QCOMPARE(dlg.result(), 0);
+        QVERIFY(controls::Modal::takeShown().isEmpty());
+    }
+
+    // The whole choice by keyboard: down the left list, move, over to the
+    // right list, move back, and Enter on "Ok".
+    void keyboardOnlyChoice()
+    {
+        fixture::categories(*dir, QStringLiteral("LOKA"), {{1, 0}, {2, 0}, {3, 0}, {4, 1}});
+        TfrmSetLoka dlg(nullptr);
+        QVERIFY(showActive(&dlg));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);   // LOKA 2
+        press(Qt::Key_Return);   // LOKA 3, which followed it
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.gridSel));
+        press(Qt::Key_Return);   // LOKA 3 goes back
+        QCOMPARE(chosen(QStringLiteral("LOKA")), (QList<int>{2, 4}));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.pbOk));
+        press(Qt::Key_Return);
+        QCOMPARE(dlg.result(), 1);
+    }
+
+    // In the definition dialog Enter on a focused button presses that button.
+    void enterOnAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("select address types") << "pbSetATyp";
+        QTest::newRow("help") << "pbHilfe";
+    }
+    void enterOnAFocusedButton()
+    {
+        QFETCH(QString, button);
+        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
+        Globals::AllATyp = false;
+        TfrmFilter dlg;
+        QVERIFY(showActive(&dlg));
+        dlg.cbStilAlle->click();   // a change, so "Ok" would run the filter
+        QWidget *target = button == QLatin1String("pbHilfe") ? static_cast<QWidget *>(dlg.pbHilfe)
+                                                              : static_cast<QWidget *>(dlg.pbSetATyp);
+        target->setFocus(Qt::TabFocusReason);
+        ModalCloser closer;
+        press(Qt::Key_Return);
+        if (target == dlg.pbHilfe)
+            QVERIFY(dlg.findChild<controls::HelpViewer *>());
+        else
+            QCOMPARE(closer.closed, QStringList{QStringLiteral("TfrmSetATyp")});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), 0);
+        QCOMPARE(markOf(0), 0);   // no run
+    }
+
     void textsOfTheFour_data()
     {
         QTest::addColumn<QString>("which");
@@ -387,15 +606,7 @@ private slots:
         QFETCH(QString, hintUnselAll);
         QFETCH(int, width);
         QFETCH(int, buttonLeft);
-        std::unique_ptr<TfrmSetCategory> dlg;
-        if (which == QLatin1String("ATyp"))
-            dlg = std::make_unique<TfrmSetATyp>(nullptr);
-        else if (which == QLatin1String("Raum"))
-            dlg = std::make_unique<TfrmSetRaum>(nullptr);
-        else if (which == QLatin1String("Stil"))
-            dlg = std::make_unique<TfrmSetStil>(nullptr);
-        else
-            dlg = std::make_unique<TfrmSetLoka>(nullptr);
+        const std::unique_ptr<TfrmSetCategory> dlg = makeSelection(which);
         QCOMPARE(dlg->windowTitle(), caption);
         QCOMPARE(dlg->pbUnselAll->toolTip(), hintUnselAll);
         QCOMPARE(dlg->width(), width);

@@ -1,0 +1,150 @@
+// What a screen reader finds in the windows: every control a user can reach
+// has a name that says what it is for.
+
+#include "AccessibleWalk.h"
+#include "TempProgramDir.h"
+#include "app/Globals.h"
+#include "controls/DbGrid.h"
+#include "controls/HelpViewer.h"
+#include "controls/Lamp.h"
+#include "controls/Modal.h"
+#include "controls/SpinEdit.h"
+#include "detail/DispBild.h"
+#include "detail/DispText.h"
+#include "detail/Info.h"
+#include "filter/DoFilter.h"
+#include "filter/Filter.h"
+#include "filter/SetATyp.h"
+#include "filter/SetLoka.h"
+#include "filter/SetRaum.h"
+#include "filter/SetStil.h"
+#include "mainwin/TourbuchMain.h"
+#include "richtext/DbRichText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+using WindowFactory = std::function<std::unique_ptr<QWidget>(QWidget *mainWindow)>;
+Q_DECLARE_METATYPE(WindowFactory)
+
+class TestAccessibleNames : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramDir> dir;
+
+private slots:
+    void initTestCase() { controls::Modal::setTestMode(true); }
+
+    void init()
+    {
+        Globals::ResetProgramState();
+        dir = std::make_unique<TempProgramDir>();
+        dir->createAllTables();
+        Globals::ProgramDir = dir->path();
+        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
+        dir->exec(QStringLiteral("ADRE"),
+                  {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "
+                                  "LABE_ID) VALUES (0, 100, 'Bahnhof', 1, 1, 0, 0)")});
+        dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Club', 1)")});
+    }
+    void cleanup() { dir.reset(); }
+
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<WindowFactory>("make");
+        QTest::newRow("main window") << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(); });
+        QTest::newRow("filter definition")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmFilter>()); });
+        QTest::newRow("address types")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetATyp>(nullptr)); });
+        QTest::newRow("regions")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetRaum>(nullptr)); });
+        QTest::newRow("styles")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetStil>(nullptr)); });
+        QTest::newRow("venue types")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetLoka>(nullptr)); });
+        QTest::newRow("filter run")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDoFilter>()); });
+        QTest::newRow("help") << WindowFactory([](QWidget *main) {
+            controls::HelpViewer::showTopic(main, Globals::ProgramDir + QStringLiteral("Tourbuch.hlp"), 2);
+            return std::unique_ptr<QWidget>();
+        });
+        QTest::newRow("about")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmInfo>()); });
+        QTest::newRow("text window")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispText>()); });
+        QTest::newRow("picture window")
+            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>()); });
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(WindowFactory, make);
+        TfrmMain main;
+        main.show();
+        std::unique_ptr<QWidget> window = make(&main);
+        QWidget *walked = window ? window.get() : &main;
+        if (!window) {
+            if (auto *viewer = main.findChild<controls::HelpViewer *>())
+                walked = viewer;
+        }
+        walked->show();
+        QApplication::processEvents();
+        const QStringList unnamed = accessible::unnamedControls(walked);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
+    // The names say what a control is for, not only its caption.
+    void namesSayWhatFor()
+    {
+        TfrmMain main;
+        main.show();
+        QCOMPARE(accessible::nameOf(main.pbFilterOn()), QStringLiteral("Filter ein"));
+        QCOMPARE(accessible::nameOf(main.pbFilterOff()), QStringLiteral("Filter aus"));
+        QCOMPARE(accessible::nameOf(main.pbFilterDef()), QStringLiteral("Filter ändern"));
+        QCOMPARE(accessible::nameOf(main.editGotoKey()), QStringLiteral("Gehe zu"));
+        QCOMPARE(accessible::nameOf(main.gridAdre()), QStringLiteral("Adressen"));
+        QCOMPARE(accessible::nameOf(main.DBWPRichTextMain()), QStringLiteral("Beschreibung der Adresse"));
+
+        TfrmFilter filter;
+        QCOMPARE(accessible::nameOf(filter.pbSetATyp), QStringLiteral("Adresstypen auswählen"));
+        QCOMPARE(accessible::nameOf(filter.pbSetLoka), QStringLiteral("Lokaltypen auswählen"));
+        QCOMPARE(accessible::nameOf(filter.cbATypAlle), QStringLiteral("alle Adresstypen"));
+        QCOMPARE(accessible::nameOf(filter.cbRaumAlle), QStringLiteral("alle Großräume"));
+        QCOMPARE(accessible::nameOf(filter.cbStilAlle), QStringLiteral("alle Stilrichtungen"));
+        QCOMPARE(accessible::nameOf(filter.cbLokaAlle), QStringLiteral("alle Lokaltypen"));
+        QCOMPARE(accessible::nameOf(filter.cbPLZAlle), QStringLiteral("alle Postleitzahlen"));
+        QCOMPARE(accessible::nameOf(filter.editPLZVon), QStringLiteral("PLZ von"));
+        QCOMPARE(accessible::nameOf(filter.editPLZBis), QStringLiteral("PLZ bis"));
+
+        TfrmSetStil styles(nullptr);
+        QCOMPARE(accessible::nameOf(styles.gridAll), QStringLiteral("Nicht anzeigen"));
+        QCOMPARE(accessible::nameOf(styles.gridSel), QStringLiteral("Anzeigen"));
+        QCOMPARE(accessible::nameOf(styles.pbSelOne), styles.pbSelOne->toolTip());
+        QCOMPARE(accessible::nameOf(styles.pbUnselAll), styles.pbUnselAll->toolTip());
+    }
+
+    // The lamp that is lit says whether the filter is on.
+    void lampsSayTheFilterState()
+    {
+        TfrmMain main;
+        main.show();
+        const auto litLamp = [&main]() -> controls::Lamp * {
+            return main.imgFilterOn()->isVisible() ? main.imgFilterOn() : main.imgFilterOff();
+        };
+        QCOMPARE(accessible::nameOf(litLamp()), QStringLiteral("Filter ist aus"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(litLamp())->state().invisible);
+        main.pbFilterOn()->click();
+        QCOMPARE(accessible::nameOf(litLamp()), QStringLiteral("Filter ist ein"));
+        QVERIFY(QAccessible::queryAccessibleInterface(main.imgFilterOff())->state().invisible);
+    }
+};
+
+QTEST_MAIN(TestAccessibleNames)
+#include "tst_accessiblenames.moc"
