@@ -44,13 +44,14 @@ constexpr int maxFontNameLength = 256;
 constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture };
+// Shape: a drawing object's properties; only a picture in it is read.
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape };
 
 enum class Kw {
     // document
     Ansi, Mac, Pc, Pca, Ansicpg, Deff, Deftab, Uc, PaperW, PaperH, MargL, MargR, MargT, MargB, Landscape,
     // destinations
-    FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict,
+    FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict, ShpInst, ShpRslt,
     // font and colour tables
     F, FCharset, Red, Green, Blue,
     // characters
@@ -81,6 +82,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"landscape", {Kw::Landscape}}, {"lndscpsxn", {Kw::Landscape}},
             {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}}, {"pict", {Kw::Pict}},
             {"shppict", {Kw::ShpPict}}, {"nonshppict", {Kw::NonShpPict}},
+            {"shpinst", {Kw::ShpInst}}, {"shprslt", {Kw::ShpRslt}},
             {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"red", {Kw::Red}}, {"green", {Kw::Green}},
             {"blue", {Kw::Blue}},
             {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ul", {Kw::Ul}},
@@ -113,7 +115,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
                                  "annotation", "atnid", "atnauthor", "listtable", "listoverridetable",
                                  "revtbl", "rsidtbl", "filetbl", "pn", "template", "private",
                                  "comment", "title", "author", "operator", "keywords", "subject",
-                                 "doccomm", "company", "pgdsctbl", "shpinst", "objdata", "datafield",
+                                 "doccomm", "company", "pgdsctbl", "objdata", "datafield",
                                  "themedata", "colorschememapping", "latentstyles", "datastore",
                                  "xmlnstbl", "generator", "userprops", "docvar", "fchars", "lchars"})
             t.emplace(name, KeywordInfo{Kw::SkipDest});
@@ -226,7 +228,7 @@ private:
     void endParagraph();
     void finishText();
     void applyParagraphFormat();
-    void insertPicture(const PictureData &picture);
+    bool insertPicture(const PictureData &picture);
     QTextCharFormat charFormat(const CharProps &props);
 
     void setCodePage(int codePage);
@@ -253,6 +255,7 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
     int m_pictureCount = 0;
+    bool m_shapeHadPicture = false;
 
     PageLayout m_page;
     bool m_landscape = false;
@@ -532,8 +535,13 @@ void Reader::endDestination(const GroupState &closed)
         m_pendingFontName.clear();
         break;
     case Destination::Picture:
-        if (state().dest == Destination::Text)
+        if (state().dest == Destination::Shape) {
+            // A floating picture: shown where it is anchored, in the line.
+            flushRun();
+            m_shapeHadPicture = insertPicture(m_picture);
+        } else if (state().dest == Destination::Text) {
             insertPicture(m_picture);
+        }
         m_picture = PictureData{};
         break;
     default:
@@ -635,8 +643,18 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::ShpPict:
         s.starred = false; // the PNG form of a picture: read it
         break;
-    case Kw::Pict:
+    case Kw::ShpInst:
         if (s.dest == Destination::Text) {
+            m_shapeHadPicture = false;
+            beginDestination(Destination::Shape);
+        }
+        break;
+    case Kw::ShpRslt:
+        if (m_shapeHadPicture) // the same picture again, drawn for older readers
+            beginDestination(Destination::Skip);
+        break;
+    case Kw::Pict:
+        if (s.dest == Destination::Text || s.dest == Destination::Shape) {
             flushRun();
             m_picture = PictureData{};
             beginDestination(Destination::Picture);
@@ -833,6 +851,7 @@ void Reader::emitChar(char16_t ch)
         return;
     case Destination::Skip:
     case Destination::Picture:
+    case Destination::Shape:
         return;
     }
 }
@@ -939,11 +958,11 @@ void Reader::applyParagraphFormat()
     m_cursor.setBlockFormat(format);
 }
 
-void Reader::insertPicture(const PictureData &picture)
+bool Reader::insertPicture(const PictureData &picture)
 {
     if (!picture.png && !picture.jpeg) {
         ++m_report.picturesSkipped;
-        return;
+        return false;
     }
     QByteArray bytes = picture.bytes;
     QBuffer buffer(&bytes);
@@ -955,7 +974,7 @@ void Reader::insertPicture(const PictureData &picture)
         image = reader.read();
     if (image.isNull()) {
         ++m_report.picturesSkipped;
-        return;
+        return false;
     }
     ensureBlock();
     const QString name = QStringLiteral("rtf-picture-%1").arg(++m_pictureCount);
@@ -970,6 +989,7 @@ void Reader::insertPicture(const PictureData &picture)
     format.setWidth(width);
     format.setHeight(height);
     m_cursor.insertImage(format);
+    return true;
 }
 
 } // namespace

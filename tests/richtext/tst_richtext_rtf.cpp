@@ -72,6 +72,14 @@ QString describeBlock(const QTextBlockFormat &f)
         .arg(tabs.join(QLatin1Char(',')));
 }
 
+QString describeFragment(const QTextFragment &fragment, const QTextDocument &doc)
+{
+    const QTextCharFormat f = fragment.charFormat();
+    if (!f.isImageFormat())
+        return describeChar(f, doc);
+    return QStringLiteral("image %1x%2").arg(qRound(f.toImageFormat().width())).arg(qRound(f.toImageFormat().height()));
+}
+
 // Every block and every run with its format, merged where formats agree.
 QStringList describeDocument(const QTextDocument &doc)
 {
@@ -81,11 +89,7 @@ QStringList describeDocument(const QTextDocument &doc)
         QString lastFormat;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QString format = fragment.charFormat().isImageFormat()
-                                       ? QStringLiteral("image %1x%2")
-                                             .arg(qRound(fragment.charFormat().toImageFormat().width()))
-                                             .arg(qRound(fragment.charFormat().toImageFormat().height()))
-                                       : describeChar(fragment.charFormat(), doc);
+            const QString format = describeFragment(fragment, doc);
             if (format == lastFormat)
                 out.last() += fragment.text();
             else
@@ -106,7 +110,7 @@ QString formatAt(const QTextDocument &doc, const QString &needle)
     const QTextBlock block = doc.findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         if (it.fragment().contains(position))
-            return describeChar(it.fragment().charFormat(), doc) + QLatin1Char(' ')
+            return describeFragment(it.fragment(), doc) + QLatin1Char(' ')
                    + describeBlock(block.blockFormat());
     }
     return QStringLiteral("<no fragment>");
@@ -451,6 +455,24 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::newRow("list with a hanging indent (Word)")
         << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
         << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=\n"};
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    sampleImage().save(&buffer, "PNG");
+    const QByteArray pict = "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+                            "\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\r\n" + png.toHex() + "}";
+    const QString picture(QChar::ObjectReplacementCharacter);
+    QTest::newRow("floating picture (LibreOffice)")
+        << lo + "\\pard\\plain vor{\\shp{\\*\\shpinst\\shpwr3\\shpbypara\\shpbyignore\\shptop0\\shpbottom60"
+                "\\shpleft0\\shpright120{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv Bild1}}"
+                "{\\sp{\\sn pib}{\\sv " + pict + "}}}}nach\\par}"
+        << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
+    QTest::newRow("floating picture with its older form (Word)")
+        << word + "\\pard vor{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright120\\shpbottom60\\shpfhdr0\\shpbxcolumn"
+                  "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}"
+                  "{\\shprslt\\par\\pard\\ql {\\pict\\wmetafile8\\picw8\\pich4 0100090000}\\par}}nach\\par}"
+        << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
 }
 
 void TestRtf::readsWhatOthersWrite()
