@@ -171,7 +171,77 @@ struct GroupState {
 
 struct FontEntry {
     QString name;
+    int codePage = 0; // 0: the document's
 };
+
+// A code page as a table of its single bytes; lead bytes of a double-byte
+// code page are decoded in pairs.
+struct CodePage {
+    std::array<char16_t, 256> single{};
+    std::array<bool, 256> lead{};
+    bool doubleByte = false;
+    QByteArray name;
+};
+
+CodePage makeCodePage(int number)
+{
+    CodePage page;
+    for (int b = 0; b < 256; ++b)
+        page.single[size_t(b)] = cp1252::toUnicode(uchar(b));
+    if (number == 1252)
+        return page;
+    QByteArray name;
+    switch (number) {
+    case 10000: name = "macintosh"; break;
+    case 437: name = "IBM437"; break;
+    case 850: name = "IBM850"; break;
+    case 932: name = "Shift_JIS"; break;
+    case 936: name = "GBK"; break;
+    case 949: name = "windows-949"; break;
+    case 950: name = "Big5"; break;
+    default: name = "windows-" + QByteArray::number(number); break;
+    }
+    QStringDecoder decoder(name.constData());
+    if (!decoder.isValid())
+        return page; // unknown: read as Windows-1252
+    page.name = name;
+    page.doubleByte = number == 932 || number == 936 || number == 949 || number == 950;
+    for (int b = 128; b < 256; ++b) {
+        const char byte = char(b);
+        QStringDecoder one(name.constData());
+        const QString s = one.decode(QByteArrayView(&byte, 1));
+        if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
+            page.single[size_t(b)] = s.at(0).unicode();
+        else if (page.doubleByte)
+            page.lead[size_t(b)] = true;
+    }
+    return page;
+}
+
+// The code page of a font's character set (\fcharset); 0 where the
+// document's code page holds.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return 0;
+    }
+}
 
 struct PictureData {
     QByteArray bytes;
@@ -222,7 +292,10 @@ private:
 
     // output
     void emitChar(char16_t ch);
-    void emitByte(unsigned char byte) { emitChar(m_codePage[byte]); }
+    void emitByte(unsigned char byte);
+    const CodePage &activeCodePage();
+    const CodePage &codePage(int number);
+    void addFont();
     void flushRun();
     void ensureBlock();
     void endParagraph();
@@ -246,10 +319,13 @@ private:
     int m_skipChars = 0;         // fallback characters after \u still to skip
     bool m_finished = false;
 
-    std::array<char16_t, 256> m_codePage{};
+    int m_documentCodePage = 1252;
+    std::unordered_map<int, CodePage> m_codePages;
+    int m_leadByte = -1;         // first byte of a double-byte character
     int m_defaultFont = 0;
     QHash<int, FontEntry> m_fonts;
     int m_pendingFont = 0;
+    int m_pendingCharset = 0;
     QString m_pendingFontName;
     std::vector<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
@@ -270,22 +346,64 @@ private:
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
 };
 
-void Reader::setCodePage(int codePage)
+void Reader::setCodePage(int codePage) { m_documentCodePage = codePage; }
+
+const CodePage &Reader::codePage(int number)
 {
-    for (int b = 0; b < 256; ++b)
-        m_codePage[b] = cp1252::toUnicode(uchar(b));
-    if (codePage == 1252)
+    auto found = m_codePages.find(number);
+    if (found == m_codePages.end())
+        found = m_codePages.emplace(number, makeCodePage(number)).first;
+    return found->second;
+}
+
+// Bytes are in the code page of the current font's character set, else in
+// the document's.
+const CodePage &Reader::activeCodePage()
+{
+    const int font = state().ch.font >= 0 ? state().ch.font : m_defaultFont;
+    const auto entry = m_fonts.constFind(font);
+    const int number = entry != m_fonts.constEnd() && entry->codePage != 0 ? entry->codePage : m_documentCodePage;
+    return codePage(number);
+}
+
+void Reader::emitByte(unsigned char byte)
+{
+    if (state().dest == Destination::FontTable) {
+        emitChar(codePage(codePageOfCharset(m_pendingCharset) ? codePageOfCharset(m_pendingCharset)
+                                                               : m_documentCodePage)
+                     .single[byte]);
         return;
-    // Other single-byte code pages when the platform knows them.
-    QStringDecoder decoder(QByteArray("windows-") + QByteArray::number(codePage));
-    if (!decoder.isValid() || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950)
-        return;
-    for (int b = 128; b < 256; ++b) {
-        const char byte = char(b);
-        const QString s = decoder.decode(QByteArrayView(&byte, 1));
-        if (s.size() == 1)
-            m_codePage[b] = s.at(0).unicode();
     }
+    const CodePage &page = activeCodePage();
+    if (!page.doubleByte) {
+        emitChar(page.single[byte]);
+        return;
+    }
+    if (m_leadByte >= 0) {
+        const char pair[2] = {char(m_leadByte), char(byte)};
+        m_leadByte = -1;
+        QStringDecoder decoder(page.name.constData());
+        const QString s = decoder.decode(QByteArrayView(pair, 2));
+        if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) {
+            emitChar(s.at(0).unicode());
+            return;
+        }
+        emitChar(page.single[uchar(pair[0])]);
+        emitByte(byte);
+        return;
+    }
+    if (page.lead[byte])
+        m_leadByte = byte;
+    else
+        emitChar(page.single[byte]);
+}
+
+void Reader::addFont()
+{
+    const QString name = m_pendingFontName.trimmed();
+    if (!name.isEmpty())
+        m_fonts.insert(m_pendingFont, FontEntry{name, codePageOfCharset(m_pendingCharset)});
+    m_pendingFontName.clear();
 }
 
 RtfReadReport Reader::run()
@@ -347,8 +465,10 @@ RtfReadReport Reader::run()
                 }
                 break;
             }
-            if (state().dest == Destination::Text && !state().ch.hidden) {
+            if (state().dest == Destination::Text && !state().ch.hidden && m_leadByte < 0
+                && !activeCodePage().doubleByte) {
                 // The common case: a stretch of plain text in one format.
+                const CodePage &page = activeCodePage();
                 if (!(state().ch == m_runProps)) {
                     flushRun();
                     m_runProps = state().ch;
@@ -363,7 +483,7 @@ RtfReadReport Reader::run()
                 }
                 m_run.reserve(m_run.size() + (m_pos - start));
                 for (qsizetype i = start; i < m_pos; ++i) {
-                    const char16_t ch = m_codePage[uchar(m_data[i])];
+                    const char16_t ch = page.single[uchar(m_data[i])];
                     if (isTextCharacter(ch))
                         m_run.append(QChar(ch));
                 }
@@ -531,7 +651,7 @@ void Reader::endDestination(const GroupState &closed)
     switch (closed.dest) {
     case Destination::FontTable:
         if (!m_pendingFontName.trimmed().isEmpty())
-            m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
+            addFont();
         m_pendingFontName.clear();
         break;
     case Destination::Picture:
@@ -587,8 +707,13 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         setCodePage(1252);
         break;
     case Kw::Mac:
+        setCodePage(10000);
+        break;
     case Kw::Pc:
+        setCodePage(437);
+        break;
     case Kw::Pca:
+        setCodePage(850);
         break;
     case Kw::Ansicpg:
         if (hasParam)
@@ -664,15 +789,16 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::F:
         if (s.dest == Destination::FontTable) {
-            if (!m_pendingFontName.trimmed().isEmpty())
-                m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
-            m_pendingFontName.clear();
+            addFont();
             m_pendingFont = param;
+            m_pendingCharset = 0;
         } else {
             s.ch.font = param;
         }
         break;
     case Kw::FCharset:
+        if (s.dest == Destination::FontTable)
+            m_pendingCharset = param;
         break;
     case Kw::Red:
         m_red = std::clamp(param, 0, 255);
@@ -833,9 +959,7 @@ void Reader::emitChar(char16_t ch)
         return;
     case Destination::FontTable:
         if (ch == u';') {
-            if (!m_pendingFontName.trimmed().isEmpty())
-                m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
-            m_pendingFontName.clear();
+            addFont();
         } else if (m_pendingFontName.size() < maxFontNameLength) {
             m_pendingFontName.append(QChar(ch));
         }

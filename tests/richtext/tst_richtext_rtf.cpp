@@ -455,6 +455,22 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::newRow("list with a hanging indent (Word)")
         << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
         << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=\n"};
+    QTest::newRow("Central European font in a Western document (older word processor)")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}"
+                      "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1"
+                      "\\f1  Gr\\'fc\\'dfe\\par}")
+        << QStringLiteral("Zażółć gęślą jaźń Grüße") << QStringList{"Zażółć=font=Arial CE"};
+    QTest::newRow("Greek, Cyrillic and Turkish fonts")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Arial Greek;}{\\f1\\fnil\\fcharset204 Arial Cyr;}"
+                      "{\\f2\\fnil\\fcharset162 Arial Tur;}}\\f0 \\'c1\\'e8\\'DE\\'ED\\'E1 {\\f1 \\'cc\\'ee\\'f1\\'ea\\'e2\\'e0} "
+                      "{\\f2 \\'dd\\'fe\\'f0}\\'e1\\par}")
+        << QStringLiteral("Αθήνα Москва İşğα") << QStringList{};
+    QTest::newRow("Japanese font, double-byte")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\fnil Arial;}}"
+                      "{\\f0 \\'93\\'fa\\'96\\'7b}{\\f1  und }{\\f0 \\'83\\'5c\\'83t\\'83g}\\par}")
+        << QStringLiteral("日本 und ソフト") << QStringList{};
+    QTest::newRow("Macintosh document") << QByteArray("{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0 Gr\\'9f\\'a7e\\par}")
+                                        << QStringLiteral("Grüße") << QStringList{};
 
     QByteArray png;
     QBuffer buffer(&png);
