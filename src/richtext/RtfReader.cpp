@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,7 +47,8 @@ constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
 
 // Shape: a drawing object's properties; only a picture in it is read.
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape };
+// Upr: the ANSI half of \upr, skipped for its Unicode half \ud.
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr };
 
 enum class Kw {
     // document
@@ -55,11 +58,12 @@ enum class Kw {
     // font and colour tables
     F, FCharset, Red, Green, Blue,
     // characters
-    Plain, B, I, Ul, UlNone, Strike, Sub, Super, NoSuperSub, Fs, Cf, V,
+    Plain, B, I, Ul, UlNone, Strike, Sub, Super, NoSuperSub, Up, Dn, Fs, Cf, V, Background, Caps, SmallCaps,
     // paragraphs
-    Par, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Tx, Tqr, Tqc, Tqdec, Tab, Line, Cell, Row,
+    Par, Page, Sect, PageBreakBefore, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec,
+    Tab, Line, Cell, Row,
     // special characters
-    U, Char,
+    U, Char, Upr, Ud,
     // pictures
     PngBlip, JpegBlip, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PicW, PicH, Bin,
 };
@@ -88,8 +92,13 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ul", {Kw::Ul}},
             {"ulnone", {Kw::UlNone}}, {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}},
             {"sub", {Kw::Sub}}, {"super", {Kw::Super}}, {"nosupersub", {Kw::NoSuperSub}},
+            {"up", {Kw::Up}}, {"dn", {Kw::Dn}},
             {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}}, {"v", {Kw::V}},
-            {"par", {Kw::Par}}, {"page", {Kw::Par}}, {"sect", {Kw::Par}}, {"column", {Kw::Par}},
+            {"highlight", {Kw::Background}}, {"chcbpat", {Kw::Background}}, {"cb", {Kw::Background}},
+            {"caps", {Kw::Caps}}, {"scaps", {Kw::SmallCaps}},
+            {"par", {Kw::Par}}, {"page", {Kw::Page}}, {"sect", {Kw::Sect}}, {"column", {Kw::Par}},
+            {"pagebb", {Kw::PageBreakBefore}}, {"sl", {Kw::Sl}}, {"slmult", {Kw::SlMult}},
+            {"upr", {Kw::Upr}}, {"ud", {Kw::Ud}},
             {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qr", {Kw::Qr}}, {"qc", {Kw::Qc}},
             {"qj", {Kw::Qj}}, {"qd", {Kw::Qj}}, {"li", {Kw::Li}}, {"lin", {Kw::Li}},
             {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}}, {"sb", {Kw::Sb}},
@@ -108,6 +117,11 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}},
             {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
         };
+        // Every kind of underline is an underline here.
+        for (const char *name : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
+                                 "ulwave", "ulhair"})
+            t.emplace(name, KeywordInfo{Kw::Ul});
         // Destinations whose content is never shown as text.
         for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf",
                                  "footer", "footerl", "footerr", "footerf", "footnote", "object",
@@ -128,12 +142,14 @@ struct CharProps {
     int font = -1;          // font table number, -1 = the default font
     int halfPoints = 24;
     int color = 0;          // colour table index, 0 = automatic
+    int background = 0;     // colour table index, 0 = none
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     bool hidden = false;
     char valign = 0;        // 0 normal, 1 subscript, 2 superscript
+    char caps = 0;          // 0 as written, 1 all capitals, 2 small capitals
     bool operator==(const CharProps &) const = default;
 };
 
@@ -150,13 +166,17 @@ struct ParaProps {
     int firstIndent = 0;
     int spaceBefore = 0;
     int spaceAfter = 0;
+    int lineSpacing = 0;          // \sl: >0 at least, <0 exactly, in twips; 0 single
+    bool lineMultiple = false;    // \slmult1: \sl is in 240ths of a single line
+    bool pageBreakBefore = false;
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool operator==(const ParaProps &o) const
     {
         return align == o.align && leftIndent == o.leftIndent && rightIndent == o.rightIndent
                && firstIndent == o.firstIndent && spaceBefore == o.spaceBefore
-               && spaceAfter == o.spaceAfter && tabs == o.tabs;
+               && spaceAfter == o.spaceAfter && lineSpacing == o.lineSpacing && lineMultiple == o.lineMultiple
+               && pageBreakBefore == o.pageBreakBefore && tabs == o.tabs;
     }
 };
 
@@ -257,7 +277,8 @@ struct CharPropsHash {
     {
         size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 7919u ^ size_t(c.color) * 131u;
         h ^= size_t(c.bold) | size_t(c.italic) << 1 | size_t(c.underline) << 2 | size_t(c.strike) << 3
-             | size_t(c.valign) << 4;
+             | size_t(c.valign) << 4 | size_t(c.caps) << 6;
+        h ^= size_t(c.background) * 65599u;
         return h;
     }
 };
@@ -298,6 +319,7 @@ private:
     void addFont();
     void flushRun();
     void ensureBlock();
+    bool paragraphEmpty() const;
     void endParagraph();
     void finishText();
     void applyParagraphFormat();
@@ -343,6 +365,9 @@ private:
     bool m_firstBlock = true;
     bool m_textFinished = false;
     ParaProps m_appliedPara;      // format of the current block
+    bool m_pageBreakNext = false; // \page seen: the next paragraph starts a page
+    bool m_breakThisBlock = false;
+    bool m_appliedBreak = false;  // the current block's format holds a page break
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
 };
 
@@ -563,6 +588,9 @@ void Reader::parseControl()
         case '_':
             emitChar(0x2011);
             break;
+        case '-':
+            emitChar(0x00AD); // soft hyphen
+            break;
         case '*':
             state().starred = true;
             break;
@@ -573,7 +601,7 @@ void Reader::parseControl()
         case '\t':
             dispatch("tab", false, 0);
             break;
-        default: // \- optional hyphen, \: index subentry, \| formula and unknown symbols
+        default: // \: index subentry, \| formula and unknown symbols
             break;
         }
         return;
@@ -694,6 +722,11 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     }
     if (s.dest == Destination::Skip)
         return;
+    if (s.dest == Destination::Upr) {
+        if (kw == Kw::Ud)
+            s.dest = Destination::Text;
+        return;
+    }
 
     const auto beginDestination = [&](Destination d) {
         if (s.dest == Destination::Skip)
@@ -836,6 +869,27 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::NoSuperSub:
         s.ch.valign = 0;
         break;
+    case Kw::Up:
+        s.ch.valign = hasParam && param == 0 ? 0 : 2;
+        break;
+    case Kw::Dn:
+        s.ch.valign = hasParam && param == 0 ? 0 : 1;
+        break;
+    case Kw::Background:
+        s.ch.background = std::clamp(param, 0, 65535);
+        break;
+    case Kw::Caps:
+        s.ch.caps = on ? 1 : 0;
+        break;
+    case Kw::SmallCaps:
+        s.ch.caps = on ? 2 : 0;
+        break;
+    case Kw::Upr:
+        if (s.dest == Destination::Text)
+            beginDestination(Destination::Upr);
+        break;
+    case Kw::Ud:
+        break;
     case Kw::Fs:
         if (hasParam && param > 0)
             s.ch.halfPoints = std::clamp(param, 2, 3276);
@@ -850,6 +904,26 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Row:
         if (s.dest == Destination::Text)
             endParagraph();
+        break;
+    case Kw::Page:
+    case Kw::Sect:
+        // A break, not a paragraph: it ends a paragraph only where text
+        // stands before it in the same paragraph.
+        if (s.dest != Destination::Text)
+            break;
+        if (!paragraphEmpty())
+            endParagraph();
+        if (kw == Kw::Page)
+            m_pageBreakNext = true;
+        break;
+    case Kw::PageBreakBefore:
+        s.para.pageBreakBefore = on;
+        break;
+    case Kw::Sl:
+        s.para.lineSpacing = std::clamp(param, -31680, 31680);
+        break;
+    case Kw::SlMult:
+        s.para.lineMultiple = on;
         break;
     case Kw::Pard:
         s.para = ParaProps{};
@@ -976,6 +1050,7 @@ void Reader::emitChar(char16_t ch)
     case Destination::Skip:
     case Destination::Picture:
     case Destination::Shape:
+    case Destination::Upr:
         return;
     }
 }
@@ -1006,6 +1081,13 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
         format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (props.color > 0 && size_t(props.color) < m_colors.size() && m_colors[size_t(props.color)].isValid())
         format.setForeground(m_colors[size_t(props.color)]);
+    if (props.background > 0 && size_t(props.background) < m_colors.size()
+        && m_colors[size_t(props.background)].isValid())
+        format.setBackground(m_colors[size_t(props.background)]);
+    if (props.caps == 1)
+        format.setFontCapitalization(QFont::AllUppercase);
+    else if (props.caps == 2)
+        format.setFontCapitalization(QFont::SmallCaps);
     m_formats.emplace(props, format);
     return format;
 }
@@ -1024,6 +1106,15 @@ void Reader::ensureBlock()
         return;
     m_blockPending = false;
     m_cursor.insertBlock();
+    if (m_pageBreakNext) {
+        m_breakThisBlock = true;
+        m_pageBreakNext = false;
+    }
+}
+
+bool Reader::paragraphEmpty() const
+{
+    return m_blockPending || (m_run.isEmpty() && m_cursor.block().length() <= 1);
 }
 
 void Reader::endParagraph()
@@ -1047,10 +1138,13 @@ void Reader::finishText()
 void Reader::applyParagraphFormat()
 {
     const ParaProps &para = state().para;
-    if (!m_firstBlock && para == m_appliedPara)
+    const bool pageBreak = para.pageBreakBefore || m_breakThisBlock;
+    if (!m_firstBlock && para == m_appliedPara && !pageBreak && !m_appliedBreak)
         return; // a new block inherits its predecessor's format
     m_firstBlock = false;
     m_appliedPara = para;
+    m_appliedBreak = pageBreak;
+    m_breakThisBlock = false;
     QTextBlockFormat format;
     format.setAlignment(para.align);
     format.setLeftMargin(twipsToDocumentUnits(para.leftIndent));
@@ -1058,6 +1152,14 @@ void Reader::applyParagraphFormat()
     format.setTextIndent(twipsToDocumentUnits(para.firstIndent));
     format.setTopMargin(twipsToDocumentUnits(para.spaceBefore));
     format.setBottomMargin(twipsToDocumentUnits(para.spaceAfter));
+    if (pageBreak)
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.lineSpacing != 0 && para.lineMultiple)
+        format.setLineHeight(std::abs(para.lineSpacing) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (para.lineSpacing > 0)
+        format.setLineHeight(twipsToDocumentUnits(para.lineSpacing), QTextBlockFormat::MinimumHeight);
+    else if (para.lineSpacing < 0)
+        format.setLineHeight(twipsToDocumentUnits(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     // RTF measures tab stops from the margin, the layout from the start of
     // the line; a paragraph's tabs are nearly always used on its first line.
     const int lineStart = para.leftIndent + para.firstIndent;

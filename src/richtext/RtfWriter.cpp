@@ -23,11 +23,13 @@ struct RunProps {
     int font = 0;
     int halfPoints = 24;
     int color = 0;
+    int background = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     int valign = 0; // 0 normal, 1 sub, 2 super
+    int caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
     bool operator==(const RunProps &) const = default;
 };
 
@@ -127,6 +129,17 @@ RunProps Writer::runProps(const QTextCharFormat &format)
         if (brush.style() != Qt::NoBrush)
             props.color = colorIndex(brush.color());
     }
+    if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+        const QBrush brush = format.background();
+        if (brush.style() != Qt::NoBrush && brush.color().alpha() > 0)
+            props.background = colorIndex(brush.color());
+    }
+    if (format.hasProperty(QTextFormat::FontCapitalization)) {
+        if (format.fontCapitalization() == QFont::AllUppercase)
+            props.caps = 1;
+        else if (format.fontCapitalization() == QFont::SmallCaps)
+            props.caps = 2;
+    }
     return props;
 }
 
@@ -155,6 +168,24 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         appendNumber(m_body, "sb", before);
     if (const int after = toTwips(format.bottomMargin()); after != 0)
         appendNumber(m_body, "sa", after);
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        appendNumber(m_body, "sl", std::lround(format.lineHeight() * 240 / 100));
+        m_body.append("\\slmult1");
+        break;
+    case QTextBlockFormat::FixedHeight:
+        appendNumber(m_body, "sl", -toTwips(format.lineHeight()));
+        m_body.append("\\slmult0");
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        appendNumber(m_body, "sl", toTwips(format.lineHeight()));
+        m_body.append("\\slmult0");
+        break;
+    default:
+        break;
+    }
+    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        m_body.append("\\pagebb");
     // The layout measures tab stops from the start of the line, RTF from the margin.
     const double lineStart = format.leftMargin() + indentLevels + format.textIndent();
     const QList<QTextOption::Tab> tabs = format.tabPositions();
@@ -193,6 +224,8 @@ void Writer::appendRunProps(const RunProps &props)
     appendNumber(m_body, "fs", props.halfPoints);
     if (props.color)
         appendNumber(m_body, "cf", props.color);
+    if (props.background)
+        appendNumber(m_body, "chcbpat", props.background);
     if (props.bold)
         m_body.append("\\b");
     if (props.italic)
@@ -201,6 +234,10 @@ void Writer::appendRunProps(const RunProps &props)
         m_body.append("\\ul");
     if (props.strike)
         m_body.append("\\strike");
+    if (props.caps == 1)
+        m_body.append("\\caps");
+    else if (props.caps == 2)
+        m_body.append("\\scaps");
     if (props.valign == 1)
         m_body.append("\\sub");
     else if (props.valign == 2)
@@ -233,6 +270,9 @@ void appendEscaped(QByteArray &out, const QString &text)
             continue;
         case 0x00A0:
             out.append("\\~");
+            continue;
+        case 0x00AD:
+            out.append("\\-");
             continue;
         default:
             break;

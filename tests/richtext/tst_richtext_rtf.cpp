@@ -34,7 +34,9 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
     const QString family = families.isEmpty() ? doc.defaultFont().family() : families.first();
     const double points = f.fontPointSize() > 0 ? f.fontPointSize() : doc.defaultFont().pointSizeF();
     const QColor color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(Qt::black);
-    return QStringLiteral("b=%1 i=%2 u=%3 s=%4 v=%5 font=%6 pt=%7 color=%8")
+    const QString background = f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
+                                                                            : QStringLiteral("none");
+    return QStringLiteral("b=%1 i=%2 u=%3 s=%4 v=%5 font=%6 pt=%7 color=%8 bg=%9 caps=%10")
         .arg(int(f.fontWeight() > QFont::Medium))
         .arg(int(f.fontItalic()))
         .arg(int(f.fontUnderline()))
@@ -42,7 +44,9 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
         .arg(int(f.verticalAlignment()))
         .arg(family)
         .arg(points)
-        .arg(color.name());
+        .arg(color.name())
+        .arg(background)
+        .arg(int(f.fontCapitalization()));
 }
 
 QString describeBlock(const QTextBlockFormat &f)
@@ -62,14 +66,19 @@ QString describeBlock(const QTextBlockFormat &f)
     const char *align = (a & Qt::AlignJustify) ? "justify" : (a & Qt::AlignHCenter) ? "center"
                         : (a & Qt::AlignRight)  ? "right"
                                                 : "left";
-    return QStringLiteral("align=%1 li=%2 ri=%3 fi=%4 sb=%5 sa=%6 tabs=%7")
+    const QString lineHeight = f.lineHeightType() == QTextBlockFormat::SingleHeight
+                                   ? QStringLiteral("single")
+                                   : QStringLiteral("%1:%2").arg(f.lineHeightType()).arg(f.lineHeight());
+    return QStringLiteral("align=%1 li=%2 ri=%3 fi=%4 sb=%5 sa=%6 tabs=%7 lh=%8 pb=%9")
         .arg(QLatin1String(align))
         .arg(documentUnitsToTwips(f.leftMargin()))
         .arg(documentUnitsToTwips(f.rightMargin()))
         .arg(documentUnitsToTwips(f.textIndent()))
         .arg(documentUnitsToTwips(f.topMargin()))
         .arg(documentUnitsToTwips(f.bottomMargin()))
-        .arg(tabs.join(QLatin1Char(',')));
+        .arg(tabs.join(QLatin1Char(',')))
+        .arg(lineHeight)
+        .arg(int(f.pageBreakPolicy()));
 }
 
 QString describeFragment(const QTextFragment &fragment, const QTextDocument &doc)
@@ -199,6 +208,25 @@ void TestRtf::roundTrip_data()
         f.setFontFamilies({QStringLiteral("Courier New")});
     }) << plainBlock << word;
 
+    QTest::newRow("background") << chr([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }) << plainBlock
+                                << word;
+    QTest::newRow("capitals") << chr([](QTextCharFormat &f) { f.setFontCapitalization(QFont::AllUppercase); })
+                              << plainBlock << word;
+    QTest::newRow("small capitals") << chr([](QTextCharFormat &f) { f.setFontCapitalization(QFont::SmallCaps); })
+                                    << plainBlock << word;
+    QTest::newRow("line spacing proportional") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    }) << word;
+    QTest::newRow("line spacing fixed") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(twipsToDocumentUnits(300), QTextBlockFormat::FixedHeight);
+    }) << word;
+    QTest::newRow("line spacing at least") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(twipsToDocumentUnits(360), QTextBlockFormat::MinimumHeight);
+    }) << word;
+    QTest::newRow("page break before") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    }) << word;
+    QTest::newRow("soft hyphen") << QTextCharFormat() << plainBlock << QStringLiteral("Silben\u00adtrennung");
     QTest::newRow("align right") << QTextCharFormat()
                                  << blk([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignRight); }) << word;
     QTest::newRow("align centre") << QTextCharFormat()
@@ -454,7 +482,37 @@ void TestRtf::readsWhatOthersWrite_data()
         << QStringLiteral("Name\tWert") << QStringList{"Name=li=1440 ri=0 fi=0 sb=0 sa=0 tabs=2880:0"};
     QTest::newRow("list with a hanging indent (Word)")
         << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
-        << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=\n"};
+        << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs= lh"};
+    QTest::newRow("raised and lowered text from HTML (LibreOffice)")
+        << lo + "\\pard\\plain m{\\up9\\fs19 2} und H{\\dn9\\fs19 2}O {\\up0 gerade}\\par}" << QStringLiteral("m2 und H2O gerade")
+        << QStringList{"m=v=0", "2 und=v=1", "2O=v=2", "gerade=v=0"};
+    QTest::newRow("underline kinds (Word)")
+        << word + "\\pard {\\uldb doppelt} {\\ulw Wort} {\\uld Punkt} {\\ulth dick} {\\ulwave Welle}"
+                  "{\\ul\\ulnone  keins}\\par}"
+        << QStringLiteral("doppelt Wort Punkt dick Welle keins")
+        << QStringList{"doppelt=u=1", "Wort=u=1", "Punkt=u=1", "dick=u=1", "Welle=u=1", "keins=u=0"};
+    QTest::newRow("backgrounds and capitals")
+        << QByteArray("{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;\\red0\\green255\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard {\\highlight1 gelb} {\\chcbpat2 gruen} {\\cb3 blau} {\\caps gross} {\\scaps klein}"
+                      " {\\highlight1\\highlight0 ohne}\\par}")
+        << QStringLiteral("gelb gruen blau gross klein ohne")
+        << QStringList{"gelb=bg=#ffff00", "gruen=bg=#00ff00", "blau=bg=#0000ff", "gross=caps=1", "klein=caps=3",
+                       "ohne=bg=none"};
+    QTest::newRow("line spacing (Word)")
+        << word + "\\pard\\sl360\\slmult1 anderthalb\\par\\pard\\sl-400\\slmult0 genau\\par"
+                  "\\pard\\sl300\\slmult0 mindestens\\par\\pard einfach\\par}"
+        << QStringLiteral("anderthalb\ngenau\nmindestens\neinfach")
+        << QStringList{"anderthalb=lh=1:150", "genau=lh=2:26.6667", "mindestens=lh=3:20", "einfach=lh=single"};
+    QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}"
+                                 << QStringLiteral("Silben\u00adtrennung") << QStringList{};
+    QTest::newRow("page and section breaks add no paragraph (Word)")
+        << word + "\\pard Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
+                  "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
+        << QStringLiteral("Seite eins\nSeite zwei\nSeite drei\nAbschnitt\nUmbruch davor\nDanach")
+        << QStringList{"eins=pb=0", "zwei=pb=1", "drei=pb=1", "Abschnitt=pb=0", "Umbruch=pb=1", "Danach=pb=0"};
+    QTest::newRow("Unicode half of upr")
+        << QByteArray("{\\rtf1\\ansi\\uc1 vor {\\upr{\\fs20 Stra?e}{\\*\\ud{\\fs20 Stra\\u223\\'dfe}}} nach\\par}")
+        << QStringLiteral("vor Straße nach") << QStringList{"Straße=pt=10"};
     QTest::newRow("Central European font in a Western document (older word processor)")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}"
                       "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1"
