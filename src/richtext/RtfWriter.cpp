@@ -287,8 +287,10 @@ void appendEscaped(QByteArray &out, const QString &text)
             out.append("\\'").append(hex[*byte >> 4]).append(hex[*byte & 15]);
             continue;
         }
-        // RTF's \u takes a signed 16-bit number; '?' stands in for old readers.
-        out.append("\\u").append(QByteArray::number(int(qint16(ch)))).append('?');
+        // RTF's \u takes a signed 16-bit number. The stand-in for old readers
+        // is an escaped '?': some readers skip a literal one together with
+        // the letters that follow.
+        out.append("\\u").append(QByteArray::number(int(qint16(ch)))).append("\\'3f");
     }
 }
 

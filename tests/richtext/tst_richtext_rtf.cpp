@@ -320,7 +320,7 @@ void TestRtf::writerOutputIsPlainRtf()
     QVERIFY(rtf.contains("{\\fonttbl"));
     QVERIFY(rtf.contains("{\\colortbl"));
     QVERIFY(rtf.contains("Gr\\'fc\\'dfe \\'80"));           // Windows-1252 as \'xx
-    QVERIFY(rtf.contains("\\u-10179?\\u-8704?"));          // the rest as signed \uN
+    QVERIFY(rtf.contains("\\u-10179\\'3f\\u-8704\\'3f")); // the rest as signed \uN
     for (const char byte : rtf)
         QVERIFY2(uchar(byte) < 0x80, "RTF must be 7-bit");
 }
@@ -596,6 +596,9 @@ void TestRtf::writtenForOtherReaders_data()
         << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
                  {"Zweiter Absatz.", plain}})
         << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"};
+    QTest::newRow("beyond Windows-1252")
+        << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
+        << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"};
     QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
         QTextBlockFormat format;
         format.setLeftMargin(twipsToDocumentUnits(1440));
