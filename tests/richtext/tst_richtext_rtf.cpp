@@ -599,6 +599,21 @@ void TestRtf::writtenForOtherReaders_data()
     QTest::newRow("beyond Windows-1252")
         << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
         << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"};
+    QTest::newRow("lists from HTML")
+        << DocumentBuilder([](QTextDocument &doc) {
+               doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
+                                          "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
+           })
+        << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
+        << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"};
+    QTest::newRow("table from HTML")
+        << DocumentBuilder([](QTextDocument &doc) {
+               doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
+                                          "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
+                                          "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
+           })
+        << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a paragraph of its own
+        << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"};
     QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
         QTextBlockFormat format;
         format.setLeftMargin(twipsToDocumentUnits(1440));
