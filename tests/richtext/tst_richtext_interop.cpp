@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,8 @@ private slots:
     void initTestCase();
     void pdfPositions_data();
     void pdfPositions();
+    void pdfPageBoundaries_data();
+    void pdfPageBoundaries();
 };
 
 void TestInterop::initTestCase()
@@ -126,6 +129,48 @@ void TestInterop::pdfPositions()
         QVERIFY2(qAbs(actual - x) <= tolerancePoints,
                  qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(actual).arg(x)));
     }
+}
+
+// Every line once in the PDF, and every page beginning at its top margin.
+void TestInterop::pdfPageBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("paragraph"); // RTF of one paragraph, %1 its number
+
+    QTest::newRow("space after paragraphs") << QByteArray("\\pard\\sa240 Zeile%1\\par ");
+    QTest::newRow("space before and after") << QByteArray("\\pard\\sb170\\sa113 Zeile%1\\par ");
+    QTest::newRow("two-line paragraphs")
+        << QByteArray("\\pard\\sa200 Zeile%1 mit genug Text, um die Zeile auf der Seite zweimal umzubrechen, "
+                      "denn erst dann zeigt sich der Fehler am Seitenende so deutlich\\par ");
+}
+
+void TestInterop::pdfPageBoundaries()
+{
+    QFETCH(QByteArray, paragraph);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw11906\\paperh16838"
+                     "\\margl1134\\margr1134\\margt1134\\margb1134\\f0\\fs24 ";
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        rtf += QString::fromLatin1(paragraph).arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+    rtf += '}';
+    QTextDocument doc;
+    QVERIFY(readRtf(rtf, doc).wellFormed);
+    const QList<PdfWord> words = wordsOf(pdfOf(doc));
+    QVERIFY(!words.isEmpty());
+    QMap<int, double> firstTop; // page -> top of its first line
+    for (int i = 0; i < count; ++i) {
+        const QString word = QStringLiteral("Zeile%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QList<PdfWord> hits = find(words, word);
+        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(": ") + describe(hits)));
+        if (!firstTop.contains(hits.first().page))
+            firstTop.insert(hits.first().page, hits.first().box.top());
+    }
+    QVERIFY(firstTop.size() >= 3);
+    for (auto it = firstTop.cbegin(); it != firstTop.cend(); ++it)
+        QVERIFY2(qAbs(it.value() - firstTop.first()) <= 0.5,
+                 qPrintable(QStringLiteral("page %1 starts at %2, the first at %3")
+                                .arg(it.key())
+                                .arg(it.value())
+                                .arg(firstTop.first())));
 }
 
 QTEST_MAIN(TestInterop)
