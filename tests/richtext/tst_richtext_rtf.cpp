@@ -379,6 +379,7 @@ void TestRtf::pageFromOtherWriters_data()
     QTest::newRow("landscape") << "tabs.rtf" << PageLayout{17100, 11880, 285, 285, 285, 285};
     QTest::newRow("LibreOffice sections") << "libreoffice.rtf" << PageLayout{11906, 16838, 1134, 1134, 1134, 1134};
     QTest::newRow("none given") << "wordpad.rtf" << PageLayout{};
+    QTest::newRow("none given is A4") << "wordpad.rtf" << PageLayout{11906, 16838, 1440, 1440, 1440, 1440};
 }
 
 void TestRtf::pageFromOtherWriters()
