@@ -1,17 +1,24 @@
 #include "DocumentFile.h"
 
 #include "FormatDetection.h"
+#include "OdtWriter.h"
 #include "PageLayout.h"
 #include "Printing.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <QUrl>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
-#include <QTextDocumentWriter>
 #include <QTextOption>
 
 namespace richtext {
@@ -34,11 +41,55 @@ FileKind fileKindFor(const QString &fileName)
     return FileKind::Rtf;
 }
 
+namespace {
+// The picture's bytes as a data URI, or empty when it is gone.
+QString pictureDataUri(const QTextDocument &document, const QString &name)
+{
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    QImage image;
+    if (resource.typeId() == QMetaType::QImage)
+        image = resource.value<QImage>();
+    else if (resource.typeId() == QMetaType::QPixmap)
+        image = resource.value<QPixmap>().toImage();
+    else if (resource.typeId() == QMetaType::QByteArray)
+        image = QImage::fromData(resource.toByteArray());
+    if (image.isNull())
+        return QString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QString();
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+// Qt's HTML names pictures by their resource names, which mean nothing to
+// a browser: the pictures go into the file itself. Tabs are kept as they
+// are (white-space: pre-wrap).
+QByteArray htmlBytes(const QTextDocument &document)
+{
+    QString html = document.toHtml();
+    QSet<QString> names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names.insert(it.fragment().charFormat().toImageFormat().name());
+    for (const QString &name : std::as_const(names)) {
+        const QString uri = pictureDataUri(document, name);
+        if (!uri.isEmpty())
+            html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(uri));
+    }
+    if (!html.contains(QLatin1String("white-space: pre-wrap")))
+        html.replace(QLatin1String("</head>"), QLatin1String("<style>p, li, td { white-space: pre-wrap; }</style></head>"));
+    return html.toUtf8();
+}
+} // namespace
+
 QByteArray encodeDocument(const QTextDocument &document, FileKind kind)
 {
     switch (kind) {
     case FileKind::Html:
-        return document.toHtml().toUtf8();
+        return htmlBytes(document);
     case FileKind::PlainText:
     case FileKind::Csv: {
         QString text = document.toPlainText();
@@ -69,16 +120,7 @@ QByteArray pdfBytes(const QTextDocument &document)
     return bytes;
 }
 
-QByteArray odtBytes(const QTextDocument &document)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QTextDocumentWriter writer(&buffer, "odf");
-    if (!writer.write(&document))
-        return {};
-    return bytes;
-}
+QByteArray odtBytes(const QTextDocument &document) { return writeOdt(document); }
 } // namespace
 
 void saveDocument(const QTextDocument &document, const QString &fileName)

@@ -18,9 +18,11 @@ inline constexpr double twipsPerDocumentUnit = 15.0;
 inline double twipsToDocumentUnits(int twips) { return twips / twipsPerDocumentUnit; }
 inline int documentUnitsToTwips(double units) { return qRound(units * twipsPerDocumentUnit); }
 
+// Without a page of its own a document is laid out on A4 portrait, the
+// paper of the program's users.
 struct PageLayout {
-    int pageWidth = 12240;
-    int pageHeight = 15840;
+    int pageWidth = 11906;
+    int pageHeight = 16838;
     int marginLeft = 1440;
     int marginRight = 1440;
     int marginTop = 1440;

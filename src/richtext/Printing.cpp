@@ -13,6 +13,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <vector>
 #include <memory>
 
 namespace richtext {
@@ -75,6 +78,27 @@ void scaleIndents(QTextDocument &document, double factor)
 }
 } // namespace
 
+namespace {
+// The top of every line, in layout coordinates, in ascending order.
+std::vector<double> lineTops(const QTextDocument &document)
+{
+    std::vector<double> tops;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines)
+            continue;
+        // The layout's position in the document (the rectangle's top is
+        // the position, whatever the first line's offset).
+        const double origin = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i)
+            tops.push_back(origin + lines->lineAt(i).y());
+    }
+    std::sort(tops.begin(), tops.end());
+    return tops;
+}
+} // namespace
+
 int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
 {
     const std::unique_ptr<QTextDocument> copy(document.clone());
@@ -94,15 +118,25 @@ int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
     copy->setDocumentMargin(0);
     copy->setPageSize(body.size());
     const int pages = std::max(1, copy->pageCount());
+    const std::vector<double> tops = lineTops(*copy);
+    // Lines that touch a page boundary belong to one page only, and each
+    // page begins with its first line: the space after the last paragraph
+    // of the page before, which the layout carries over, is not shown.
+    const double edge = 0.5;
     for (int page = 0; page < pages; ++page) {
+        const double pageTop = page * body.height();
+        const double pageBottom = pageTop + body.height();
+        double start = pageTop;
+        const auto first = std::lower_bound(tops.begin(), tops.end(), pageTop - edge);
+        if (first != tops.end() && *first < pageBottom - edge)
+            start = std::max(pageTop, *first);
         if (page > 0)
             device.newPage();
         painter.save();
-        painter.translate(body.left(), body.top() - page * body.height());
-        const QRectF clip(0, page * body.height(), body.width(), body.height());
-        painter.setClipRect(clip);
+        painter.translate(body.left(), body.top() - start);
+        painter.setClipRect(QRectF(0, start, body.width(), pageBottom - start));
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
+        context.clip = QRectF(0, start + edge, body.width(), pageBottom - start - 2 * edge);
         context.palette.setColor(QPalette::Text, Qt::black);
         copy->documentLayout()->draw(&painter, context);
         painter.restore();

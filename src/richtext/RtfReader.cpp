@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -44,21 +46,24 @@ constexpr int maxFontNameLength = 256;
 constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
 
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture };
+// Shape: a drawing object's properties; only a picture in it is read.
+// Upr: the ANSI half of \upr, skipped for its Unicode half \ud.
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr };
 
 enum class Kw {
     // document
     Ansi, Mac, Pc, Pca, Ansicpg, Deff, Deftab, Uc, PaperW, PaperH, MargL, MargR, MargT, MargB, Landscape,
     // destinations
-    FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict,
+    FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict, ShpInst, ShpRslt,
     // font and colour tables
     F, FCharset, Red, Green, Blue,
     // characters
-    Plain, B, I, Ul, UlNone, Strike, Sub, Super, NoSuperSub, Fs, Cf, V,
+    Plain, B, I, Ul, UlNone, Strike, Sub, Super, NoSuperSub, Up, Dn, Fs, Cf, V, Background, Caps, SmallCaps,
     // paragraphs
-    Par, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Tx, Tqr, Tqc, Tqdec, Tab, Line, Cell, Row,
+    Par, Page, Sect, PageBreakBefore, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec,
+    Tab, Line, Cell, Row,
     // special characters
-    U, Char,
+    U, Char, Upr, Ud,
     // pictures
     PngBlip, JpegBlip, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PicW, PicH, Bin,
 };
@@ -81,13 +86,19 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"landscape", {Kw::Landscape}}, {"lndscpsxn", {Kw::Landscape}},
             {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}}, {"pict", {Kw::Pict}},
             {"shppict", {Kw::ShpPict}}, {"nonshppict", {Kw::NonShpPict}},
+            {"shpinst", {Kw::ShpInst}}, {"shprslt", {Kw::ShpRslt}},
             {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"red", {Kw::Red}}, {"green", {Kw::Green}},
             {"blue", {Kw::Blue}},
             {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ul", {Kw::Ul}},
             {"ulnone", {Kw::UlNone}}, {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}},
             {"sub", {Kw::Sub}}, {"super", {Kw::Super}}, {"nosupersub", {Kw::NoSuperSub}},
+            {"up", {Kw::Up}}, {"dn", {Kw::Dn}},
             {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}}, {"v", {Kw::V}},
-            {"par", {Kw::Par}}, {"page", {Kw::Par}}, {"sect", {Kw::Par}}, {"column", {Kw::Par}},
+            {"highlight", {Kw::Background}}, {"chcbpat", {Kw::Background}}, {"cb", {Kw::Background}},
+            {"caps", {Kw::Caps}}, {"scaps", {Kw::SmallCaps}},
+            {"par", {Kw::Par}}, {"page", {Kw::Page}}, {"sect", {Kw::Sect}}, {"column", {Kw::Par}},
+            {"pagebb", {Kw::PageBreakBefore}}, {"sl", {Kw::Sl}}, {"slmult", {Kw::SlMult}},
+            {"upr", {Kw::Upr}}, {"ud", {Kw::Ud}},
             {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qr", {Kw::Qr}}, {"qc", {Kw::Qc}},
             {"qj", {Kw::Qj}}, {"qd", {Kw::Qj}}, {"li", {Kw::Li}}, {"lin", {Kw::Li}},
             {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}}, {"sb", {Kw::Sb}},
@@ -106,6 +117,11 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}},
             {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
         };
+        // Every kind of underline is an underline here.
+        for (const char *name : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
+                                 "ulwave", "ulhair"})
+            t.emplace(name, KeywordInfo{Kw::Ul});
         // Destinations whose content is never shown as text.
         for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf",
                                  "footer", "footerl", "footerr", "footerf", "footnote", "object",
@@ -113,7 +129,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
                                  "annotation", "atnid", "atnauthor", "listtable", "listoverridetable",
                                  "revtbl", "rsidtbl", "filetbl", "pn", "template", "private",
                                  "comment", "title", "author", "operator", "keywords", "subject",
-                                 "doccomm", "company", "pgdsctbl", "shpinst", "objdata", "datafield",
+                                 "doccomm", "company", "pgdsctbl", "objdata", "datafield",
                                  "themedata", "colorschememapping", "latentstyles", "datastore",
                                  "xmlnstbl", "generator", "userprops", "docvar", "fchars", "lchars"})
             t.emplace(name, KeywordInfo{Kw::SkipDest});
@@ -126,12 +142,14 @@ struct CharProps {
     int font = -1;          // font table number, -1 = the default font
     int halfPoints = 24;
     int color = 0;          // colour table index, 0 = automatic
+    int background = 0;     // colour table index, 0 = none
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     bool hidden = false;
     char valign = 0;        // 0 normal, 1 subscript, 2 superscript
+    char caps = 0;          // 0 as written, 1 all capitals, 2 small capitals
     bool operator==(const CharProps &) const = default;
 };
 
@@ -148,13 +166,17 @@ struct ParaProps {
     int firstIndent = 0;
     int spaceBefore = 0;
     int spaceAfter = 0;
+    int lineSpacing = 0;          // \sl: >0 at least, <0 exactly, in twips; 0 single
+    bool lineMultiple = false;    // \slmult1: \sl is in 240ths of a single line
+    bool pageBreakBefore = false;
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool operator==(const ParaProps &o) const
     {
         return align == o.align && leftIndent == o.leftIndent && rightIndent == o.rightIndent
                && firstIndent == o.firstIndent && spaceBefore == o.spaceBefore
-               && spaceAfter == o.spaceAfter && tabs == o.tabs;
+               && spaceAfter == o.spaceAfter && lineSpacing == o.lineSpacing && lineMultiple == o.lineMultiple
+               && pageBreakBefore == o.pageBreakBefore && tabs == o.tabs;
     }
 };
 
@@ -169,7 +191,77 @@ struct GroupState {
 
 struct FontEntry {
     QString name;
+    int codePage = 0; // 0: the document's
 };
+
+// A code page as a table of its single bytes; lead bytes of a double-byte
+// code page are decoded in pairs.
+struct CodePage {
+    std::array<char16_t, 256> single{};
+    std::array<bool, 256> lead{};
+    bool doubleByte = false;
+    QByteArray name;
+};
+
+CodePage makeCodePage(int number)
+{
+    CodePage page;
+    for (int b = 0; b < 256; ++b)
+        page.single[size_t(b)] = cp1252::toUnicode(uchar(b));
+    if (number == 1252)
+        return page;
+    QByteArray name;
+    switch (number) {
+    case 10000: name = "macintosh"; break;
+    case 437: name = "IBM437"; break;
+    case 850: name = "IBM850"; break;
+    case 932: name = "Shift_JIS"; break;
+    case 936: name = "GBK"; break;
+    case 949: name = "windows-949"; break;
+    case 950: name = "Big5"; break;
+    default: name = "windows-" + QByteArray::number(number); break;
+    }
+    QStringDecoder decoder(name.constData());
+    if (!decoder.isValid())
+        return page; // unknown: read as Windows-1252
+    page.name = name;
+    page.doubleByte = number == 932 || number == 936 || number == 949 || number == 950;
+    for (int b = 128; b < 256; ++b) {
+        const char byte = char(b);
+        QStringDecoder one(name.constData());
+        const QString s = one.decode(QByteArrayView(&byte, 1));
+        if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter)
+            page.single[size_t(b)] = s.at(0).unicode();
+        else if (page.doubleByte)
+            page.lead[size_t(b)] = true;
+    }
+    return page;
+}
+
+// The code page of a font's character set (\fcharset); 0 where the
+// document's code page holds.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 850;
+    default: return 0;
+    }
+}
 
 struct PictureData {
     QByteArray bytes;
@@ -185,7 +277,8 @@ struct CharPropsHash {
     {
         size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 7919u ^ size_t(c.color) * 131u;
         h ^= size_t(c.bold) | size_t(c.italic) << 1 | size_t(c.underline) << 2 | size_t(c.strike) << 3
-             | size_t(c.valign) << 4;
+             | size_t(c.valign) << 4 | size_t(c.caps) << 6;
+        h ^= size_t(c.background) * 65599u;
         return h;
     }
 };
@@ -220,13 +313,17 @@ private:
 
     // output
     void emitChar(char16_t ch);
-    void emitByte(unsigned char byte) { emitChar(m_codePage[byte]); }
+    void emitByte(unsigned char byte);
+    const CodePage &activeCodePage();
+    const CodePage &codePage(int number);
+    void addFont();
     void flushRun();
     void ensureBlock();
+    bool paragraphEmpty() const;
     void endParagraph();
     void finishText();
     void applyParagraphFormat();
-    void insertPicture(const PictureData &picture);
+    bool insertPicture(const PictureData &picture);
     QTextCharFormat charFormat(const CharProps &props);
 
     void setCodePage(int codePage);
@@ -244,15 +341,19 @@ private:
     int m_skipChars = 0;         // fallback characters after \u still to skip
     bool m_finished = false;
 
-    std::array<char16_t, 256> m_codePage{};
+    int m_documentCodePage = 1252;
+    std::unordered_map<int, CodePage> m_codePages;
+    int m_leadByte = -1;         // first byte of a double-byte character
     int m_defaultFont = 0;
     QHash<int, FontEntry> m_fonts;
     int m_pendingFont = 0;
+    int m_pendingCharset = 0;
     QString m_pendingFontName;
     std::vector<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
     int m_pictureCount = 0;
+    bool m_shapeHadPicture = false;
 
     PageLayout m_page;
     bool m_landscape = false;
@@ -264,25 +365,70 @@ private:
     bool m_firstBlock = true;
     bool m_textFinished = false;
     ParaProps m_appliedPara;      // format of the current block
+    bool m_pageBreakNext = false; // \page seen: the next paragraph starts a page
+    bool m_breakThisBlock = false;
+    bool m_appliedBreak = false;  // the current block's format holds a page break
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
 };
 
-void Reader::setCodePage(int codePage)
+void Reader::setCodePage(int codePage) { m_documentCodePage = codePage; }
+
+const CodePage &Reader::codePage(int number)
 {
-    for (int b = 0; b < 256; ++b)
-        m_codePage[b] = cp1252::toUnicode(uchar(b));
-    if (codePage == 1252)
+    auto found = m_codePages.find(number);
+    if (found == m_codePages.end())
+        found = m_codePages.emplace(number, makeCodePage(number)).first;
+    return found->second;
+}
+
+// Bytes are in the code page of the current font's character set, else in
+// the document's.
+const CodePage &Reader::activeCodePage()
+{
+    const int font = state().ch.font >= 0 ? state().ch.font : m_defaultFont;
+    const auto entry = m_fonts.constFind(font);
+    const int number = entry != m_fonts.constEnd() && entry->codePage != 0 ? entry->codePage : m_documentCodePage;
+    return codePage(number);
+}
+
+void Reader::emitByte(unsigned char byte)
+{
+    if (state().dest == Destination::FontTable) {
+        emitChar(codePage(codePageOfCharset(m_pendingCharset) ? codePageOfCharset(m_pendingCharset)
+                                                               : m_documentCodePage)
+                     .single[byte]);
         return;
-    // Other single-byte code pages when the platform knows them.
-    QStringDecoder decoder(QByteArray("windows-") + QByteArray::number(codePage));
-    if (!decoder.isValid() || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950)
-        return;
-    for (int b = 128; b < 256; ++b) {
-        const char byte = char(b);
-        const QString s = decoder.decode(QByteArrayView(&byte, 1));
-        if (s.size() == 1)
-            m_codePage[b] = s.at(0).unicode();
     }
+    const CodePage &page = activeCodePage();
+    if (!page.doubleByte) {
+        emitChar(page.single[byte]);
+        return;
+    }
+    if (m_leadByte >= 0) {
+        const char pair[2] = {char(m_leadByte), char(byte)};
+        m_leadByte = -1;
+        QStringDecoder decoder(page.name.constData());
+        const QString s = decoder.decode(QByteArrayView(pair, 2));
+        if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) {
+            emitChar(s.at(0).unicode());
+            return;
+        }
+        emitChar(page.single[uchar(pair[0])]);
+        emitByte(byte);
+        return;
+    }
+    if (page.lead[byte])
+        m_leadByte = byte;
+    else
+        emitChar(page.single[byte]);
+}
+
+void Reader::addFont()
+{
+    const QString name = m_pendingFontName.trimmed();
+    if (!name.isEmpty())
+        m_fonts.insert(m_pendingFont, FontEntry{name, codePageOfCharset(m_pendingCharset)});
+    m_pendingFontName.clear();
 }
 
 RtfReadReport Reader::run()
@@ -344,8 +490,10 @@ RtfReadReport Reader::run()
                 }
                 break;
             }
-            if (state().dest == Destination::Text && !state().ch.hidden) {
+            if (state().dest == Destination::Text && !state().ch.hidden && m_leadByte < 0
+                && !activeCodePage().doubleByte) {
                 // The common case: a stretch of plain text in one format.
+                const CodePage &page = activeCodePage();
                 if (!(state().ch == m_runProps)) {
                     flushRun();
                     m_runProps = state().ch;
@@ -360,7 +508,7 @@ RtfReadReport Reader::run()
                 }
                 m_run.reserve(m_run.size() + (m_pos - start));
                 for (qsizetype i = start; i < m_pos; ++i) {
-                    const char16_t ch = m_codePage[uchar(m_data[i])];
+                    const char16_t ch = page.single[uchar(m_data[i])];
                     if (isTextCharacter(ch))
                         m_run.append(QChar(ch));
                 }
@@ -440,6 +588,9 @@ void Reader::parseControl()
         case '_':
             emitChar(0x2011);
             break;
+        case '-':
+            emitChar(0x00AD); // soft hyphen
+            break;
         case '*':
             state().starred = true;
             break;
@@ -450,7 +601,7 @@ void Reader::parseControl()
         case '\t':
             dispatch("tab", false, 0);
             break;
-        default: // \- optional hyphen, \: index subentry, \| formula and unknown symbols
+        default: // \: index subentry, \| formula and unknown symbols
             break;
         }
         return;
@@ -528,12 +679,17 @@ void Reader::endDestination(const GroupState &closed)
     switch (closed.dest) {
     case Destination::FontTable:
         if (!m_pendingFontName.trimmed().isEmpty())
-            m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
+            addFont();
         m_pendingFontName.clear();
         break;
     case Destination::Picture:
-        if (state().dest == Destination::Text)
+        if (state().dest == Destination::Shape) {
+            // A floating picture: shown where it is anchored, in the line.
+            flushRun();
+            m_shapeHadPicture = insertPicture(m_picture);
+        } else if (state().dest == Destination::Text) {
             insertPicture(m_picture);
+        }
         m_picture = PictureData{};
         break;
     default:
@@ -566,6 +722,11 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     }
     if (s.dest == Destination::Skip)
         return;
+    if (s.dest == Destination::Upr) {
+        if (kw == Kw::Ud)
+            s.dest = Destination::Text;
+        return;
+    }
 
     const auto beginDestination = [&](Destination d) {
         if (s.dest == Destination::Skip)
@@ -579,8 +740,13 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         setCodePage(1252);
         break;
     case Kw::Mac:
+        setCodePage(10000);
+        break;
     case Kw::Pc:
+        setCodePage(437);
+        break;
     case Kw::Pca:
+        setCodePage(850);
         break;
     case Kw::Ansicpg:
         if (hasParam)
@@ -635,8 +801,18 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::ShpPict:
         s.starred = false; // the PNG form of a picture: read it
         break;
-    case Kw::Pict:
+    case Kw::ShpInst:
         if (s.dest == Destination::Text) {
+            m_shapeHadPicture = false;
+            beginDestination(Destination::Shape);
+        }
+        break;
+    case Kw::ShpRslt:
+        if (m_shapeHadPicture) // the same picture again, drawn for older readers
+            beginDestination(Destination::Skip);
+        break;
+    case Kw::Pict:
+        if (s.dest == Destination::Text || s.dest == Destination::Shape) {
             flushRun();
             m_picture = PictureData{};
             beginDestination(Destination::Picture);
@@ -646,15 +822,16 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::F:
         if (s.dest == Destination::FontTable) {
-            if (!m_pendingFontName.trimmed().isEmpty())
-                m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
-            m_pendingFontName.clear();
+            addFont();
             m_pendingFont = param;
+            m_pendingCharset = 0;
         } else {
             s.ch.font = param;
         }
         break;
     case Kw::FCharset:
+        if (s.dest == Destination::FontTable)
+            m_pendingCharset = param;
         break;
     case Kw::Red:
         m_red = std::clamp(param, 0, 255);
@@ -692,6 +869,27 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::NoSuperSub:
         s.ch.valign = 0;
         break;
+    case Kw::Up:
+        s.ch.valign = hasParam && param == 0 ? 0 : 2;
+        break;
+    case Kw::Dn:
+        s.ch.valign = hasParam && param == 0 ? 0 : 1;
+        break;
+    case Kw::Background:
+        s.ch.background = std::clamp(param, 0, 65535);
+        break;
+    case Kw::Caps:
+        s.ch.caps = on ? 1 : 0;
+        break;
+    case Kw::SmallCaps:
+        s.ch.caps = on ? 2 : 0;
+        break;
+    case Kw::Upr:
+        if (s.dest == Destination::Text)
+            beginDestination(Destination::Upr);
+        break;
+    case Kw::Ud:
+        break;
     case Kw::Fs:
         if (hasParam && param > 0)
             s.ch.halfPoints = std::clamp(param, 2, 3276);
@@ -706,6 +904,26 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Row:
         if (s.dest == Destination::Text)
             endParagraph();
+        break;
+    case Kw::Page:
+    case Kw::Sect:
+        // A break, not a paragraph: it ends a paragraph only where text
+        // stands before it in the same paragraph.
+        if (s.dest != Destination::Text)
+            break;
+        if (!paragraphEmpty())
+            endParagraph();
+        if (kw == Kw::Page)
+            m_pageBreakNext = true;
+        break;
+    case Kw::PageBreakBefore:
+        s.para.pageBreakBefore = on;
+        break;
+    case Kw::Sl:
+        s.para.lineSpacing = std::clamp(param, -31680, 31680);
+        break;
+    case Kw::SlMult:
+        s.para.lineMultiple = on;
         break;
     case Kw::Pard:
         s.para = ParaProps{};
@@ -815,9 +1033,7 @@ void Reader::emitChar(char16_t ch)
         return;
     case Destination::FontTable:
         if (ch == u';') {
-            if (!m_pendingFontName.trimmed().isEmpty())
-                m_fonts.insert(m_pendingFont, FontEntry{m_pendingFontName.trimmed()});
-            m_pendingFontName.clear();
+            addFont();
         } else if (m_pendingFontName.size() < maxFontNameLength) {
             m_pendingFontName.append(QChar(ch));
         }
@@ -833,6 +1049,8 @@ void Reader::emitChar(char16_t ch)
         return;
     case Destination::Skip:
     case Destination::Picture:
+    case Destination::Shape:
+    case Destination::Upr:
         return;
     }
 }
@@ -863,6 +1081,13 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
         format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     if (props.color > 0 && size_t(props.color) < m_colors.size() && m_colors[size_t(props.color)].isValid())
         format.setForeground(m_colors[size_t(props.color)]);
+    if (props.background > 0 && size_t(props.background) < m_colors.size()
+        && m_colors[size_t(props.background)].isValid())
+        format.setBackground(m_colors[size_t(props.background)]);
+    if (props.caps == 1)
+        format.setFontCapitalization(QFont::AllUppercase);
+    else if (props.caps == 2)
+        format.setFontCapitalization(QFont::SmallCaps);
     m_formats.emplace(props, format);
     return format;
 }
@@ -881,6 +1106,15 @@ void Reader::ensureBlock()
         return;
     m_blockPending = false;
     m_cursor.insertBlock();
+    if (m_pageBreakNext) {
+        m_breakThisBlock = true;
+        m_pageBreakNext = false;
+    }
+}
+
+bool Reader::paragraphEmpty() const
+{
+    return m_blockPending || (m_run.isEmpty() && m_cursor.block().length() <= 1);
 }
 
 void Reader::endParagraph()
@@ -904,10 +1138,13 @@ void Reader::finishText()
 void Reader::applyParagraphFormat()
 {
     const ParaProps &para = state().para;
-    if (!m_firstBlock && para == m_appliedPara)
+    const bool pageBreak = para.pageBreakBefore || m_breakThisBlock;
+    if (!m_firstBlock && para == m_appliedPara && !pageBreak && !m_appliedBreak)
         return; // a new block inherits its predecessor's format
     m_firstBlock = false;
     m_appliedPara = para;
+    m_appliedBreak = pageBreak;
+    m_breakThisBlock = false;
     QTextBlockFormat format;
     format.setAlignment(para.align);
     format.setLeftMargin(twipsToDocumentUnits(para.leftIndent));
@@ -915,6 +1152,14 @@ void Reader::applyParagraphFormat()
     format.setTextIndent(twipsToDocumentUnits(para.firstIndent));
     format.setTopMargin(twipsToDocumentUnits(para.spaceBefore));
     format.setBottomMargin(twipsToDocumentUnits(para.spaceAfter));
+    if (pageBreak)
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.lineSpacing != 0 && para.lineMultiple)
+        format.setLineHeight(std::abs(para.lineSpacing) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (para.lineSpacing > 0)
+        format.setLineHeight(twipsToDocumentUnits(para.lineSpacing), QTextBlockFormat::MinimumHeight);
+    else if (para.lineSpacing < 0)
+        format.setLineHeight(twipsToDocumentUnits(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     // RTF measures tab stops from the margin, the layout from the start of
     // the line; a paragraph's tabs are nearly always used on its first line.
     const int lineStart = para.leftIndent + para.firstIndent;
@@ -939,11 +1184,11 @@ void Reader::applyParagraphFormat()
     m_cursor.setBlockFormat(format);
 }
 
-void Reader::insertPicture(const PictureData &picture)
+bool Reader::insertPicture(const PictureData &picture)
 {
     if (!picture.png && !picture.jpeg) {
         ++m_report.picturesSkipped;
-        return;
+        return false;
     }
     QByteArray bytes = picture.bytes;
     QBuffer buffer(&bytes);
@@ -955,7 +1200,7 @@ void Reader::insertPicture(const PictureData &picture)
         image = reader.read();
     if (image.isNull()) {
         ++m_report.picturesSkipped;
-        return;
+        return false;
     }
     ensureBlock();
     const QString name = QStringLiteral("rtf-picture-%1").arg(++m_pictureCount);
@@ -970,6 +1215,7 @@ void Reader::insertPicture(const PictureData &picture)
     format.setWidth(width);
     format.setHeight(height);
     m_cursor.insertImage(format);
+    return true;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
+#include <QTextTable>
 #include <QTextImageFormat>
 #include <QUrl>
 #include <cmath>
@@ -23,11 +25,13 @@ struct RunProps {
     int font = 0;
     int halfPoints = 24;
     int color = 0;
+    int background = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     int valign = 0; // 0 normal, 1 sub, 2 super
+    int caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
     bool operator==(const RunProps &) const = default;
 };
 
@@ -56,7 +60,8 @@ private:
     int fontIndex(const QString &family);
     int colorIndex(const QColor &color);
     RunProps runProps(const QTextCharFormat &format);
-    void writeParagraphFormat(const QTextBlock &block);
+    void writeParagraphFormat(const QTextBlock &block, const QTextTable *table);
+    void writeListMarker(const QTextBlock &block);
     void writeRunProps(const RunProps &props);
     void appendRunProps(const RunProps &props);
     void writeFragment(const QTextFragment &fragment);
@@ -127,10 +132,44 @@ RunProps Writer::runProps(const QTextCharFormat &format)
         if (brush.style() != Qt::NoBrush)
             props.color = colorIndex(brush.color());
     }
+    if (format.hasProperty(QTextFormat::BackgroundBrush)) {
+        const QBrush brush = format.background();
+        if (brush.style() != Qt::NoBrush && brush.color().alpha() > 0)
+            props.background = colorIndex(brush.color());
+    }
+    if (format.hasProperty(QTextFormat::FontCapitalization)) {
+        if (format.fontCapitalization() == QFont::AllUppercase)
+            props.caps = 1;
+        else if (format.fontCapitalization() == QFont::SmallCaps)
+            props.caps = 2;
+    }
     return props;
 }
 
-void Writer::writeParagraphFormat(const QTextBlock &block)
+// The list marker as the text it shows; empty for a style without one.
+QString listMarker(const QTextList &list, const QTextBlock &block)
+{
+    switch (list.format().style()) {
+    case QTextListFormat::ListDisc:
+        return QString(QChar(0x2022));
+    case QTextListFormat::ListCircle:
+        return QString(QChar(0x25E6));
+    case QTextListFormat::ListSquare:
+        return QString(QChar(0x25AA));
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        return list.itemText(block);
+    default:
+        return QString();
+    }
+}
+
+constexpr int listHangingIndent = 360; // twips between marker and text
+
+void Writer::writeParagraphFormat(const QTextBlock &block, const QTextTable *table)
 {
     const QTextBlockFormat format = block.blockFormat();
     m_body.append("\\pard");
@@ -143,20 +182,55 @@ void Writer::writeParagraphFormat(const QTextBlock &block)
         m_body.append("\\qr");
     else
         m_body.append("\\ql");
-    const double indentLevels = format.indent() * m_document.indentWidth();
+    // A list item is written as the text it shows: its marker, a tab and
+    // its text, hanging at the list's indent, so every reader shows it.
+    const QTextList *list = block.textList();
+    double indentLevels = format.indent() * m_document.indentWidth();
+    if (list)
+        indentLevels += list->format().indent() * m_document.indentWidth();
     const int left = toTwips(format.leftMargin() + indentLevels);
     if (left != 0)
         appendNumber(m_body, "li", left);
     if (const int right = toTwips(format.rightMargin()); right != 0)
         appendNumber(m_body, "ri", right);
-    if (const int first = toTwips(format.textIndent()); first != 0)
+    if (list && !listMarker(*list, block).isEmpty())
+        appendNumber(m_body, "fi", -std::min(left, listHangingIndent));
+    else if (const int first = toTwips(format.textIndent()); first != 0)
         appendNumber(m_body, "fi", first);
     if (const int before = toTwips(format.topMargin()); before != 0)
         appendNumber(m_body, "sb", before);
     if (const int after = toTwips(format.bottomMargin()); after != 0)
         appendNumber(m_body, "sa", after);
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        appendNumber(m_body, "sl", std::lround(format.lineHeight() * 240 / 100));
+        m_body.append("\\slmult1");
+        break;
+    case QTextBlockFormat::FixedHeight:
+        appendNumber(m_body, "sl", -toTwips(format.lineHeight()));
+        m_body.append("\\slmult0");
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        appendNumber(m_body, "sl", toTwips(format.lineHeight()));
+        m_body.append("\\slmult0");
+        break;
+    default:
+        break;
+    }
+    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        m_body.append("\\pagebb");
     // The layout measures tab stops from the start of the line, RTF from the margin.
     const double lineStart = format.leftMargin() + indentLevels + format.textIndent();
+    if (table) {
+        // A table row is one paragraph, its cells at tab stops spread
+        // evenly over the line.
+        const int columns = std::max(1, table->columns());
+        const int width = pageLayoutOf(m_document).textWidth();
+        for (int column = 1; column < columns; ++column)
+            appendNumber(m_body, "tx", left + qint64(width - left) * column / columns);
+        m_body.append(' ');
+        return;
+    }
     const QList<QTextOption::Tab> tabs = format.tabPositions();
     for (const QTextOption::Tab &tab : tabs) {
         switch (tab.type) {
@@ -193,6 +267,8 @@ void Writer::appendRunProps(const RunProps &props)
     appendNumber(m_body, "fs", props.halfPoints);
     if (props.color)
         appendNumber(m_body, "cf", props.color);
+    if (props.background)
+        appendNumber(m_body, "chcbpat", props.background);
     if (props.bold)
         m_body.append("\\b");
     if (props.italic)
@@ -201,6 +277,10 @@ void Writer::appendRunProps(const RunProps &props)
         m_body.append("\\ul");
     if (props.strike)
         m_body.append("\\strike");
+    if (props.caps == 1)
+        m_body.append("\\caps");
+    else if (props.caps == 2)
+        m_body.append("\\scaps");
     if (props.valign == 1)
         m_body.append("\\sub");
     else if (props.valign == 2)
@@ -234,6 +314,9 @@ void appendEscaped(QByteArray &out, const QString &text)
         case 0x00A0:
             out.append("\\~");
             continue;
+        case 0x00AD:
+            out.append("\\-");
+            continue;
         default:
             break;
         }
@@ -247,8 +330,10 @@ void appendEscaped(QByteArray &out, const QString &text)
             out.append("\\'").append(hex[*byte >> 4]).append(hex[*byte & 15]);
             continue;
         }
-        // RTF's \u takes a signed 16-bit number; '?' stands in for old readers.
-        out.append("\\u").append(QByteArray::number(int(qint16(ch)))).append('?');
+        // RTF's \u takes a signed 16-bit number. The stand-in for old readers
+        // is an escaped '?': some readers skip a literal one together with
+        // the letters that follow.
+        out.append("\\u").append(QByteArray::number(int(qint16(ch)))).append("\\'3f");
     }
 }
 
@@ -297,11 +382,33 @@ void Writer::writeFragment(const QTextFragment &fragment)
     }
 }
 
+void Writer::writeListMarker(const QTextBlock &block)
+{
+    const QTextList *list = block.textList();
+    if (!list)
+        return;
+    const QString marker = listMarker(*list, block);
+    if (marker.isEmpty())
+        return;
+    writeRunProps(runProps(block.charFormat()));
+    writeText(marker);
+    m_body.append("\\tab ");
+}
+
 QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() + m_document.blockCount() * 16 + 256);
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        writeParagraphFormat(block);
+        // Tables are written as rows of tab-separated cells.
+        const auto *table = qobject_cast<const QTextTable *>(m_document.frameAt(block.position()));
+        const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
+        if (!cell.isValid())
+            table = nullptr;
+        const bool firstInCell = table && cell.firstPosition() == block.position();
+        const bool lastInCell = table && block.position() + block.length() > cell.lastPosition();
+        if (!table || (firstInCell && cell.column() == 0))
+            writeParagraphFormat(block, table);
+        writeListMarker(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -319,7 +426,13 @@ QByteArray Writer::write()
                 writeFragment(fragment);
             }
         }
-        m_body.append("\\par\r\n");
+        if (!table || (lastInCell && cell.column() + cell.columnSpan() >= table->columns()))
+            m_body.append("\\par\r\n");
+        else if (!lastInCell)
+            m_body.append("\\line ");
+        else
+            for (int i = 0; i < cell.columnSpan(); ++i)
+                m_body.append("\\tab ");
     }
 
     QByteArray out;

@@ -74,9 +74,21 @@ TextResult unrtfText(const QByteArray &rtf)
     const QByteArray html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error);
     if (!result.error.isEmpty())
         return result;
+    // Only its line breaks end paragraphs; its blocks for alignment and its
+    // line ends in the source are no text.
+    QString body = QString::fromUtf8(html);
+    body = body.mid(body.indexOf(QLatin1String("<body>")));
+    body.replace(QLatin1String("&nbsp;\n"), QLatin1String("&nbsp; "));
+    body.remove(QLatin1Char('\n'));
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression anyTag(QStringLiteral("<[^>]*>"));
+    body.replace(lineBreak, QStringLiteral("&#xE000;"));
+    body.remove(anyTag);
     QTextDocument doc;
-    doc.setHtml(QString::fromUtf8(html));
-    result.text = normalized(doc.toRawText());
+    doc.setHtml(body);
+    result.text = doc.toRawText();
+    result.text.replace(QChar(0xE000), QLatin1Char('\n'));
+    result.text = normalized(result.text);
     // unrtf pads a tab with forced blanks up to its next column.
     static const QRegularExpression tab(QStringLiteral("\\x{00A0}+ "));
     result.text.replace(tab, QStringLiteral("\t"));

@@ -75,6 +75,7 @@ class TestEditor : public QObject {
 private slots:
     void init();
     void pageLayoutSetsLineWidth();
+    void withoutAPageItIsA4();
     void tabAndUndo();
     void loadsEachFormat_data();
     void loadsEachFormat();
@@ -111,6 +112,18 @@ void TestEditor::pageLayoutSetsLineWidth()
     editor.setContent("{\\rtf1\\paperw5000\\margl100 x}");
     QCOMPARE(pageLayoutOf(*editor.document()).pageWidth, 11880);
     QCOMPARE(editor.lineWrapColumnOrWidth(), (11880 - 570) / 15 + margin);
+}
+
+void TestEditor::withoutAPageItIsA4()
+{
+    RichTextEditor editor;
+    QCOMPARE(editor.pageLayout().pageWidth, 11906);
+    QCOMPARE(editor.pageLayout().pageHeight, 16838);
+    editor.setContentString(QStringLiteral("{\\rtf1 Beschreibung ohne Seite}"));
+    QVERIFY(editor.toRtf().contains("\\paperw11906\\paperh16838"));
+    QTextDocument stored; // a description read without any window
+    stored.setPlainText(QStringLiteral("x"));
+    QCOMPARE(pageLayoutOf(stored).pageWidth, 11906);
 }
 
 void TestEditor::tabAndUndo()

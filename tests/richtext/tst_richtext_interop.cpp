@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +77,10 @@ private slots:
     void initTestCase();
     void pdfPositions_data();
     void pdfPositions();
+    void pdfPageBoundaries_data();
+    void pdfPageBoundaries();
+    void savedHtmlHoldsPicturesAndTabs();
+    void savedOdtKeepsFontsPageAndBreaks();
 };
 
 void TestInterop::initTestCase()
@@ -126,6 +133,146 @@ void TestInterop::pdfPositions()
         QVERIFY2(qAbs(actual - x) <= tolerancePoints,
                  qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(actual).arg(x)));
     }
+}
+
+// Every line once in the PDF, and every page beginning at its top margin.
+void TestInterop::pdfPageBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("paragraph"); // RTF of one paragraph, %1 its number
+
+    QTest::newRow("space after paragraphs") << QByteArray("\\pard\\sa240 Zeile%1\\par ");
+    QTest::newRow("space before and after") << QByteArray("\\pard\\sb170\\sa113 Zeile%1\\par ");
+    QTest::newRow("two-line paragraphs")
+        << QByteArray("\\pard\\sa200 Zeile%1 mit genug Text, um die Zeile auf der Seite zweimal umzubrechen, "
+                      "denn erst dann zeigt sich der Fehler am Seitenende so deutlich\\par ");
+}
+
+void TestInterop::pdfPageBoundaries()
+{
+    QFETCH(QByteArray, paragraph);
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw11906\\paperh16838"
+                     "\\margl1134\\margr1134\\margt1134\\margb1134\\f0\\fs24 ";
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        rtf += QString::fromLatin1(paragraph).arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+    rtf += '}';
+    QTextDocument doc;
+    QVERIFY(readRtf(rtf, doc).wellFormed);
+    const QList<PdfWord> words = wordsOf(pdfOf(doc));
+    QVERIFY(!words.isEmpty());
+    QMap<int, double> firstTop; // page -> top of its first line
+    for (int i = 0; i < count; ++i) {
+        const QString word = QStringLiteral("Zeile%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QList<PdfWord> hits = find(words, word);
+        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(": ") + describe(hits)));
+        if (!firstTop.contains(hits.first().page))
+            firstTop.insert(hits.first().page, hits.first().box.top());
+    }
+    QVERIFY(firstTop.size() >= 3);
+    for (auto it = firstTop.cbegin(); it != firstTop.cend(); ++it)
+        QVERIFY2(qAbs(it.value() - firstTop.first()) <= 0.5,
+                 qPrintable(QStringLiteral("page %1 starts at %2, the first at %3")
+                                .arg(it.key())
+                                .arg(it.value())
+                                .arg(firstTop.first())));
+}
+
+namespace {
+QImage sampleImage()
+{
+    QImage image(6, 3, QImage::Format_ARGB32);
+    image.fill(QColor(20, 120, 220));
+    return image;
+}
+
+void insertPicture(QTextCursor &cursor, QTextDocument &doc)
+{
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("rtf-picture-1")), sampleImage());
+    QTextImageFormat image;
+    image.setName(QStringLiteral("rtf-picture-1"));
+    image.setWidth(60);
+    image.setHeight(30);
+    cursor.insertImage(image);
+}
+
+QByteArray saved(const QTextDocument &doc, const QString &name)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    saveDocument(doc, path);
+    return readFile(path);
+}
+
+// One member of a zip archive, through the unzip program.
+QByteArray unzipped(const QByteArray &zip, const QString &member)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zip"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(zip) != zip.size())
+        return {};
+    file.close();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, member});
+    unzip.waitForFinished(60000);
+    return unzip.readAllStandardOutput();
+}
+} // namespace
+
+void TestInterop::savedHtmlHoldsPicturesAndTabs()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("Name\tWert "));
+    insertPicture(cursor, doc);
+    const QString html = QString::fromUtf8(saved(doc, QStringLiteral("seite.html")));
+    QVERIFY2(!html.contains(QLatin1String("rtf-picture-1")), qPrintable(html));
+    static const QRegularExpression source(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+    const QRegularExpressionMatch match = source.match(html);
+    QVERIFY2(match.hasMatch(), qPrintable(html));
+    const QImage back = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+    QCOMPARE(back.size(), QSize(6, 3));
+    QVERIFY(html.contains(QLatin1String("Name\tWert")));
+    QVERIFY(html.contains(QLatin1String("white-space: pre-wrap")));
+}
+
+void TestInterop::savedOdtKeepsFontsPageAndBreaks()
+{
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    setPageLayout(doc, PageLayout{16838, 11906, 567, 567, 850, 850});
+    QTextCursor cursor(&doc);
+    QTextCharFormat serif;
+    serif.setFontFamilies({QStringLiteral("Times New Roman")});
+    serif.setFontPointSize(14);
+    cursor.insertText(QStringLiteral("Zeile eins"), serif);
+    cursor.insertText(QString(QChar(0x2028)) + QStringLiteral("Zeile zwei\tSpalte  zwei Blanks "), QTextCharFormat());
+    insertPicture(cursor, doc);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Ende & <Schluss> Łódź"));
+    const QByteArray odt = saved(doc, QStringLiteral("brief.odt"));
+    QVERIFY(odt.startsWith("PK"));
+    QCOMPARE(odt.mid(30, 8), QByteArray("mimetype")); // the first member, as the format asks
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed: the members of the ODT cannot be looked at");
+    const QString content = QString::fromUtf8(unzipped(odt, QStringLiteral("content.xml")));
+    const QString styles = QString::fromUtf8(unzipped(odt, QStringLiteral("styles.xml")));
+    QVERIFY2(content.contains(QLatin1String("style:font-name=\"Times New Roman\"")), qPrintable(content));
+    QVERIFY2(styles.contains(QLatin1String("style:font-name=\"Arial\"")), qPrintable(styles));
+    QVERIFY2(!content.contains(QLatin1String("\"Sans\"")), qPrintable(content));
+    QVERIFY2(content.contains(QLatin1String("Zeile eins</text:span><text:line-break/>Zeile zwei<text:tab/>")),
+             qPrintable(content));
+    QVERIFY2(styles.contains(QLatin1String("fo:page-width=\"841.90pt\" fo:page-height=\"595.30pt\"")),
+             qPrintable(styles));
+    QVERIFY(styles.contains(QLatin1String("fo:margin-left=\"28.35pt\"")));
+    QCOMPARE(unzipped(odt, QStringLiteral("Pictures/1.png")).left(4), QByteArray("\x89PNG"));
+
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: the ODT was checked by its members only");
+    const secondreaders::TextResult office = secondreaders::libreOfficeText(odt, QStringLiteral("odt"));
+    QVERIFY2(office.ok, qPrintable(office.error));
+    QCOMPARE(office.text, QStringLiteral("Zeile eins\nZeile zwei\tSpalte  zwei Blanks \nEnde & <Schluss> Łódź"));
 }
 
 QTEST_MAIN(TestInterop)

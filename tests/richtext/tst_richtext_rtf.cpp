@@ -34,7 +34,9 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
     const QString family = families.isEmpty() ? doc.defaultFont().family() : families.first();
     const double points = f.fontPointSize() > 0 ? f.fontPointSize() : doc.defaultFont().pointSizeF();
     const QColor color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(Qt::black);
-    return QStringLiteral("b=%1 i=%2 u=%3 s=%4 v=%5 font=%6 pt=%7 color=%8")
+    const QString background = f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
+                                                                            : QStringLiteral("none");
+    return QStringLiteral("b=%1 i=%2 u=%3 s=%4 v=%5 font=%6 pt=%7 color=%8 bg=%9 caps=%10")
         .arg(int(f.fontWeight() > QFont::Medium))
         .arg(int(f.fontItalic()))
         .arg(int(f.fontUnderline()))
@@ -42,7 +44,9 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
         .arg(int(f.verticalAlignment()))
         .arg(family)
         .arg(points)
-        .arg(color.name());
+        .arg(color.name())
+        .arg(background)
+        .arg(int(f.fontCapitalization()));
 }
 
 QString describeBlock(const QTextBlockFormat &f)
@@ -62,14 +66,27 @@ QString describeBlock(const QTextBlockFormat &f)
     const char *align = (a & Qt::AlignJustify) ? "justify" : (a & Qt::AlignHCenter) ? "center"
                         : (a & Qt::AlignRight)  ? "right"
                                                 : "left";
-    return QStringLiteral("align=%1 li=%2 ri=%3 fi=%4 sb=%5 sa=%6 tabs=%7")
+    const QString lineHeight = f.lineHeightType() == QTextBlockFormat::SingleHeight
+                                   ? QStringLiteral("single")
+                                   : QStringLiteral("%1:%2").arg(f.lineHeightType()).arg(f.lineHeight());
+    return QStringLiteral("align=%1 li=%2 ri=%3 fi=%4 sb=%5 sa=%6 tabs=%7 lh=%8 pb=%9")
         .arg(QLatin1String(align))
         .arg(documentUnitsToTwips(f.leftMargin()))
         .arg(documentUnitsToTwips(f.rightMargin()))
         .arg(documentUnitsToTwips(f.textIndent()))
         .arg(documentUnitsToTwips(f.topMargin()))
         .arg(documentUnitsToTwips(f.bottomMargin()))
-        .arg(tabs.join(QLatin1Char(',')));
+        .arg(tabs.join(QLatin1Char(',')))
+        .arg(lineHeight)
+        .arg(int(f.pageBreakPolicy()));
+}
+
+QString describeFragment(const QTextFragment &fragment, const QTextDocument &doc)
+{
+    const QTextCharFormat f = fragment.charFormat();
+    if (!f.isImageFormat())
+        return describeChar(f, doc);
+    return QStringLiteral("image %1x%2").arg(qRound(f.toImageFormat().width())).arg(qRound(f.toImageFormat().height()));
 }
 
 // Every block and every run with its format, merged where formats agree.
@@ -81,11 +98,7 @@ QStringList describeDocument(const QTextDocument &doc)
         QString lastFormat;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            const QString format = fragment.charFormat().isImageFormat()
-                                       ? QStringLiteral("image %1x%2")
-                                             .arg(qRound(fragment.charFormat().toImageFormat().width()))
-                                             .arg(qRound(fragment.charFormat().toImageFormat().height()))
-                                       : describeChar(fragment.charFormat(), doc);
+            const QString format = describeFragment(fragment, doc);
             if (format == lastFormat)
                 out.last() += fragment.text();
             else
@@ -106,7 +119,7 @@ QString formatAt(const QTextDocument &doc, const QString &needle)
     const QTextBlock block = doc.findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         if (it.fragment().contains(position))
-            return describeChar(it.fragment().charFormat(), doc) + QLatin1Char(' ')
+            return describeFragment(it.fragment(), doc) + QLatin1Char(' ')
                    + describeBlock(block.blockFormat());
     }
     return QStringLiteral("<no fragment>");
@@ -195,6 +208,25 @@ void TestRtf::roundTrip_data()
         f.setFontFamilies({QStringLiteral("Courier New")});
     }) << plainBlock << word;
 
+    QTest::newRow("background") << chr([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }) << plainBlock
+                                << word;
+    QTest::newRow("capitals") << chr([](QTextCharFormat &f) { f.setFontCapitalization(QFont::AllUppercase); })
+                              << plainBlock << word;
+    QTest::newRow("small capitals") << chr([](QTextCharFormat &f) { f.setFontCapitalization(QFont::SmallCaps); })
+                                    << plainBlock << word;
+    QTest::newRow("line spacing proportional") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    }) << word;
+    QTest::newRow("line spacing fixed") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(twipsToDocumentUnits(300), QTextBlockFormat::FixedHeight);
+    }) << word;
+    QTest::newRow("line spacing at least") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setLineHeight(twipsToDocumentUnits(360), QTextBlockFormat::MinimumHeight);
+    }) << word;
+    QTest::newRow("page break before") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    }) << word;
+    QTest::newRow("soft hyphen") << QTextCharFormat() << plainBlock << QStringLiteral("Silben\u00adtrennung");
     QTest::newRow("align right") << QTextCharFormat()
                                  << blk([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignRight); }) << word;
     QTest::newRow("align centre") << QTextCharFormat()
@@ -288,7 +320,7 @@ void TestRtf::writerOutputIsPlainRtf()
     QVERIFY(rtf.contains("{\\fonttbl"));
     QVERIFY(rtf.contains("{\\colortbl"));
     QVERIFY(rtf.contains("Gr\\'fc\\'dfe \\'80"));           // Windows-1252 as \'xx
-    QVERIFY(rtf.contains("\\u-10179?\\u-8704?"));          // the rest as signed \uN
+    QVERIFY(rtf.contains("\\u-10179\\'3f\\u-8704\\'3f")); // the rest as signed \uN
     for (const char byte : rtf)
         QVERIFY2(uchar(byte) < 0x80, "RTF must be 7-bit");
 }
@@ -347,6 +379,7 @@ void TestRtf::pageFromOtherWriters_data()
     QTest::newRow("landscape") << "tabs.rtf" << PageLayout{17100, 11880, 285, 285, 285, 285};
     QTest::newRow("LibreOffice sections") << "libreoffice.rtf" << PageLayout{11906, 16838, 1134, 1134, 1134, 1134};
     QTest::newRow("none given") << "wordpad.rtf" << PageLayout{};
+    QTest::newRow("none given is A4") << "wordpad.rtf" << PageLayout{11906, 16838, 1440, 1440, 1440, 1440};
 }
 
 void TestRtf::pageFromOtherWriters()
@@ -450,7 +483,71 @@ void TestRtf::readsWhatOthersWrite_data()
         << QStringLiteral("Name\tWert") << QStringList{"Name=li=1440 ri=0 fi=0 sb=0 sa=0 tabs=2880:0"};
     QTest::newRow("list with a hanging indent (Word)")
         << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
-        << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=\n"};
+        << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs= lh"};
+    QTest::newRow("raised and lowered text from HTML (LibreOffice)")
+        << lo + "\\pard\\plain m{\\up9\\fs19 2} und H{\\dn9\\fs19 2}O {\\up0 gerade}\\par}" << QStringLiteral("m2 und H2O gerade")
+        << QStringList{"m=v=0", "2 und=v=1", "2O=v=2", "gerade=v=0"};
+    QTest::newRow("underline kinds (Word)")
+        << word + "\\pard {\\uldb doppelt} {\\ulw Wort} {\\uld Punkt} {\\ulth dick} {\\ulwave Welle}"
+                  "{\\ul\\ulnone  keins}\\par}"
+        << QStringLiteral("doppelt Wort Punkt dick Welle keins")
+        << QStringList{"doppelt=u=1", "Wort=u=1", "Punkt=u=1", "dick=u=1", "Welle=u=1", "keins=u=0"};
+    QTest::newRow("backgrounds and capitals")
+        << QByteArray("{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;\\red0\\green255\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard {\\highlight1 gelb} {\\chcbpat2 gruen} {\\cb3 blau} {\\caps gross} {\\scaps klein}"
+                      " {\\highlight1\\highlight0 ohne}\\par}")
+        << QStringLiteral("gelb gruen blau gross klein ohne")
+        << QStringList{"gelb=bg=#ffff00", "gruen=bg=#00ff00", "blau=bg=#0000ff", "gross=caps=1", "klein=caps=3",
+                       "ohne=bg=none"};
+    QTest::newRow("line spacing (Word)")
+        << word + "\\pard\\sl360\\slmult1 anderthalb\\par\\pard\\sl-400\\slmult0 genau\\par"
+                  "\\pard\\sl300\\slmult0 mindestens\\par\\pard einfach\\par}"
+        << QStringLiteral("anderthalb\ngenau\nmindestens\neinfach")
+        << QStringList{"anderthalb=lh=1:150", "genau=lh=2:26.6667", "mindestens=lh=3:20", "einfach=lh=single"};
+    QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}"
+                                 << QStringLiteral("Silben\u00adtrennung") << QStringList{};
+    QTest::newRow("page and section breaks add no paragraph (Word)")
+        << word + "\\pard Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
+                  "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
+        << QStringLiteral("Seite eins\nSeite zwei\nSeite drei\nAbschnitt\nUmbruch davor\nDanach")
+        << QStringList{"eins=pb=0", "zwei=pb=1", "drei=pb=1", "Abschnitt=pb=0", "Umbruch=pb=1", "Danach=pb=0"};
+    QTest::newRow("Unicode half of upr")
+        << QByteArray("{\\rtf1\\ansi\\uc1 vor {\\upr{\\fs20 Stra?e}{\\*\\ud{\\fs20 Stra\\u223\\'dfe}}} nach\\par}")
+        << QStringLiteral("vor Straße nach") << QStringList{"Straße=pt=10"};
+    QTest::newRow("Central European font in a Western document (older word processor)")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}"
+                      "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1"
+                      "\\f1  Gr\\'fc\\'dfe\\par}")
+        << QStringLiteral("Zażółć gęślą jaźń Grüße") << QStringList{"Zażółć=font=Arial CE"};
+    QTest::newRow("Greek, Cyrillic and Turkish fonts")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Arial Greek;}{\\f1\\fnil\\fcharset204 Arial Cyr;}"
+                      "{\\f2\\fnil\\fcharset162 Arial Tur;}}\\f0 \\'c1\\'e8\\'DE\\'ED\\'E1 {\\f1 \\'cc\\'ee\\'f1\\'ea\\'e2\\'e0} "
+                      "{\\f2 \\'dd\\'fe\\'f0}\\'e1\\par}")
+        << QStringLiteral("Αθήνα Москва İşğα") << QStringList{};
+    QTest::newRow("Japanese font, double-byte")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\fnil Arial;}}"
+                      "{\\f0 \\'93\\'fa\\'96\\'7b}{\\f1  und }{\\f0 \\'83\\'5c\\'83t\\'83g}\\par}")
+        << QStringLiteral("日本 und ソフト") << QStringList{};
+    QTest::newRow("Macintosh document") << QByteArray("{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0 Gr\\'9f\\'a7e\\par}")
+                                        << QStringLiteral("Grüße") << QStringList{};
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    sampleImage().save(&buffer, "PNG");
+    const QByteArray pict = "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+                            "\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\r\n" + png.toHex() + "}";
+    const QString picture(QChar::ObjectReplacementCharacter);
+    QTest::newRow("floating picture (LibreOffice)")
+        << lo + "\\pard\\plain vor{\\shp{\\*\\shpinst\\shpwr3\\shpbypara\\shpbyignore\\shptop0\\shpbottom60"
+                "\\shpleft0\\shpright120{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv Bild1}}"
+                "{\\sp{\\sn pib}{\\sv " + pict + "}}}}nach\\par}"
+        << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
+    QTest::newRow("floating picture with its older form (Word)")
+        << word + "\\pard vor{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright120\\shpbottom60\\shpfhdr0\\shpbxcolumn"
+                  "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}"
+                  "{\\shprslt\\par\\pard\\ql {\\pict\\wmetafile8\\picw8\\pich4 0100090000}\\par}}nach\\par}"
+        << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
 }
 
 void TestRtf::readsWhatOthersWrite()
@@ -500,6 +597,24 @@ void TestRtf::writtenForOtherReaders_data()
         << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
                  {"Zweiter Absatz.", plain}})
         << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"};
+    QTest::newRow("beyond Windows-1252")
+        << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
+        << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"};
+    QTest::newRow("lists from HTML")
+        << DocumentBuilder([](QTextDocument &doc) {
+               doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
+                                          "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
+           })
+        << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
+        << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"};
+    QTest::newRow("table from HTML")
+        << DocumentBuilder([](QTextDocument &doc) {
+               doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
+                                          "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
+                                          "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
+           })
+        << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a paragraph of its own
+        << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"};
     QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
         QTextBlockFormat format;
         format.setLeftMargin(twipsToDocumentUnits(1440));
