@@ -9,6 +9,11 @@
 
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 SettingsWriteError SettingsWriteError::forFile(const QString &fileName)
 {
     return SettingsWriteError(QStringLiteral("nach %1 kann nicht geschrieben werden")
@@ -146,6 +151,57 @@ bool isReadOnly(const QFileInfo &info)
     const QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(info.permissions() & anyWrite) || !info.isWritable();
+}
+
+// Writes the whole of `bytes` to an open descriptor.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A writable file in a directory we may not create files in is written in
+// place, as Windows would. Its new size is reserved first, so that a full
+// disk fails before a byte of the old content is overwritten.
+bool writeInPlace(const QString &fileName, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && bytes.size() > st.st_size)
+        ok = ::posix_fallocate(fd, 0, off_t(bytes.size())) == 0;
+    ok = ok && writeAll(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Replaces the file's content, or leaves the old file as it was. Every
+// write is checked as it happens: a buffered write that fails on a full
+// disk would otherwise only fail silently when the file is committed.
+bool replaceContent(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false); // it would truncate the old file first
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+            file.cancelWriting();
+            return false;
+        }
+        return file.commit();
+    }
+    const QFileInfo info(fileName);
+    if (info.exists() && info.isWritable() && !QFileInfo(info.absolutePath()).isWritable())
+        return writeInPlace(fileName, bytes);
+    return false;
 }
 
 } // namespace
@@ -293,12 +349,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         doc.lines.push_back(makeLine(keyName));
     }
 
-    const QByteArray out = serialize(doc);
-    QSaveFile file(m_fileName);
-    // A writable file in a directory we may not create files in is written
-    // in place, as Windows would.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!replaceContent(m_fileName, serialize(doc)))
         throw SettingsWriteError::forFile(m_fileName);
 }
 

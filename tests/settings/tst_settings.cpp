@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/IniFile.h"
+#include "SmallFilesystem.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -409,6 +410,49 @@ private slots:
         Globals::NotesOnTop = true;
         QVERIFY_THROWS_EXCEPTION(SettingsWriteError, Globals::SaveSettings());
         QCOMPARE(readBytes(iniName()), QByteArray("[X]\r\n"));
+    }
+
+    // A write that cannot be completed leaves the old file as it was and
+    // says so; the old file of a full disk must not end up empty.
+    void writeFailureKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("full disk") << "space";
+        QTest::newRow("full inode table") << "inodes";
+        QTest::newRow("read-only file system") << "read-only";
+    }
+
+    void writeFailureKeepsOldFile()
+    {
+        QFETCH(QString, fixture);
+        SmallFilesystem fs(256, 64);
+        if (!fs.available())
+            QSKIP("a small file system needs root to be mounted");
+        Globals::ProgramDir = fs.path();
+        QByteArray before("[FILTER]\r\nPLZ von=10\r\n; a comment the user wrote\r\n");
+        before += QByteArray("[X]\r\n") + QByteArray(2000, 'k') + "=1\r\n";
+        setIni(before);
+        if (fixture == "space")
+            fs.fillSpace();
+        else if (fixture == "inodes")
+            fs.fillInodes();
+        else
+            QVERIFY(fs.remountReadOnly());
+        Globals::LoadSettings();
+        Globals::PLZFrom = 4711;
+        try {
+            Globals::SaveSettings();
+            QFAIL("no error");
+        } catch (const SettingsWriteError &e) {
+            QCOMPARE(e.message(), QStringLiteral("nach %1 kann nicht geschrieben werden")
+                                      .arg(QDir::toNativeSeparators(iniName())));
+        }
+        QCOMPARE(readBytes(iniName()), before);
+        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"),
+                                                                              QStringLiteral("Breite Verzeichnis"), 300));
+        QCOMPARE(readBytes(iniName()), before);
+        QCOMPARE(QDir(fs.path()).entryList({QStringLiteral("Tourbuch.Ini*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Tourbuch.Ini")});
     }
 
     // ------------------------------------------------------------ the fourteen settings
