@@ -25,7 +25,7 @@ namespace {
 bool validUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);   // decodes only when converted
     return !decoder.hasError();
 }
 
