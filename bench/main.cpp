@@ -36,6 +36,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("filter-again"), filterAgainFigure},
         {QStringLiteral("rtf"), rtfFigures},
         {QStringLiteral("memory"), memoryFigure},
+        {QStringLiteral("import"), importFigure},
     };
 }
 

@@ -207,9 +207,12 @@ std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int col
 // plain text becomes a heading with the name and a paragraph per line.
 std::optional<QString> richText(const QString &cell, const QString &name)
 {
-    if (cell.trimmed().isEmpty())
+    qsizetype start = 0;
+    while (start < cell.size() && cell[start].isSpace())
+        ++start;
+    if (start == cell.size())
         return std::nullopt;
-    if (cell.trimmed().startsWith(QLatin1String("{\\rtf")))
+    if (QStringView(cell).mid(start).startsWith(QLatin1String("{\\rtf")))
         return cell;
     RtfText rtf;
     rtf.heading(name.trimmed());
@@ -517,10 +520,13 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
 QByteArray fingerprint(const std::optional<QString> &text)
 {
     QString t = text.value_or(QString());
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    while (!t.isEmpty() && t.back().isSpace())
-        t.chop(1);
-    return QCryptographicHash::hash(t.toUtf8(), QCryptographicHash::Sha1).toHex();
+    if (t.contains(QLatin1Char('\r')))
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    qsizetype length = t.size();
+    while (length > 0 && t[length - 1].isSpace())
+        --length;
+    const QByteArrayView bytes(reinterpret_cast<const char *>(t.constData()), length * qsizetype(sizeof(QChar)));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
 }
 
 using ImportState = QHash<int, QByteArray>;   // ADRE_REF -> fingerprint of the imported description
@@ -882,6 +888,9 @@ ImportSummary importDatabase(const ImportOptions &options)
         for (const auto &key : keys) {
             AddressEntry a = std::move(rows[key.second].entry);
             a.id = int(next.addresses.size());
+            // The filter run writes only the marks that change: start from the old ones.
+            const AddressEntry *before = oldByRef.value(a.ref);
+            a.sel = before ? before->sel : 1;
             next.addresses.push_back(std::move(a));
         }
     }
