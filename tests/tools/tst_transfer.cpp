@@ -157,6 +157,7 @@ private slots:
     void badInput_data();
     void badInput();
     void refusesWhileProgramHoldsDirectory();
+    void refusesIncompleteDatabase();
     void dryRunWritesNothing();
     void programSeesTheSameDirectory();
 
@@ -439,6 +440,8 @@ void TestTransfer::badInput_data()
                                     << "labels.csv, Zeile 1, Spalte 3 (Farbe): Unbekannte Spalte";
     QTest::newRow("missing column") << "labels.csv" << "<header>" << "" << "Name"
                                     << "labels.csv, Zeile 1: Die Spalte \"Nummer\" fehlt in der Kopfzeile.";
+    QTest::newRow("comma instead of semicolon") << "labels.csv" << "<header>" << "" << "Nummer,Name"
+                                                << "labels.csv, Zeile 1: Die Spalten sind nicht durch \";\" getrennt.";
     QTest::newRow("missing file") << "grossraeume.csv" << "<delete>" << "" << ""
                                   << "grossraeume.csv: Die Datei fehlt";
 }
@@ -526,6 +529,19 @@ void TestTransfer::refusesWhileProgramHoldsDirectory()
     }
     QVERIFY(before == fileHashes(db));
     QCOMPARE(runTool({"import", csv, db}).exitCode, 0);
+}
+
+void TestTransfer::refusesIncompleteDatabase()
+{
+    QTemporaryDir work;
+    QString db, csv;
+    freshCopies(work, db, csv);
+    QVERIFY(QFile::remove(QDir(db).filePath(QStringLiteral("NOTE.FFD"))));
+    const auto before = fileHashes(db);
+    const ToolRun run = runTool({"import", csv, db});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("fehlen die Tabellendateien NOTE.FFD")), qPrintable(run.err));
+    QVERIFY(before == fileHashes(db));
 }
 
 void TestTransfer::dryRunWritesNothing()

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
@@ -147,6 +148,11 @@ private:
     {
         if (m_content.header.isEmpty()) {
             fault(1, QStringLiteral("Die Kopfzeile fehlt; erwartet wird \"%1\".").arg(m_titles.join(QLatin1Char(';'))));
+            return;
+        }
+        if (m_content.header.size() == 1 && m_content.header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
+            fault(1, QStringLiteral("Die Spalten sind nicht durch \";\" getrennt. Bitte als CSV mit dem Trennzeichen \";\" "
+                                    "speichern."));
             return;
         }
         m_columnOf.assign(m_titles.size(), -1);
