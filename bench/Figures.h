@@ -13,6 +13,7 @@ std::vector<Row> filterAgainFigure(const Context &context);
 std::vector<Row> rtfFigures(const Context &context);
 std::vector<Row> memoryFigure(const Context &context);
 std::vector<Row> moveWithNotesFigure(const Context &context);
+std::vector<Row> importFigure(const Context &context);
 
 // The child process of the memory figure: opens the main window ("ours") or
 // the bare list window ("peer") on the directory and prints its peak

@@ -37,6 +37,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("rtf"), rtfFigures},
         {QStringLiteral("move-notes"), moveWithNotesFigure},
         {QStringLiteral("memory"), memoryFigure},
+        {QStringLiteral("import"), importFigure},
     };
 }
 

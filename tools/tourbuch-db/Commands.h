@@ -77,6 +77,15 @@ inline constexpr Command commands[] = {
      "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder.\n"
      "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
      &runDump},
+    {"import", "CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
+     "Legt die Datenbank in VERZEICHNIS aus den CSV-Dateien an oder bringt sie auf\n"
+     "deren Stand. Notizen, Kategorienauswahl und geänderte Beschreibungen bleiben\n"
+     "erhalten; alles oder nichts: ein Fehler lässt VERZEICHNIS unverändert.\n"
+     "  --prefer csv|database  bei einer Beschreibung, die in der Datenbank und in der\n"
+     "                         CSV-Datei geändert wurde, gilt diese Seite\n"
+     "                         (Vorgabe database)\n"
+     "  --dry-run              zeigt nur, was sich ändern würde",
+     &runImport},
 };
 
 } // namespace tourbuchdb

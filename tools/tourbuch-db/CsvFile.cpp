@@ -2,8 +2,8 @@
 
 #include "common/CsvField.h"
 
-#include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 namespace tourbuchdb {
 
@@ -22,23 +22,64 @@ QString InputError::message() const
 
 namespace {
 
-bool validUtf8(const QByteArray &bytes)
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing beyond U+10FFFF.
+bool validUtf8(const char *data, qsizetype size)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *end = p + size;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
 }
+
+// A field is a piece of the input, or its own bytes where doubled quotes
+// had to be undone.
+struct RawField {
+    QByteArrayView view;
+    QByteArray unquoted;
+};
 
 struct RawRecord {
     int line = 0;
-    std::vector<QByteArray> fields;
+    std::vector<RawField> fields;
 };
 
 } // namespace
 
 CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vector<InputError> &errors)
 {
-    const bool wholeFileValid = validUtf8(input);
+    const bool wholeFileValid = validUtf8(input.constData(), input.size());
     const char *p = input.constData();
     const char *end = p + input.size();
     if (input.startsWith("\xEF\xBB\xBF"))
@@ -59,26 +100,39 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
         bool recordDone = false;
         bool broken = false;
         while (!recordDone) {
-            QByteArray field;
+            RawField field;
             if (p < end && *p == '"') {
                 ++p;
                 const int openedAt = line;
+                const char *start = p;
                 bool closed = false;
+                bool copied = false;
                 while (p < end) {
-                    if (*p == '"') {
-                        if (p + 1 < end && p[1] == '"') {
-                            field += '"';
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
-                        closed = true;
+                    const char *quote = static_cast<const char *>(std::memchr(p, '"', std::size_t(end - p)));
+                    const char *chunkEnd = quote ? quote : end;
+                    line += int(std::count(p, chunkEnd, '\n'));
+                    if (copied)
+                        field.unquoted.append(p, chunkEnd - p);
+                    p = chunkEnd;
+                    if (!quote)
                         break;
+                    if (p + 1 < end && p[1] == '"') {
+                        if (!copied) {
+                            field.unquoted = QByteArray(start, p - start);
+                            copied = true;
+                        }
+                        field.unquoted += '"';
+                        p += 2;
+                        continue;
                     }
-                    if (*p == '\n')
-                        ++line;
-                    field += *p++;
+                    if (!copied)
+                        field.view = QByteArrayView(start, p - start);
+                    ++p;
+                    closed = true;
+                    break;
                 }
+                if (copied)
+                    field.view = field.unquoted;
                 if (!closed) {
                     errors.push_back({fileName, openedAt, int(raw.fields.size()) + 1, QString(),
                                       QStringLiteral("Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.")});
@@ -96,9 +150,9 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
                 const char *start = p;
                 while (p < end && *p != ';' && *p != '\n' && *p != '\r')
                     ++p;
-                field = QByteArray(start, p - start);
+                field.view = QByteArrayView(start, p - start);
             }
-            raw.fields.push_back(field);
+            raw.fields.push_back(std::move(field));
             if (p < end && *p == ';') {
                 ++p;
                 continue;
@@ -112,13 +166,14 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
         CsvRecord record;
         record.line = raw.line;
         for (std::size_t i = 0; i < raw.fields.size(); ++i) {
-            if (!wholeFileValid && !validUtf8(raw.fields[i])) {
+            const QByteArrayView bytes = raw.fields[i].view;
+            if (!wholeFileValid && !validUtf8(bytes.data(), bytes.size())) {
                 errors.push_back({fileName, raw.line, int(i) + 1, QString(),
                                   QStringLiteral("Der Text ist nicht in UTF-8 gespeichert. Bitte die Datei als "
                                                  "\"CSV (UTF-8)\" speichern.")});
                 broken = true;
             }
-            record.fields << QString::fromUtf8(raw.fields[i]);
+            record.fields << QString::fromUtf8(bytes);
         }
         if (first) {
             content.header = record.fields;

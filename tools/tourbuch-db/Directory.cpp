@@ -36,6 +36,20 @@ std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString
         throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" kann nicht geöffnet werden: %2")
                                       .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
     sqlite3_busy_timeout(db, 2000);
+    // The first read tells a file in use from one that is no table file.
+    sqlite3_stmt *probe = nullptr;
+    const bool readable = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) == SQLITE_OK
+                          && sqlite3_step(probe) == SQLITE_ROW;
+    const int code = sqlite3_errcode(db) & 0xff;
+    sqlite3_finalize(probe);
+    if (!readable && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+        throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" ist gesperrt: ein anderes Programm, etwa "
+                                                 "Tourbuch, hat sie in Gebrauch. Bitte das Programm beenden und den "
+                                                 "Befehl dann wiederholen.")
+                                      .arg(QDir::toNativeSeparators(path)));
+    if (!readable)
+        throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: %2")
+                                      .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
     return connection;
 }
 

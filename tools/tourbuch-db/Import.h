@@ -1,0 +1,61 @@
+#pragma once
+// tourbuch-db import: builds or updates the database of a program
+// directory from a folder of CSV files as dump writes them.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace tourbuchdb {
+
+// Which description wins when the user changed it in the program and the
+// CSV file changed it too.
+enum class Prefer { Database, Csv };
+
+struct ImportOptions {
+    QString csvDirectory;
+    QString directory;
+    Prefer prefer = Prefer::Database;
+    bool dryRun = false;
+    // A short status of a long run ("Adressen lesen: 12000 von 65536");
+    // an empty text when the run is done. Called a few times a second at most.
+    std::function<void(const QString &)> progress;
+};
+
+struct ImportSummary {
+    bool newDatabase = true;
+    int addresses = 0;
+    int added = 0;
+    int changed = 0;
+    int removed = 0;
+    int keptNotes = 0;       // notes whose address is still there
+    int orphanNotes = 0;     // notes of removed addresses, kept in NOTE
+    int keptEdits = 0;       // descriptions the user changed, kept as they are
+    int conflicts = 0;       // changed on both sides
+    Prefer prefer = Prefer::Database;
+    int inFilter = 0;        // addresses passing the stored filter
+    QStringList changes;     // one line per change, addresses in name order
+    QStringList conflictLines;
+};
+
+// Faults in the CSV files: each message names the file, line and column.
+class ImportInputError : public std::runtime_error {
+public:
+    explicit ImportInputError(QStringList messages)
+        : std::runtime_error("import input"), m_messages(std::move(messages)) {}
+    const QStringList &messages() const { return m_messages; }
+
+private:
+    QStringList m_messages;
+};
+
+// All or nothing: on any error (ImportInputError, data::DatabaseError) the
+// directory is left as it was.
+ImportSummary importDatabase(const ImportOptions &options);
+
+// The file beside the tables that remembers each description as the last
+// import wrote it, so that a later import can tell the user's edits.
+QString importStateFileName();
+
+} // namespace tourbuchdb

@@ -1,0 +1,106 @@
+// tourbuch-db import CSVDIR DIR [--prefer csv|database] [--dry-run]
+
+#include "Commands.h"
+#include "Console.h"
+#include "Import.h"
+
+#include <QDir>
+#include <unistd.h>
+
+namespace tourbuchdb {
+
+namespace {
+
+ImportOptions parseOptions(const QStringList &arguments)
+{
+    ImportOptions options;
+    QStringList directories;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments[i];
+        QString value;
+        const bool isOption = argument.startsWith(QLatin1String("--"));
+        if (isOption && argument.contains(QLatin1Char('='))) {
+            value = argument.section(QLatin1Char('='), 1);
+            argument = argument.section(QLatin1Char('='), 0, 0);
+        } else if (argument == QLatin1String("--prefer")) {
+            if (i + 1 >= arguments.size())
+                throw UsageError(QStringLiteral("Nach --prefer fehlt csv oder database."));
+            value = arguments[++i];
+        }
+        if (argument == QLatin1String("--prefer")) {
+            if (value == QLatin1String("csv"))
+                options.prefer = Prefer::Csv;
+            else if (value == QLatin1String("database"))
+                options.prefer = Prefer::Database;
+            else
+                throw UsageError(QStringLiteral("--prefer erwartet csv oder database, nicht \"%1\".").arg(value));
+        } else if (argument == QLatin1String("--dry-run") && value.isEmpty()) {
+            options.dryRun = true;
+        } else if (isOption) {
+            throw UsageError(QStringLiteral("Unbekannte Option \"%1\".").arg(arguments[i]));
+        } else {
+            directories << argument;
+        }
+    }
+    if (directories.size() != 2)
+        throw UsageError(QStringLiteral("Es werden genau zwei Verzeichnisse erwartet: der Ordner mit den CSV-Dateien "
+                                        "und das Verzeichnis der Datenbank."));
+    options.csvDirectory = directories[0];
+    options.directory = directories[1];
+    return options;
+}
+
+} // namespace
+
+int runImport(const QStringList &arguments)
+{
+    ImportOptions options = parseOptions(arguments);
+    // The progress line only on a terminal: in a file it would be noise.
+    if (::isatty(STDERR_FILENO)) {
+        options.progress = [](const QString &status) {
+            standardError() << QStringLiteral("\r\033[K") << status;
+            standardError().flush();
+        };
+    }
+    ImportSummary summary;
+    try {
+        summary = importDatabase(options);
+    } catch (const ImportInputError &e) {
+        standardOutput().flush();
+        for (const QString &message : e.messages())
+            standardError() << QStringLiteral("Fehler: ") << message << QLatin1Char('\n');
+        standardError() << QStringLiteral("Nichts eingelesen; \"%1\" ist unverändert.\n").arg(QDir::toNativeSeparators(options.directory));
+        return ExitFailure;
+    }
+
+    QTextStream &out = standardOutput();
+    if (options.dryRun)
+        out << QStringLiteral("Probelauf: es wird nichts geschrieben.\n");
+    for (const QString &line : summary.changes)
+        if (options.dryRun)
+            out << line << QLatin1Char('\n');
+    for (const QString &line : summary.conflictLines)
+        out << QStringLiteral("Konflikt: ") << line << QLatin1Char('\n');
+    if (summary.newDatabase)
+        out << QStringLiteral("Neue Datenbank in \"%1\": %2 Adressen.\n")
+                   .arg(QDir::toNativeSeparators(options.directory))
+                   .arg(summary.addresses);
+    else
+        out << QStringLiteral("Datenbank in \"%1\": %2 Adressen.\n").arg(QDir::toNativeSeparators(options.directory)).arg(summary.addresses);
+    out << QStringLiteral("Hinzugefügt: %1, geändert: %2, entfernt: %3.\n").arg(summary.added).arg(summary.changed).arg(summary.removed)
+        << QStringLiteral("Notizen behalten: %1").arg(summary.keptNotes);
+    if (summary.orphanNotes > 0)
+        out << QStringLiteral(" (und %1 Notizen entfernter Adressen, die aufgehoben werden)").arg(summary.orphanNotes);
+    out << QStringLiteral(".\n")
+        << QStringLiteral("Geänderte Beschreibungen der Datenbank behalten: %1.\n").arg(summary.keptEdits)
+        << QStringLiteral("Konflikte: %1").arg(summary.conflicts);
+    if (summary.conflicts > 0)
+        out << (summary.prefer == Prefer::Database ? QStringLiteral(", gelöst zugunsten der Datenbank (--prefer database)")
+                                                   : QStringLiteral(", gelöst zugunsten der CSV-Datei (--prefer csv)"));
+    out << QStringLiteral(".\n") << QStringLiteral("Im Filter: %1 Adressen.\n").arg(summary.inFilter);
+    if (options.dryRun)
+        out << QStringLiteral("Ohne --dry-run würden diese Änderungen geschrieben.\n");
+    return ExitOk;
+}
+
+} // namespace tourbuchdb
