@@ -81,7 +81,10 @@ private slots:
         QTest::newRow("text window")
             << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispText>()); });
         QTest::newRow("picture window")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>()); });
+            << WindowFactory([](QWidget *main) {
+                   auto *mainWindow = static_cast<TfrmMain *>(main);
+                   return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>(&mainWindow->Table()));
+               });
     }
     void everyControlHasAName()
     {
