@@ -146,7 +146,13 @@ void DetailWindow::FormHide()
 
 void DetailWindow::cbStayOnTopClick()
 {
-    Globals::SaveWindowPlacement(sectionName(m_frame.section), this);
+    try {
+        Globals::SaveWindowPlacement(sectionName(m_frame.section), this);
+    } catch (...) {
+        // Abandoned: the box shows the choice still in force.
+        m_cbStayOnTop->setChecked(*m_frame.stayOnTop);
+        throw;
+    }
     *m_frame.stayOnTop = m_cbStayOnTop->isChecked();
     applyStayOnTop(m_cbStayOnTop->isChecked());
 }
@@ -156,16 +162,17 @@ void DetailWindow::applyStayOnTop(bool on)
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
     const bool visible = isVisible();
+    const bool active = isActiveWindow();
     const QPoint at = pos();
     const QSize size = this->size();
-    {
-        const QScopedValueRollback restyling(m_restyling, true);
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        if (visible) {
-            resize(size);
-            move(at);
-            show();
-        }
+    const QScopedValueRollback restyling(m_restyling, true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible) {
+        resize(size);
+        move(at);
+        show();
+        if (active)
+            activateWindow();
     }
 }
 

@@ -167,6 +167,24 @@ private slots:
         QVERIFY(w->isVisible());
     }
 
+    void stayOnTopClickWithUnwritableSettings()
+    {
+        start();
+        DetailWindow *w = open(Text);
+        // A folder where the settings file should be: nothing can be written.
+        QVERIFY(QDir().mkdir(Globals::SettingsFileName()));
+        w->cbStayOnTop()->setChecked(false);   // as the click toggles it
+        QVERIFY(!TourbuchApplication::guarded([&] { w->cbStayOnTopClick(); }));
+        const auto boxes = controls::Modal::takeShown();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().text.contains(QStringLiteral("Tourbuch.Ini")));
+        // Abandoned as a whole.
+        QVERIFY(w->cbStayOnTop()->isChecked());
+        QVERIFY(Globals::TextOnTop);
+        QVERIFY(onTop(w));
+        QVERIFY(QDir().rmdir(Globals::SettingsFileName()));
+    }
+
     void minimumSizeOnlyWhileActive_data() { eachWindow_data(); }
     void minimumSizeOnlyWhileActive()
     {

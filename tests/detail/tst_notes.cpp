@@ -265,6 +265,22 @@ private slots:
         QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
     }
 
+    void missingNoteTableIsReported()
+    {
+        QVERIFY(QFile::remove(dir->file(QStringLiteral("NOTE.FFD"))));
+        main = std::make_unique<TfrmMain>();
+        main->show();
+        QVERIFY(!TourbuchApplication::guarded([&] { main->pbNotizenClick(); }));
+        const auto boxes = controls::Modal::takeShown();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(QStringLiteral("NOTE")), qPrintable(boxes.first().text));
+        QVERIFY(!main->frmNotes());
+        QVERIFY(!QFile::exists(dir->file(QStringLiteral("NOTE.FFD"))));
+        // The list goes on as before.
+        moveTo(3);
+        QVERIFY(main->pbNotizen()->isVisibleTo(main.get()));
+    }
+
     // --- toolbar
 
     void printAndPrinterSetup()
