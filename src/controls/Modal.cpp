@@ -13,6 +13,7 @@ namespace controls {
 namespace {
 struct SeamState {
     bool testMode = false;
+    bool modeChosen = false;   // a test chose real boxes or recorded ones
     QQueue<QString> fileNames;
     QQueue<bool> printerSetups;
     QQueue<QString> printFiles;
@@ -27,10 +28,11 @@ SeamState &seam()
 }
 
 // On a platform without a screen (offscreen) nobody could answer a box:
-// its text goes to standard error and it counts as answered with OK.
+// its text goes to standard error and it counts as answered with OK. A test
+// that asked for real boxes answers them itself.
 bool noScreen(const QString &text)
 {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (seam().modeChosen || QGuiApplication::platformName() != QLatin1String("offscreen"))
         return false;
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
@@ -117,6 +119,7 @@ void Modal::setTestMode(bool on)
 {
     seam() = SeamState{};
     seam().testMode = on;
+    seam().modeChosen = true;
 }
 
 bool Modal::testMode() { return seam().testMode; }

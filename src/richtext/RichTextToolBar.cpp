@@ -4,6 +4,7 @@
 #include "RichTextEditor.h"
 #include "controls/Modal.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
@@ -88,13 +89,13 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
     for (const NamedColor &c : colorTable)
         m_fontColor->addItem(colorSwatch(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));
 
-    // Named for assistive tools, the typing fields of the lists as well.
-    m_fontName->setAccessibleName(m_fontName->toolTip());
-    m_fontSize->setAccessibleName(m_fontSize->toolTip());
-    m_fontColor->setAccessibleName(m_fontColor->toolTip());
-    for (QComboBox *list : {static_cast<QComboBox *>(m_fontName), m_fontSize})
+    // Named for assistive tools, with their typing fields and drop-down lists.
+    for (QComboBox *list : {static_cast<QComboBox *>(m_fontName), m_fontSize, m_fontColor}) {
+        list->setAccessibleName(list->toolTip());
+        list->view()->setAccessibleName(list->toolTip());
         if (list->lineEdit())
             list->lineEdit()->setAccessibleName(list->toolTip());
+    }
 
     connect(m_fontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
         if (m_editor && !m_updating) {
