@@ -2,6 +2,7 @@
 // files and pictures in temporary directories.
 
 #include "CsvFile.h"
+#include "Import.h"
 
 #include "data/DirectoryLock.h"
 #include "data/Session.h"
@@ -147,6 +148,9 @@ class TestTransfer : public QObject {
 
 private slots:
     void initTestCase();
+    void wrongCalls_data();
+    void wrongCalls();
+    void progressNamesEachStep();
     void dumpImportDumpIsByteIdentical();
     void dumpRefusesToOverwrite();
     void updateRenamesRemovesAndAdds();
@@ -188,6 +192,51 @@ void TestTransfer::freshCopies(QTemporaryDir &work, QString &db, QString &csv) c
     csv = work.filePath(QStringLiteral("csv"));
     QVERIFY(copyTree(m_demo, db));
     QVERIFY(copyTree(m_dump, csv));
+}
+
+void TestTransfer::wrongCalls_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dump: one directory") << QStringList{"dump", "x"} << 2 << "genau zwei Verzeichnisse";
+    QTest::newRow("dump: no database") << QStringList{"dump", "/nicht/da", "y"} << 1 << "gibt es nicht";
+    QTest::newRow("import: one directory") << QStringList{"import", "x"} << 2 << "genau zwei Verzeichnisse";
+    QTest::newRow("import: --prefer what") << QStringList{"import", "x", "y", "--prefer", "beide"} << 2
+                                           << "--prefer erwartet csv oder database, nicht \"beide\"";
+    QTest::newRow("import: unknown option") << QStringList{"import", "x", "y", "--force"} << 2 << "Unbekannte Option \"--force\"";
+    QTest::newRow("import: no CSV folder") << QStringList{"import", "/nicht/da", "y", "--dry-run"} << 1
+                                           << "Den Ordner \"/nicht/da\" gibt es nicht.";
+}
+
+void TestTransfer::wrongCalls()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const ToolRun run = runTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void TestTransfer::progressNamesEachStep()
+{
+    QTemporaryDir work;
+    QStringList reports;
+    tourbuchdb::ImportOptions options;
+    options.csvDirectory = m_dump;
+    options.directory = work.filePath(QStringLiteral("db"));
+    options.progress = [&reports](const QString &status) { reports << status; };
+    const tourbuchdb::ImportSummary summary = tourbuchdb::importDatabase(options);
+    QCOMPARE(summary.addresses, 300);
+    QVERIFY2(reports.contains(QStringLiteral("Adressen lesen: 300 von 300"))
+                 || reports.contains(QStringLiteral("Adressen lesen: 0 von 300")),
+             qPrintable(reports.join(QLatin1Char('|'))));
+    for (const char *step : {"CSV-Dateien lesen", "Tabellen schreiben", "Filter setzen", "Prüfen", "Dateien ersetzen"})
+        QVERIFY2(reports.contains(QString::fromUtf8(step)), step);
+    // The last report ends the progress line.
+    QCOMPARE(reports.last(), QString());
 }
 
 void TestTransfer::dumpImportDumpIsByteIdentical()
