@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -444,6 +445,22 @@ void TestTransfer::plainTextBecomesFormattedDescription()
     QVERIFY2(memo.contains(QLatin1String("\\b\\fs28 Alte M\\'e4lzerei")), qPrintable(memo));
     QVERIFY2(memo.contains(QLatin1String("Konzerte jeden Freitag.\\par")), qPrintable(memo));
     QVERIFY2(memo.contains(QLatin1String("Eintritt frei; \\{Spenden\\} erw\\'fcnscht.\\par")), qPrintable(memo));
+
+    // Another RTF reader sees the heading and both paragraphs.
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        QSKIP("unrtf is not installed");
+    QFile file(work.filePath(QStringLiteral("beschreibung.rtf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(memo.toLatin1());
+    file.close();
+    QProcess reader;
+    reader.start(unrtf, {QStringLiteral("--text"), file.fileName()});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromLatin1(reader.readAllStandardOutput());   // unrtf writes the document's code page
+    QVERIFY2(text.contains(QStringLiteral("Alte Mälzerei")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Konzerte jeden Freitag.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Eintritt frei; {Spenden} erwünscht.")), qPrintable(text));
 }
 
 void TestTransfer::badInput_data()
