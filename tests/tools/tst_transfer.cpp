@@ -5,6 +5,7 @@
 #include "Import.h"
 
 #include "data/DirectoryLock.h"
+#include "data/Schema.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "filter/FilterRun.h"
@@ -163,6 +164,7 @@ private slots:
     void badInput();
     void refusesWhileProgramHoldsDirectory();
     void refusesIncompleteDatabase();
+    void undoesInterruptedImport();
     void dryRunWritesNothing();
     void programSeesTheSameDirectory();
 
@@ -608,6 +610,37 @@ void TestTransfer::refusesIncompleteDatabase()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("fehlen die Tabellendateien NOTE.FFD")), qPrintable(run.err));
     QVERIFY(before == fileHashes(db));
+}
+
+void TestTransfer::undoesInterruptedImport()
+{
+    // An import that died while replacing files: the old notes were moved
+    // aside, a new (empty) note table and the import record were moved in.
+    QTemporaryDir work;
+    QString db, csv;
+    freshCopies(work, db, csv);
+    const QString notes = value(db, "NOTE", "SELECT count(*) FROM NOTE");
+    QVERIFY(notes.toInt() > 0);
+    const QDir staging(QDir(db).filePath(QStringLiteral(".tourbuch-import-abc123")));
+    QVERIFY(QDir().mkpath(staging.filePath(QStringLiteral("alt"))));
+    QVERIFY(QFile::rename(QDir(db).filePath(QStringLiteral("NOTE.FFD")), staging.filePath(QStringLiteral("alt/NOTE.FFD"))));
+    data::createTableFile(QDir(db).filePath(QStringLiteral("NOTE.FFD")), *data::findTableDef(QStringLiteral("NOTE")));
+    QFile record(QDir(db).filePath(QStringLiteral("Tourbuch.imp")));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write("# halb\n1;abc\n");
+    record.close();
+    QFile plan(staging.filePath(QStringLiteral("ersetzen")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("NOTE.FFD;1\nTourbuch.imp;0\n");
+    plan.close();
+
+    const ToolRun run = runTool({"import", csv, db});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("abgebrochenes Einlesen wurde zuerst rückgängig gemacht")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Notizen behalten: %1").arg(notes)), qPrintable(run.out));
+    QCOMPARE(value(db, "NOTE", "SELECT count(*) FROM NOTE"), notes);
+    QVERIFY(!staging.exists());
+    QCOMPARE(QDir(db).entryList({QStringLiteral(".tourbuch-import-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 void TestTransfer::dryRunWritesNothing()

@@ -577,14 +577,27 @@ void syncDirectory(const QString &path)
     }
 }
 
+const QString stagingPrefix = QStringLiteral(".tourbuch-import-");
+const QString asideFolder = QStringLiteral("alt");
+// Written before the first file is moved: each file and whether an old one existed.
+const QString replacePlan = QStringLiteral("ersetzen");
+
 // Moves the new files in and the old ones aside; any failure moves back
-// what was moved, so the directory holds the old database.
+// what was moved, so the directory holds the old database. Should the
+// process die on the way, the plan lets the next import undo it.
 void replaceFiles(const QDir &target, const QDir &staging, const QStringList &files)
 {
-    const QString aside = QStringLiteral("alt");
-    if (!staging.mkdir(aside))
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.").arg(shown(staging.filePath(aside))));
-    const QDir old(staging.filePath(aside));
+    if (!staging.mkdir(asideFolder))
+        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.").arg(shown(staging.filePath(asideFolder))));
+    const QDir old(staging.filePath(asideFolder));
+    QByteArray plan;
+    for (const QString &file : files)
+        plan += file.toUtf8() + (QFileInfo::exists(target.filePath(file)) ? ";1\n" : ";0\n");
+    QSaveFile planFile(staging.filePath(replacePlan));
+    if (!planFile.open(QIODevice::WriteOnly) || planFile.write(plan) != plan.size() || !planFile.commit())
+        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" ist nicht beschreibbar.").arg(shown(staging.path())));
+    syncDirectory(staging.path());
+
     struct Move {
         QString from, to;
     };
@@ -608,6 +621,44 @@ void replaceFiles(const QDir &target, const QDir &staging, const QStringList &fi
         }
     }
     syncDirectory(target.path());
+}
+
+// Work folders of earlier imports that did not end: the lock is ours, so
+// nobody uses them. One that died while replacing files is undone, so
+// the directory holds the database from before it. Returns true then.
+bool cleanUpInterruptedImports(const QDir &target)
+{
+    bool undone = false;
+    const QStringList folders = target.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : folders) {
+        QDir staging(target.filePath(name));
+        QFile planFile(staging.filePath(replacePlan));
+        if (planFile.open(QIODevice::ReadOnly)) {
+            const QDir old(staging.filePath(asideFolder));
+            while (!planFile.atEnd()) {
+                const QList<QByteArray> entry = planFile.readLine().trimmed().split(';');
+                if (entry.size() != 2)
+                    continue;
+                const QString file = QString::fromUtf8(entry[0]);
+                const QString current = target.filePath(file);
+                if (old.exists(file)) {
+                    QFile::remove(current);
+                    if (!QFile::rename(old.filePath(file), current))
+                        throw data::DatabaseError(QStringLiteral("Ein abgebrochenes Einlesen lässt sich nicht rückgängig "
+                                                                 "machen: \"%1\" kann nicht zurückgeholt werden.")
+                                                      .arg(shown(old.filePath(file))));
+                    undone = true;
+                } else if (entry[1] == "0" && !staging.exists(file) && QFileInfo::exists(current)) {
+                    QFile::remove(current);
+                    undone = true;
+                }
+            }
+            planFile.close();
+            syncDirectory(target.path());
+        }
+        staging.removeRecursively();
+    }
+    return undone;
 }
 
 // Runs the filter of the directory's settings over the new tables, as the
@@ -776,6 +827,8 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     ImportSummary summary;
     summary.prefer = options.prefer;
+    if (!options.dryRun && targetExisted)
+        summary.undidInterruptedImport = cleanUpInterruptedImports(target);
     Directory old;
     ImportState oldState;
     if (targetExisted && existingDatabase(target)) {
@@ -948,9 +1001,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     // --- the new files, beside the old ones ---
     progress.phase(QStringLiteral("Tabellen schreiben"));
     // A dry run builds and checks the database all the same, away from the directory.
-    const auto staging = options.dryRun
-                             ? std::make_unique<QTemporaryDir>()
-                             : std::make_unique<QTemporaryDir>(target.filePath(QStringLiteral(".tourbuch-import-XXXXXX")));
+    const auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
+                                        : std::make_unique<QTemporaryDir>(target.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
     if (!staging->isValid())
         throw data::DatabaseError(QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
                                       .arg(staging->errorString()));
