@@ -230,11 +230,6 @@ std::optional<QString> richText(const QString &cell, const QString &name)
     return rtf.document();
 }
 
-// Entries of one category, studio, band or label file, matched by name.
-struct NamedEntries {
-    QHash<QString, int> idByName;   // trimmed name -> ID
-};
-
 // Numbers for the entries of one file: the given ones, else the number of
 // an existing entry of that name, else a new one.
 template <typename Entry>
