@@ -520,14 +520,24 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
 // spreadsheets change them when they save.
 QByteArray fingerprint(const std::optional<QString> &text)
 {
-    QString t = text.value_or(QString());
-    if (t.contains(QLatin1Char('\r')))
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    qsizetype length = t.size();
-    while (length > 0 && t[length - 1].isSpace())
-        --length;
-    const QByteArrayView bytes(reinterpret_cast<const char *>(t.constData()), length * qsizetype(sizeof(QChar)));
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    QStringView t = text ? QStringView(*text) : QStringView();
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto add = [&hash](QStringView part) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(part.data()), part.size() * qsizetype(sizeof(QChar))));
+    };
+    static const QChar newline = QLatin1Char('\n');
+    qsizetype start = 0;
+    for (qsizetype cr = t.indexOf(QLatin1Char('\r')); cr >= 0; cr = t.indexOf(QLatin1Char('\r'), start)) {
+        add(t.mid(start, cr - start));
+        add(QStringView(&newline, 1));
+        start = cr + 1;
+        if (start < t.size() && t[start] == newline)
+            ++start;
+    }
+    add(t.mid(start));
+    return hash.result().toHex();
 }
 
 using ImportState = QHash<int, QByteArray>;   // ADRE_REF -> fingerprint of the imported description
@@ -859,11 +869,13 @@ ImportSummary importDatabase(const ImportOptions &options)
         oldByRef.insert(a.ref, &a);
     qint64 highestRef = 0;
     QSet<int> usedRefs;
+    usedRefs.reserve(qsizetype(rows.size() + old.addresses.size() + old.noteRefs.size()));
     const auto use = [&](int ref) {
         usedRefs.insert(ref);
         highestRef = std::max<qint64>(highestRef, ref);
     };
     QSet<int> claimed;
+    claimed.reserve(qsizetype(rows.size()));
     for (const CsvAddress &row : rows)
         if (row.hasRef) {
             use(row.entry.ref);
@@ -900,6 +912,7 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     // --- descriptions: the user's edits against the CSV's changes ---
     ImportState newState;
+    newState.reserve(qsizetype(rows.size()));
     for (CsvAddress &row : rows) {
         AddressEntry &a = row.entry;
         const QByteArray csvPrint = fingerprint(a.memo);
@@ -958,6 +971,7 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     // --- what changes ---
     QSet<int> newRefs;
+    newRefs.reserve(qsizetype(next.addresses.size()));
     for (const AddressEntry &a : next.addresses) {
         newRefs.insert(a.ref);
         const AddressEntry *before = oldByRef.value(a.ref);
