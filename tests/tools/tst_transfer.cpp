@@ -159,6 +159,8 @@ private slots:
     void updateKeepsChoicesAndRecomputesFilter();
     void descriptions_data();
     void descriptions();
+    void descriptionsWithoutImportRecord_data();
+    void descriptionsWithoutImportRecord();
     void plainTextBecomesFormattedDescription();
     void badInput_data();
     void badInput();
@@ -429,6 +431,37 @@ void TestTransfer::descriptions()
     const ToolRun again = runTool(QStringList{"import", csv, db});
     QVERIFY2(again.out.contains(QStringLiteral("Konflikte: 0.")), qPrintable(again.out));
     QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name)), want);
+}
+
+void TestTransfer::descriptionsWithoutImportRecord_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("csvWins");
+    QTest::newRow("default") << QStringList() << false;
+    QTest::newRow("--prefer csv") << QStringList{"--prefer", "csv"} << true;
+}
+
+void TestTransfer::descriptionsWithoutImportRecord()
+{
+    // A database no import made (the demo): a text that differs may be the
+    // user's, so it is a conflict and never overwritten unasked.
+    QFETCH(QStringList, options);
+    QFETCH(bool, csvWins);
+    QTemporaryDir work;
+    QString db, csv;
+    freshCopies(work, db, csv);
+    const QString name = QStringLiteral("Alte Mälzerei");
+    const QString old = value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
+    const QString fromCsv = rtfMemo.arg(QStringLiteral("aus der Tabelle"));
+    Sheet sheet(QDir(csv).filePath(QStringLiteral("adressen.csv")));
+    sheet.cell(sheet.row(name), QStringLiteral("Beschreibung")) = fromCsv;
+    sheet.save();
+    const ToolRun run = runTool(QStringList{"import", csv, db} + options);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("Konflikte: 1,")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("ohne Stand vom letzten Einlesen")), qPrintable(run.out));
+    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name)),
+             csvWins ? fromCsv : old);
 }
 
 void TestTransfer::plainTextBecomesFormattedDescription()

@@ -921,14 +921,16 @@ ImportSummary importDatabase(const ImportOptions &options)
         if (!before)
             continue;
         const QByteArray dbPrint = fingerprint(before->memo);
-        // Without a record of the last import the database text counts as unchanged.
-        const QByteArray base = oldState.value(a.ref, dbPrint);
-        const bool userEdited = dbPrint != base;
-        const bool csvChanged = csvPrint != base;
-        if (!userEdited || dbPrint == csvPrint)
+        if (dbPrint == csvPrint)
             continue;
-        if (!csvChanged) {
-            a.memo = before->memo;
+        // Without a record of the last import nobody can tell which side
+        // changed the text: that is a conflict too, never a silent overwrite.
+        const auto base = oldState.constFind(a.ref);
+        const bool known = base != oldState.constEnd();
+        if (known && dbPrint == *base)
+            continue;   // only the CSV file changed it
+        if (known && csvPrint == *base) {
+            a.memo = before->memo;   // only the user changed it
             ++summary.keptEdits;
             continue;
         }
@@ -936,9 +938,12 @@ ImportSummary importDatabase(const ImportOptions &options)
         const bool keepDatabase = options.prefer == Prefer::Database;
         if (keepDatabase)
             a.memo = before->memo;
-        summary.conflictLines << QStringLiteral("Beschreibung von \"%1\" in beiden geändert: %2")
-                                     .arg(a.name, keepDatabase ? QStringLiteral("die der Datenbank bleibt")
-                                                               : QStringLiteral("die der CSV-Datei gilt"));
+        summary.conflictLines << QStringLiteral("Beschreibung von \"%1\" %2: %3")
+                                     .arg(a.name,
+                                          known ? QStringLiteral("in beiden geändert")
+                                                : QStringLiteral("weicht ab, ohne Stand vom letzten Einlesen"),
+                                          keepDatabase ? QStringLiteral("die der Datenbank bleibt")
+                                                       : QStringLiteral("die der CSV-Datei gilt"));
     }
 
     // --- numbers in name order ---
