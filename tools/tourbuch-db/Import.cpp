@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace tourbuchdb {
@@ -771,6 +772,25 @@ void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before
         }
 }
 
+// The notes are taken over as a file: one damaged by a crash of the
+// program must not be carried on unnoticed.
+void requireIntact(const QString &copy, const QString &original)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const data::Connection connection(db, copy);
+    QString verdict;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+    }
+    if (verdict != QLatin1String("ok"))
+        throw data::DatabaseError(QStringLiteral("Die Notizdatei \"%1\" ist beschädigt (%2); es wird nichts eingelesen.")
+                                      .arg(shown(original), verdict.isEmpty() ? data::sqliteMessage(db) : verdict));
+}
+
 // The directory's state before the import: which table files are there.
 bool existingDatabase(const QDir &directory)
 {
@@ -1027,6 +1047,8 @@ ImportSummary importDatabase(const ImportOptions &options)
         data::createTableFile(stagingDir.filePath(noteFile), *data::findTableDef(QStringLiteral("NOTE")));
     } else if (!QFile::copy(target.filePath(noteFile), stagingDir.filePath(noteFile))) {
         throw data::DatabaseError(QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.").arg(shown(target.filePath(noteFile))));
+    } else {
+        requireIntact(stagingDir.filePath(noteFile), target.filePath(noteFile));
     }
     writeImportState(stagingDir.filePath(importStateFileName()), next.addresses, newState);
 
