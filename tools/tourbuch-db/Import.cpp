@@ -191,12 +191,10 @@ private:
     bool m_usable = false;
 };
 
-// A whole number in a field, or nothing for an empty field.
-std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int column, qint64 low, qint64 high,
-                            bool &ok)
+// A whole number in a field; nothing for an empty field or a fault.
+std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int column, qint64 low, qint64 high)
 {
     const QString text = sheet.field(record, column).trimmed();
-    ok = true;
     if (text.isEmpty())
         return std::nullopt;
     bool isNumber = false;
@@ -204,7 +202,6 @@ std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int col
     if (!isNumber || value < low || value > high) {
         sheet.fault(record, column,
                     QStringLiteral("\"%1\" ist keine ganze Zahl von %2 bis %3.").arg(text).arg(low).arg(high));
-        ok = false;
         return std::nullopt;
     }
     return int(value);
@@ -286,8 +283,7 @@ std::vector<Entry> readEntries(const Sheet &sheet, int numberColumn, int nameCol
     QHash<QString, int> nameLine;
     QHash<int, int> numberLine;
     for (const CsvRecord &record : sheet.records()) {
-        bool ok = true;
-        const std::optional<int> number = numberIn(sheet, record, numberColumn, 1, highest, ok);
+        const std::optional<int> number = numberIn(sheet, record, numberColumn, 1, highest);
         const QString name = sheet.field(record, nameColumn);
         const QString key = name.trimmed();
         if (key.isEmpty())
@@ -478,9 +474,8 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
         const CsvRecord &record = records[i];
         CsvAddress address;
         AddressEntry &a = address.entry;
-        bool ok = true;
         const std::optional<int> ref = numberIn(sheet, record, ColRef, std::numeric_limits<qint32>::min(),
-                                                std::numeric_limits<qint32>::max(), ok);
+                                                std::numeric_limits<qint32>::max());
         if (ref && *ref == 0) {
             sheet.fault(record, ColRef, QStringLiteral("Die Referenz 0 ist nicht erlaubt; für eine neue Adresse bleibt das Feld leer."));
         } else if (ref && refLine.contains(*ref)) {
