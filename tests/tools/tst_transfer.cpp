@@ -2,8 +2,10 @@
 // files and pictures in temporary directories.
 
 #include "CsvFile.h"
+#include "Import.h"
 
 #include "data/DirectoryLock.h"
+#include "data/Schema.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "filter/FilterRun.h"
@@ -12,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -147,17 +150,23 @@ class TestTransfer : public QObject {
 
 private slots:
     void initTestCase();
+    void wrongCalls_data();
+    void wrongCalls();
+    void progressNamesEachStep();
     void dumpImportDumpIsByteIdentical();
     void dumpRefusesToOverwrite();
     void updateRenamesRemovesAndAdds();
     void updateKeepsChoicesAndRecomputesFilter();
     void descriptions_data();
     void descriptions();
+    void descriptionsWithoutImportRecord_data();
+    void descriptionsWithoutImportRecord();
     void plainTextBecomesFormattedDescription();
     void badInput_data();
     void badInput();
     void refusesWhileProgramHoldsDirectory();
     void refusesIncompleteDatabase();
+    void undoesInterruptedImport();
     void dryRunWritesNothing();
     void programSeesTheSameDirectory();
 
@@ -188,6 +197,51 @@ void TestTransfer::freshCopies(QTemporaryDir &work, QString &db, QString &csv) c
     csv = work.filePath(QStringLiteral("csv"));
     QVERIFY(copyTree(m_demo, db));
     QVERIFY(copyTree(m_dump, csv));
+}
+
+void TestTransfer::wrongCalls_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dump: one directory") << QStringList{"dump", "x"} << 2 << "genau zwei Verzeichnisse";
+    QTest::newRow("dump: no database") << QStringList{"dump", "/nicht/da", "y"} << 1 << "gibt es nicht";
+    QTest::newRow("import: one directory") << QStringList{"import", "x"} << 2 << "genau zwei Verzeichnisse";
+    QTest::newRow("import: --prefer what") << QStringList{"import", "x", "y", "--prefer", "beide"} << 2
+                                           << "--prefer erwartet csv oder database, nicht \"beide\"";
+    QTest::newRow("import: unknown option") << QStringList{"import", "x", "y", "--force"} << 2 << "Unbekannte Option \"--force\"";
+    QTest::newRow("import: no CSV folder") << QStringList{"import", "/nicht/da", "y", "--dry-run"} << 1
+                                           << "Den Ordner \"/nicht/da\" gibt es nicht.";
+}
+
+void TestTransfer::wrongCalls()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const ToolRun run = runTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void TestTransfer::progressNamesEachStep()
+{
+    QTemporaryDir work;
+    QStringList reports;
+    tourbuchdb::ImportOptions options;
+    options.csvDirectory = m_dump;
+    options.directory = work.filePath(QStringLiteral("db"));
+    options.progress = [&reports](const QString &status) { reports << status; };
+    const tourbuchdb::ImportSummary summary = tourbuchdb::importDatabase(options);
+    QCOMPARE(summary.addresses, 300);
+    QVERIFY2(reports.contains(QStringLiteral("Adressen lesen: 300 von 300"))
+                 || reports.contains(QStringLiteral("Adressen lesen: 0 von 300")),
+             qPrintable(reports.join(QLatin1Char('|'))));
+    for (const char *step : {"CSV-Dateien lesen", "Tabellen schreiben", "Filter setzen", "Prüfen", "Dateien ersetzen"})
+        QVERIFY2(reports.contains(QString::fromUtf8(step)), step);
+    // The last report ends the progress line.
+    QCOMPARE(reports.last(), QString());
 }
 
 void TestTransfer::dumpImportDumpIsByteIdentical()
@@ -379,6 +433,37 @@ void TestTransfer::descriptions()
     QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name)), want);
 }
 
+void TestTransfer::descriptionsWithoutImportRecord_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("csvWins");
+    QTest::newRow("default") << QStringList() << false;
+    QTest::newRow("--prefer csv") << QStringList{"--prefer", "csv"} << true;
+}
+
+void TestTransfer::descriptionsWithoutImportRecord()
+{
+    // A database no import made (the demo): a text that differs may be the
+    // user's, so it is a conflict and never overwritten unasked.
+    QFETCH(QStringList, options);
+    QFETCH(bool, csvWins);
+    QTemporaryDir work;
+    QString db, csv;
+    freshCopies(work, db, csv);
+    const QString name = QStringLiteral("Alte Mälzerei");
+    const QString old = value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
+    const QString fromCsv = rtfMemo.arg(QStringLiteral("aus der Tabelle"));
+    Sheet sheet(QDir(csv).filePath(QStringLiteral("adressen.csv")));
+    sheet.cell(sheet.row(name), QStringLiteral("Beschreibung")) = fromCsv;
+    sheet.save();
+    const ToolRun run = runTool(QStringList{"import", csv, db} + options);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("Konflikte: 1,")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("ohne Stand vom letzten Einlesen")), qPrintable(run.out));
+    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name)),
+             csvWins ? fromCsv : old);
+}
+
 void TestTransfer::plainTextBecomesFormattedDescription()
 {
     QTemporaryDir work;
@@ -395,6 +480,22 @@ void TestTransfer::plainTextBecomesFormattedDescription()
     QVERIFY2(memo.contains(QLatin1String("\\b\\fs28 Alte M\\'e4lzerei")), qPrintable(memo));
     QVERIFY2(memo.contains(QLatin1String("Konzerte jeden Freitag.\\par")), qPrintable(memo));
     QVERIFY2(memo.contains(QLatin1String("Eintritt frei; \\{Spenden\\} erw\\'fcnscht.\\par")), qPrintable(memo));
+
+    // Another RTF reader sees the heading and both paragraphs.
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    if (unrtf.isEmpty())
+        QSKIP("unrtf is not installed");
+    QFile file(work.filePath(QStringLiteral("beschreibung.rtf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(memo.toLatin1());
+    file.close();
+    QProcess reader;
+    reader.start(unrtf, {QStringLiteral("--text"), file.fileName()});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromLatin1(reader.readAllStandardOutput());   // unrtf writes the document's code page
+    QVERIFY2(text.contains(QStringLiteral("Alte Mälzerei")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Konzerte jeden Freitag.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Eintritt frei; {Spenden} erwünscht.")), qPrintable(text));
 }
 
 void TestTransfer::badInput_data()
@@ -542,6 +643,37 @@ void TestTransfer::refusesIncompleteDatabase()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("fehlen die Tabellendateien NOTE.FFD")), qPrintable(run.err));
     QVERIFY(before == fileHashes(db));
+}
+
+void TestTransfer::undoesInterruptedImport()
+{
+    // An import that died while replacing files: the old notes were moved
+    // aside, a new (empty) note table and the import record were moved in.
+    QTemporaryDir work;
+    QString db, csv;
+    freshCopies(work, db, csv);
+    const QString notes = value(db, "NOTE", "SELECT count(*) FROM NOTE");
+    QVERIFY(notes.toInt() > 0);
+    const QDir staging(QDir(db).filePath(QStringLiteral(".tourbuch-import-abc123")));
+    QVERIFY(QDir().mkpath(staging.filePath(QStringLiteral("alt"))));
+    QVERIFY(QFile::rename(QDir(db).filePath(QStringLiteral("NOTE.FFD")), staging.filePath(QStringLiteral("alt/NOTE.FFD"))));
+    data::createTableFile(QDir(db).filePath(QStringLiteral("NOTE.FFD")), *data::findTableDef(QStringLiteral("NOTE")));
+    QFile record(QDir(db).filePath(QStringLiteral("Tourbuch.imp")));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write("# halb\n1;abc\n");
+    record.close();
+    QFile plan(staging.filePath(QStringLiteral("ersetzen")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("NOTE.FFD;1\nTourbuch.imp;0\n");
+    plan.close();
+
+    const ToolRun run = runTool({"import", csv, db});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("abgebrochenes Einlesen wurde zuerst rückgängig gemacht")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Notizen behalten: %1").arg(notes)), qPrintable(run.out));
+    QCOMPARE(value(db, "NOTE", "SELECT count(*) FROM NOTE"), notes);
+    QVERIFY(!staging.exists());
+    QCOMPARE(QDir(db).entryList({QStringLiteral(".tourbuch-import-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 void TestTransfer::dryRunWritesNothing()

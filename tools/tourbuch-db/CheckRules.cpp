@@ -277,26 +277,30 @@ void checkLinks(data::Connection &connection, const LinkRule &rule, const std::v
     for (const Address &a : addresses)
         if (a.id)
             byId.insert(*a.id, &a);
-    QSet<QPair<qint64, qint64>> seen;
     Statement select(connection, QStringLiteral("SELECT ADRE_ID, %1 FROM %2 ORDER BY ADRE_ID, %1").arg(rule.column, rule.table));
+    // Rows come ordered by the pair, so a doubled link follows its twin.
+    std::optional<QPair<qint64, qint64>> previous;
     while (select.step()) {
         const qint64 addressId = select.integer(0);
         const qint64 categoryId = select.integer(1);
-        const QString link = QStringLiteral("%1 (ADRE_ID %2, %3 %4)").arg(rule.table).arg(addressId).arg(rule.column).arg(categoryId);
+        // Built only for a finding: a full table has a hundred thousand links.
+        const auto link = [&] {
+            return QStringLiteral("%1 (ADRE_ID %2, %3 %4)").arg(rule.table).arg(addressId).arg(rule.column).arg(categoryId);
+        };
         const Address *address = byId.value(addressId);
         if (select.isNull(0) || !address)
             report.error(rule.table + QStringLiteral(" ADRE_ID"),
-                         QStringLiteral("%1: die Adresse gibt es nicht.").arg(link));
+                         QStringLiteral("%1: die Adresse gibt es nicht.").arg(link()));
         if (categoryIds && (select.isNull(1) || !categoryIds->contains(categoryId)))
             report.error(rule.table + QLatin1Char(' ') + rule.column,
-                         QStringLiteral("%1: den Eintrag gibt es in %2 nicht.").arg(link, rule.category));
-        if (seen.contains({addressId, categoryId}))
-            report.hint(rule.table + QStringLiteral(" doppelt"), QStringLiteral("%1 ist doppelt vorhanden.").arg(link));
-        seen.insert({addressId, categoryId});
+                         QStringLiteral("%1: den Eintrag gibt es in %2 nicht.").arg(link(), rule.category));
+        if (previous == QPair<qint64, qint64>(addressId, categoryId))
+            report.hint(rule.table + QStringLiteral(" doppelt"), QStringLiteral("%1 ist doppelt vorhanden.").arg(link()));
+        previous = QPair<qint64, qint64>(addressId, categoryId);
         if (address && !rule.readForTypes.isEmpty() && !rule.readForTypes.contains(address->type))
             report.hint(rule.table + QStringLiteral(" Typ"),
                         QStringLiteral("%1: %2 hat den Adresstyp %3; der Filter liest diese Verknüpfung nicht.")
-                            .arg(link, quoted(address->name))
+                            .arg(link(), quoted(address->name))
                             .arg(address->type));
     }
 }

@@ -111,11 +111,6 @@ void readLinks(const QDir &directory, const QString &table, const QString &colum
     }
 }
 
-void bindText(Statement &s, int parameter, const QString &text)
-{
-    s.bindText(parameter, text);
-}
-
 void bindOptional(Statement &s, int parameter, const std::optional<QString> &text)
 {
     if (text)
@@ -295,14 +290,14 @@ void writeDirectory(const QDir &directory, const Directory &content)
             Statement &s = adre.insert();
             s.bindInteger(1, a.id);
             s.bindInteger(2, a.ref);
-            bindText(s, 3, a.name);
-            bindText(s, 4, a.addition);
-            bindText(s, 5, a.street);
-            bindText(s, 6, a.country);
-            bindText(s, 7, a.postalCode);
-            bindText(s, 8, a.town);
-            bindText(s, 9, a.phone);
-            bindText(s, 10, a.fax);
+            s.bindText(3, a.name);
+            s.bindText(4, a.addition);
+            s.bindText(5, a.street);
+            s.bindText(6, a.country);
+            s.bindText(7, a.postalCode);
+            s.bindText(8, a.town);
+            s.bindText(9, a.phone);
+            s.bindText(10, a.fax);
             s.bindInteger(11, a.type);
             s.bindInteger(12, a.sel);
             bindOptional(s, 13, a.memo);

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace tourbuchdb {
@@ -190,12 +191,10 @@ private:
     bool m_usable = false;
 };
 
-// A whole number in a field, or nothing for an empty field.
-std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int column, qint64 low, qint64 high,
-                            bool &ok)
+// A whole number in a field; nothing for an empty field or a fault.
+std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int column, qint64 low, qint64 high)
 {
     const QString text = sheet.field(record, column).trimmed();
-    ok = true;
     if (text.isEmpty())
         return std::nullopt;
     bool isNumber = false;
@@ -203,7 +202,6 @@ std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int col
     if (!isNumber || value < low || value > high) {
         sheet.fault(record, column,
                     QStringLiteral("\"%1\" ist keine ganze Zahl von %2 bis %3.").arg(text).arg(low).arg(high));
-        ok = false;
         return std::nullopt;
     }
     return int(value);
@@ -229,11 +227,6 @@ std::optional<QString> richText(const QString &cell, const QString &name)
             rtf.paragraph(line.trimmed());
     return rtf.document();
 }
-
-// Entries of one category, studio, band or label file, matched by name.
-struct NamedEntries {
-    QHash<QString, int> idByName;   // trimmed name -> ID
-};
 
 // Numbers for the entries of one file: the given ones, else the number of
 // an existing entry of that name, else a new one.
@@ -290,8 +283,7 @@ std::vector<Entry> readEntries(const Sheet &sheet, int numberColumn, int nameCol
     QHash<QString, int> nameLine;
     QHash<int, int> numberLine;
     for (const CsvRecord &record : sheet.records()) {
-        bool ok = true;
-        const std::optional<int> number = numberIn(sheet, record, numberColumn, 1, highest, ok);
+        const std::optional<int> number = numberIn(sheet, record, numberColumn, 1, highest);
         const QString name = sheet.field(record, nameColumn);
         const QString key = name.trimmed();
         if (key.isEmpty())
@@ -482,9 +474,8 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
         const CsvRecord &record = records[i];
         CsvAddress address;
         AddressEntry &a = address.entry;
-        bool ok = true;
         const std::optional<int> ref = numberIn(sheet, record, ColRef, std::numeric_limits<qint32>::min(),
-                                                std::numeric_limits<qint32>::max(), ok);
+                                                std::numeric_limits<qint32>::max());
         if (ref && *ref == 0) {
             sheet.fault(record, ColRef, QStringLiteral("Die Referenz 0 ist nicht erlaubt; für eine neue Adresse bleibt das Feld leer."));
         } else if (ref && refLine.contains(*ref)) {
@@ -525,14 +516,24 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
 // spreadsheets change them when they save.
 QByteArray fingerprint(const std::optional<QString> &text)
 {
-    QString t = text.value_or(QString());
-    if (t.contains(QLatin1Char('\r')))
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    qsizetype length = t.size();
-    while (length > 0 && t[length - 1].isSpace())
-        --length;
-    const QByteArrayView bytes(reinterpret_cast<const char *>(t.constData()), length * qsizetype(sizeof(QChar)));
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    QStringView t = text ? QStringView(*text) : QStringView();
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const auto add = [&hash](QStringView part) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(part.data()), part.size() * qsizetype(sizeof(QChar))));
+    };
+    static const QChar newline = QLatin1Char('\n');
+    qsizetype start = 0;
+    for (qsizetype cr = t.indexOf(QLatin1Char('\r')); cr >= 0; cr = t.indexOf(QLatin1Char('\r'), start)) {
+        add(t.mid(start, cr - start));
+        add(QStringView(&newline, 1));
+        start = cr + 1;
+        if (start < t.size() && t[start] == newline)
+            ++start;
+    }
+    add(t.mid(start));
+    return hash.result().toHex();
 }
 
 using ImportState = QHash<int, QByteArray>;   // ADRE_REF -> fingerprint of the imported description
@@ -577,14 +578,27 @@ void syncDirectory(const QString &path)
     }
 }
 
+const QString stagingPrefix = QStringLiteral(".tourbuch-import-");
+const QString asideFolder = QStringLiteral("alt");
+// Written before the first file is moved: each file and whether an old one existed.
+const QString replacePlan = QStringLiteral("ersetzen");
+
 // Moves the new files in and the old ones aside; any failure moves back
-// what was moved, so the directory holds the old database.
+// what was moved, so the directory holds the old database. Should the
+// process die on the way, the plan lets the next import undo it.
 void replaceFiles(const QDir &target, const QDir &staging, const QStringList &files)
 {
-    const QString aside = QStringLiteral("alt");
-    if (!staging.mkdir(aside))
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.").arg(shown(staging.filePath(aside))));
-    const QDir old(staging.filePath(aside));
+    if (!staging.mkdir(asideFolder))
+        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.").arg(shown(staging.filePath(asideFolder))));
+    const QDir old(staging.filePath(asideFolder));
+    QByteArray plan;
+    for (const QString &file : files)
+        plan += file.toUtf8() + (QFileInfo::exists(target.filePath(file)) ? ";1\n" : ";0\n");
+    QSaveFile planFile(staging.filePath(replacePlan));
+    if (!planFile.open(QIODevice::WriteOnly) || planFile.write(plan) != plan.size() || !planFile.commit())
+        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" ist nicht beschreibbar.").arg(shown(staging.path())));
+    syncDirectory(staging.path());
+
     struct Move {
         QString from, to;
     };
@@ -608,6 +622,44 @@ void replaceFiles(const QDir &target, const QDir &staging, const QStringList &fi
         }
     }
     syncDirectory(target.path());
+}
+
+// Work folders of earlier imports that did not end: the lock is ours, so
+// nobody uses them. One that died while replacing files is undone, so
+// the directory holds the database from before it. Returns true then.
+bool cleanUpInterruptedImports(const QDir &target)
+{
+    bool undone = false;
+    const QStringList folders = target.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : folders) {
+        QDir staging(target.filePath(name));
+        QFile planFile(staging.filePath(replacePlan));
+        if (planFile.open(QIODevice::ReadOnly)) {
+            const QDir old(staging.filePath(asideFolder));
+            while (!planFile.atEnd()) {
+                const QList<QByteArray> entry = planFile.readLine().trimmed().split(';');
+                if (entry.size() != 2)
+                    continue;
+                const QString file = QString::fromUtf8(entry[0]);
+                const QString current = target.filePath(file);
+                if (old.exists(file)) {
+                    QFile::remove(current);
+                    if (!QFile::rename(old.filePath(file), current))
+                        throw data::DatabaseError(QStringLiteral("Ein abgebrochenes Einlesen lässt sich nicht rückgängig "
+                                                                 "machen: \"%1\" kann nicht zurückgeholt werden.")
+                                                      .arg(shown(old.filePath(file))));
+                    undone = true;
+                } else if (entry[1] == "0" && !staging.exists(file) && QFileInfo::exists(current)) {
+                    QFile::remove(current);
+                    undone = true;
+                }
+            }
+            planFile.close();
+            syncDirectory(target.path());
+        }
+        staging.removeRecursively();
+    }
+    return undone;
 }
 
 // Runs the filter of the directory's settings over the new tables, as the
@@ -715,6 +767,25 @@ void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before
         }
 }
 
+// The notes are taken over as a file: one damaged by a crash of the
+// program must not be carried on unnoticed.
+void requireIntact(const QString &copy, const QString &original)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const data::Connection connection(db, copy);
+    QString verdict;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        sqlite3_finalize(check);
+    }
+    if (verdict != QLatin1String("ok"))
+        throw data::DatabaseError(QStringLiteral("Die Notizdatei \"%1\" ist beschädigt (%2); es wird nichts eingelesen.")
+                                      .arg(shown(original), verdict.isEmpty() ? data::sqliteMessage(db) : verdict));
+}
+
 // The directory's state before the import: which table files are there.
 bool existingDatabase(const QDir &directory)
 {
@@ -776,6 +847,8 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     ImportSummary summary;
     summary.prefer = options.prefer;
+    if (!options.dryRun && targetExisted)
+        summary.undidInterruptedImport = cleanUpInterruptedImports(target);
     Directory old;
     ImportState oldState;
     if (targetExisted && existingDatabase(target)) {
@@ -811,11 +884,13 @@ ImportSummary importDatabase(const ImportOptions &options)
         oldByRef.insert(a.ref, &a);
     qint64 highestRef = 0;
     QSet<int> usedRefs;
+    usedRefs.reserve(qsizetype(rows.size() + old.addresses.size() + old.noteRefs.size()));
     const auto use = [&](int ref) {
         usedRefs.insert(ref);
         highestRef = std::max<qint64>(highestRef, ref);
     };
     QSet<int> claimed;
+    claimed.reserve(qsizetype(rows.size()));
     for (const CsvAddress &row : rows)
         if (row.hasRef) {
             use(row.entry.ref);
@@ -852,6 +927,7 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     // --- descriptions: the user's edits against the CSV's changes ---
     ImportState newState;
+    newState.reserve(qsizetype(rows.size()));
     for (CsvAddress &row : rows) {
         AddressEntry &a = row.entry;
         const QByteArray csvPrint = fingerprint(a.memo);
@@ -860,14 +936,16 @@ ImportSummary importDatabase(const ImportOptions &options)
         if (!before)
             continue;
         const QByteArray dbPrint = fingerprint(before->memo);
-        // Without a record of the last import the database text counts as unchanged.
-        const QByteArray base = oldState.value(a.ref, dbPrint);
-        const bool userEdited = dbPrint != base;
-        const bool csvChanged = csvPrint != base;
-        if (!userEdited || dbPrint == csvPrint)
+        if (dbPrint == csvPrint)
             continue;
-        if (!csvChanged) {
-            a.memo = before->memo;
+        // Without a record of the last import nobody can tell which side
+        // changed the text: that is a conflict too, never a silent overwrite.
+        const auto base = oldState.constFind(a.ref);
+        const bool known = base != oldState.constEnd();
+        if (known && dbPrint == *base)
+            continue;   // only the CSV file changed it
+        if (known && csvPrint == *base) {
+            a.memo = before->memo;   // only the user changed it
             ++summary.keptEdits;
             continue;
         }
@@ -875,9 +953,12 @@ ImportSummary importDatabase(const ImportOptions &options)
         const bool keepDatabase = options.prefer == Prefer::Database;
         if (keepDatabase)
             a.memo = before->memo;
-        summary.conflictLines << QStringLiteral("Beschreibung von \"%1\" in beiden geändert: %2")
-                                     .arg(a.name, keepDatabase ? QStringLiteral("die der Datenbank bleibt")
-                                                               : QStringLiteral("die der CSV-Datei gilt"));
+        summary.conflictLines << QStringLiteral("Beschreibung von \"%1\" %2: %3")
+                                     .arg(a.name,
+                                          known ? QStringLiteral("in beiden geändert")
+                                                : QStringLiteral("weicht ab, ohne Stand vom letzten Einlesen"),
+                                          keepDatabase ? QStringLiteral("die der Datenbank bleibt")
+                                                       : QStringLiteral("die der CSV-Datei gilt"));
     }
 
     // --- numbers in name order ---
@@ -910,6 +991,7 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     // --- what changes ---
     QSet<int> newRefs;
+    newRefs.reserve(qsizetype(next.addresses.size()));
     for (const AddressEntry &a : next.addresses) {
         newRefs.insert(a.ref);
         const AddressEntry *before = oldByRef.value(a.ref);
@@ -948,9 +1030,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     // --- the new files, beside the old ones ---
     progress.phase(QStringLiteral("Tabellen schreiben"));
     // A dry run builds and checks the database all the same, away from the directory.
-    const auto staging = options.dryRun
-                             ? std::make_unique<QTemporaryDir>()
-                             : std::make_unique<QTemporaryDir>(target.filePath(QStringLiteral(".tourbuch-import-XXXXXX")));
+    const auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
+                                        : std::make_unique<QTemporaryDir>(target.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
     if (!staging->isValid())
         throw data::DatabaseError(QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
                                       .arg(staging->errorString()));
@@ -961,6 +1042,8 @@ ImportSummary importDatabase(const ImportOptions &options)
         data::createTableFile(stagingDir.filePath(noteFile), *data::findTableDef(QStringLiteral("NOTE")));
     } else if (!QFile::copy(target.filePath(noteFile), stagingDir.filePath(noteFile))) {
         throw data::DatabaseError(QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.").arg(shown(target.filePath(noteFile))));
+    } else {
+        requireIntact(stagingDir.filePath(noteFile), target.filePath(noteFile));
     }
     writeImportState(stagingDir.filePath(importStateFileName()), next.addresses, newState);
 

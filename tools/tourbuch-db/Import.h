@@ -25,6 +25,7 @@ struct ImportOptions {
 
 struct ImportSummary {
     bool newDatabase = true;
+    bool undidInterruptedImport = false;   // an earlier import died while replacing files
     int addresses = 0;
     int added = 0;
     int changed = 0;
