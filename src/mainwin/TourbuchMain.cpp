@@ -572,8 +572,5 @@ void TfrmMain::mnpFilterClick()
 {
     pbFilterDefClick();
 }
-void TfrmMain::pbDruckenClick() {}
-void TfrmMain::mnpDruckenClick() {}
-void TfrmMain::mnpRaenderClick() {}
 void TfrmMain::pbNotizenClick() {}
 void TfrmMain::pbInfosClick() {}
