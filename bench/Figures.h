@@ -12,6 +12,8 @@ std::vector<Row> filterFigure(const Context &context);
 std::vector<Row> filterAgainFigure(const Context &context);
 std::vector<Row> rtfFigures(const Context &context);
 std::vector<Row> memoryFigure(const Context &context);
+std::vector<Row> mailMergeFigure(const Context &context);
+std::vector<Row> previewFigure(const Context &context);
 
 // The child process of the memory figure: opens the main window ("ours") or
 // the bare list window ("peer") on the directory and prints its peak

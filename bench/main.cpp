@@ -35,6 +35,8 @@ std::vector<Figure> allFigures()
         {QStringLiteral("filter"), filterFigure},
         {QStringLiteral("filter-again"), filterAgainFigure},
         {QStringLiteral("rtf"), rtfFigures},
+        {QStringLiteral("mail-merge"), mailMergeFigure},
+        {QStringLiteral("preview"), previewFigure},
         {QStringLiteral("memory"), memoryFigure},
     };
 }

@@ -65,35 +65,37 @@ QString listField(const QString &text)
 // document it is a line break inside the address's paragraph.
 QString mailMergeField(const QString &text)
 {
-    bool plain = !csv::needsQuotes(text);
-    if (plain)
-        for (const QChar ch : text)
-            if (isLineBreak(ch)) {
-                plain = false;
-                break;
-            }
+    bool plain = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u';' || c == u'"' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) {
+            plain = false;
+            break;
+        }
+    }
     if (plain)
         return text;
     QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar &ch : normalised)
         if (isLineBreak(ch))
-            ch = QChar::LineSeparator;
-    // The quoting rule knows "\n", not the document's line separator.
-    QString quoted = csv::field(QString(normalised).replace(QChar::LineSeparator, QLatin1Char('\n')));
-    return quoted.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            ch = QLatin1Char('\n');
+    return csv::field(normalised).replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
+void appendJoined(QString &out, const Address &a, QChar separator, QString (*field)(const QString &))
+{
+    out += field(a.name);
+    for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
+        out += separator;
+        out += field(*f);
+    }
 }
 
 QString joined(const Address &a, QChar separator, QString (*field)(const QString &))
 {
     QString line;
-    line.reserve(a.name.size() + a.zus1.size() + a.str.size() + a.land.size() + a.plz.size() + a.ort.size()
-                 + a.tel1.size() + a.fax.size() + 7);
-    line += field(a.name);
-    for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
-        line += separator;
-        line += field(*f);
-    }
+    appendJoined(line, a, separator, field);
     return line;
 }
 
@@ -196,36 +198,23 @@ void PageWriter::addText(const QString &text, int points, bool bold)
     m_empty = false;
 }
 
-void PageWriter::addLines(const QStringList &lines, int points, bool bold)
+void PageWriter::addParagraphs(const QString &text, int points, bool bold)
 {
-    if (lines.isEmpty())
+    if (text.isEmpty())
         return;
-    // One insertion for all of them: every "\n" begins a paragraph with the
-    // same (empty) paragraph format and the same run format.
-    qsizetype size = lines.size();
-    for (const QString &line : lines)
-        size += line.size();
-    QString text;
-    text.reserve(size);
-    bool first = m_empty;
-    for (const QString &line : lines) {
-        if (!first)
-            text += QLatin1Char('\n');
-        first = false;
-        text += line;
-    }
     const QTextCharFormat format = runFormat(points, bold);
     m_cursor.movePosition(QTextCursor::End);
-    m_document.setUndoRedoEnabled(false);   // one big insertion needs no undo copy here
+    // One insertion for all of them: every "\n" begins a paragraph with the
+    // same (empty) paragraph format and the same run format. A big text
+    // needs no undo copy here.
+    m_document.setUndoRedoEnabled(false);
     if (m_empty) {
         m_cursor.setBlockFormat(QTextBlockFormat());
         m_cursor.setBlockCharFormat(format);
+        m_cursor.insertText(text.mid(1), format);
     } else {
-        // The paragraph ends that follow inherit the last paragraph's format.
-        m_cursor.insertBlock(QTextBlockFormat(), format);
-        text.remove(0, 1);
+        m_cursor.insertText(text, format);
     }
-    m_cursor.insertText(text, format);
     m_document.setUndoRedoEnabled(true);
     m_empty = false;
 }
@@ -272,12 +261,17 @@ void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addres
 {
     const bool list = mode == Mode::List;
     const int points = list ? listPoints : addressPoints;
-    QStringList lines;
-    lines.reserve(qsizetype(addresses.size()));
-    for (const Address &address : addresses)
-        lines.append(list ? listLine(address) : mailMergeLine(address));
+    const QChar separator = list ? tab : csv::separator;
+    const auto field = list ? listField : mailMergeField;
     writer.addLine(list ? listHeader() : mailMergeHeader(), points, list);
-    writer.addLines(lines, points, false);
+    // Every line after the header begins a paragraph.
+    QString text;
+    text.reserve(qsizetype(addresses.size()) * 64);
+    for (const Address &address : addresses) {
+        text += QLatin1Char('\n');
+        appendJoined(text, address, separator, field);
+    }
+    writer.addParagraphs(text, points, false);
     if (list)
         writer.setTabStops(listTabStops());
 }
