@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
@@ -248,6 +249,8 @@ private slots:
         auto *viewer = again.findChild<controls::HelpViewer *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->context(), 5);
+        QCOMPARE(viewer->topicTitle(), QStringLiteral("Drucken"));
+        QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Serienbrief-Datei (*.CSV)")));
     }
 
     // --- the generator, from the main window
