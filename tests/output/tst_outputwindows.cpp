@@ -20,7 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -28,6 +30,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextBrowser>
@@ -532,6 +535,22 @@ private slots:
         QCOMPARE(focusedIn(&preview), static_cast<QWidget *>(preview.WPRichText1));
     }
 
+    void previewPlacementIsClampedToTheScreen()
+    {
+        Globals::WriteSettingInt(QStringLiteral("DRUCKVORSCHAU"), QStringLiteral("Position X"), 3000);
+        Globals::WriteSettingInt(QStringLiteral("DRUCKVORSCHAU"), QStringLiteral("Breite"), 9000);
+        Globals::WriteSettingInt(QStringLiteral("DRUCKVORSCHAU"), QStringLiteral("Hoehe"), 7000);
+        TfrmPrePrint preview;
+        preview.show();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(preview.frameGeometry().width() <= screen.width());
+        QVERIFY(preview.frameGeometry().height() <= screen.height());
+        QVERIFY(screen.contains(preview.frameGeometry()));
+        preview.hide();
+        QCOMPARE(Globals::ReadSettingInt(QStringLiteral("DRUCKVORSCHAU"), QStringLiteral("Breite"), 0),
+                 preview.frameGeometry().width());
+    }
+
     void previewSaves_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -586,6 +605,30 @@ private slots:
         } else {
             QVERIFY(QString::fromUtf8(bytes).contains(QStringLiteral("Bühne")));
         }
+    }
+
+    void saveDialogExtensionFollowsTheFileType()
+    {
+        controls::Modal::setTestMode(false);
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters().value(0), QStringLiteral("Richtext (*.RTF)"));
+            auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentText(), QStringLiteral("Serienbrief-Datei (*.CSV)"));
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QStringLiteral("liste"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        const QString chosen = controls::Modal::saveFileName(nullptr, QStringLiteral("Speichern unter"), dir->path(),
+                                                             TfrmPrePrint::SaveFilter(), QStringLiteral("RTF"));
+        controls::Modal::setTestMode(true);
+        QCOMPARE(chosen, dir->file(QStringLiteral("liste.CSV")));
     }
 
     void previewSaveCancelledOrFailing()
