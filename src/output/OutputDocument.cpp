@@ -39,7 +39,7 @@ bool isLineBreak(QChar ch)
 
 // The filter list keeps one line per address and its columns: a tab or a
 // line break inside a field becomes one blank.
-QString listField(const QString &text)
+void appendListField(QString &out, const QString &text)
 {
     bool plain = true;
     for (const QChar ch : text)
@@ -47,23 +47,22 @@ QString listField(const QString &text)
             plain = false;
             break;
         }
-    if (plain)
-        return text;
-    QString out;
-    out.reserve(text.size());
+    if (plain) {
+        out += text;
+        return;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             continue; // CR LF is one break
         out += ch == tab || isLineBreak(ch) ? QLatin1Char(' ') : ch;
     }
-    return out;
 }
 
 // A mail-merge field quoted where office programs need it. A line break in
 // a quoted field stays a break of the field, not of the record: in the
 // document it is a line break inside the address's paragraph.
-QString mailMergeField(const QString &text)
+void appendMailMergeField(QString &out, const QString &text)
 {
     bool plain = true;
     for (const QChar ch : text) {
@@ -73,26 +72,30 @@ QString mailMergeField(const QString &text)
             break;
         }
     }
-    if (plain)
-        return text;
+    if (plain) {
+        out += text;
+        return;
+    }
     QString normalised = text;
     normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar &ch : normalised)
         if (isLineBreak(ch))
             ch = QLatin1Char('\n');
-    return csv::field(normalised).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out += csv::field(normalised).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
-void appendJoined(QString &out, const Address &a, QChar separator, QString (*field)(const QString &))
+using AppendField = void (*)(QString &, const QString &);
+
+void appendJoined(QString &out, const Address &a, QChar separator, AppendField field)
 {
-    out += field(a.name);
+    field(out, a.name);
     for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
         out += separator;
-        out += field(*f);
+        field(out, *f);
     }
 }
 
-QString joined(const Address &a, QChar separator, QString (*field)(const QString &))
+QString joined(const Address &a, QChar separator, AppendField field)
 {
     QString line;
     appendJoined(line, a, separator, field);
@@ -157,9 +160,9 @@ QString placeLine(const QString &land, const QString &plz, const QString &ort)
 }
 
 QString listHeader() { return columnTitles().join(tab); }
-QString listLine(const Address &address) { return joined(address, tab, listField); }
+QString listLine(const Address &address) { return joined(address, tab, appendListField); }
 QString mailMergeHeader() { return columnTitles().join(csv::separator); }
-QString mailMergeLine(const Address &address) { return joined(address, csv::separator, mailMergeField); }
+QString mailMergeLine(const Address &address) { return joined(address, csv::separator, appendMailMergeField); }
 
 // --- PageWriter
 
@@ -262,7 +265,7 @@ void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addres
     const bool list = mode == Mode::List;
     const int points = list ? listPoints : addressPoints;
     const QChar separator = list ? tab : csv::separator;
-    const auto field = list ? listField : mailMergeField;
+    const AppendField field = list ? appendListField : appendMailMergeField;
     writer.addLine(list ? listHeader() : mailMergeHeader(), points, list);
     // Every line after the header begins a paragraph.
     QString text;
