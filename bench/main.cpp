@@ -36,6 +36,8 @@ std::vector<Figure> allFigures()
         {QStringLiteral("filter-again"), filterAgainFigure},
         {QStringLiteral("rtf"), rtfFigures},
         {QStringLiteral("move-notes"), moveWithNotesFigure},
+        {QStringLiteral("mail-merge"), mailMergeFigure},
+        {QStringLiteral("preview"), previewFigure},
         {QStringLiteral("memory"), memoryFigure},
         {QStringLiteral("import"), importFigure},
     };

@@ -82,8 +82,18 @@ QString Modal::saveFileName(QWidget *parent, const QString &caption, const QStri
     QFileDialog dialog(parent, caption, directory, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    if (!defaultSuffix.isEmpty())
+    if (!defaultSuffix.isEmpty()) {
         dialog.setDefaultSuffix(defaultSuffix);
+        // A name typed without extension gets that of the file type chosen.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &chosen) {
+            const qsizetype star = chosen.indexOf(QLatin1String("*."));
+            if (star < 0)
+                return;
+            const QString suffix = chosen.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+            if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('*')))
+                dialog.setDefaultSuffix(suffix);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -595,6 +595,3 @@ void TfrmMain::mnpFilterClick()
 {
     pbFilterDefClick();
 }
-void TfrmMain::pbDruckenClick() {}
-void TfrmMain::mnpDruckenClick() {}
-void TfrmMain::mnpRaenderClick() {}

@@ -39,7 +39,7 @@ bool isLineBreak(QChar ch)
 
 // The filter list keeps one line per address and its columns: a tab or a
 // line break inside a field becomes one blank.
-QString listField(const QString &text)
+void appendListField(QString &out, const QString &text)
 {
     bool plain = true;
     for (const QChar ch : text)
@@ -47,53 +47,58 @@ QString listField(const QString &text)
             plain = false;
             break;
         }
-    if (plain)
-        return text;
-    QString out;
-    out.reserve(text.size());
+    if (plain) {
+        out += text;
+        return;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             continue; // CR LF is one break
         out += ch == tab || isLineBreak(ch) ? QLatin1Char(' ') : ch;
     }
-    return out;
 }
 
 // A mail-merge field quoted where office programs need it. A line break in
 // a quoted field stays a break of the field, not of the record: in the
 // document it is a line break inside the address's paragraph.
-QString mailMergeField(const QString &text)
+void appendMailMergeField(QString &out, const QString &text)
 {
-    bool plain = !csv::needsQuotes(text);
-    if (plain)
-        for (const QChar ch : text)
-            if (isLineBreak(ch)) {
-                plain = false;
-                break;
-            }
-    if (plain)
-        return text;
+    bool plain = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u';' || c == u'"' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out += text;
+        return;
+    }
     QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (QChar &ch : normalised)
         if (isLineBreak(ch))
-            ch = QChar::LineSeparator;
-    // The quoting rule knows "\n", not the document's line separator.
-    QString quoted = csv::field(QString(normalised).replace(QChar::LineSeparator, QLatin1Char('\n')));
-    return quoted.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            ch = QLatin1Char('\n');
+    out += csv::field(normalised).replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
-QString joined(const Address &a, QChar separator, QString (*field)(const QString &))
+using AppendField = void (*)(QString &, const QString &);
+
+void appendJoined(QString &out, const Address &a, QChar separator, AppendField field)
+{
+    field(out, a.name);
+    for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
+        out += separator;
+        field(out, *f);
+    }
+}
+
+QString joined(const Address &a, QChar separator, AppendField field)
 {
     QString line;
-    line.reserve(a.name.size() + a.zus1.size() + a.str.size() + a.land.size() + a.plz.size() + a.ort.size()
-                 + a.tel1.size() + a.fax.size() + 7);
-    line += field(a.name);
-    for (const QString *f : {&a.zus1, &a.str, &a.land, &a.plz, &a.ort, &a.tel1, &a.fax}) {
-        line += separator;
-        line += field(*f);
-    }
+    appendJoined(line, a, separator, field);
     return line;
 }
 
@@ -155,9 +160,9 @@ QString placeLine(const QString &land, const QString &plz, const QString &ort)
 }
 
 QString listHeader() { return columnTitles().join(tab); }
-QString listLine(const Address &address) { return joined(address, tab, listField); }
+QString listLine(const Address &address) { return joined(address, tab, appendListField); }
 QString mailMergeHeader() { return columnTitles().join(csv::separator); }
-QString mailMergeLine(const Address &address) { return joined(address, csv::separator, mailMergeField); }
+QString mailMergeLine(const Address &address) { return joined(address, csv::separator, appendMailMergeField); }
 
 // --- PageWriter
 
@@ -196,36 +201,23 @@ void PageWriter::addText(const QString &text, int points, bool bold)
     m_empty = false;
 }
 
-void PageWriter::addLines(const QStringList &lines, int points, bool bold)
+void PageWriter::addParagraphs(const QString &text, int points, bool bold)
 {
-    if (lines.isEmpty())
+    if (text.isEmpty())
         return;
-    // One insertion for all of them: every "\n" begins a paragraph with the
-    // same (empty) paragraph format and the same run format.
-    qsizetype size = lines.size();
-    for (const QString &line : lines)
-        size += line.size();
-    QString text;
-    text.reserve(size);
-    bool first = m_empty;
-    for (const QString &line : lines) {
-        if (!first)
-            text += QLatin1Char('\n');
-        first = false;
-        text += line;
-    }
     const QTextCharFormat format = runFormat(points, bold);
     m_cursor.movePosition(QTextCursor::End);
-    m_document.setUndoRedoEnabled(false);   // one big insertion needs no undo copy here
+    // One insertion for all of them: every "\n" begins a paragraph with the
+    // same (empty) paragraph format and the same run format. A big text
+    // needs no undo copy here.
+    m_document.setUndoRedoEnabled(false);
     if (m_empty) {
         m_cursor.setBlockFormat(QTextBlockFormat());
         m_cursor.setBlockCharFormat(format);
+        m_cursor.insertText(text.mid(1), format);
     } else {
-        // The paragraph ends that follow inherit the last paragraph's format.
-        m_cursor.insertBlock(QTextBlockFormat(), format);
-        text.remove(0, 1);
+        m_cursor.insertText(text, format);
     }
-    m_cursor.insertText(text, format);
     m_document.setUndoRedoEnabled(true);
     m_empty = false;
 }
@@ -272,12 +264,17 @@ void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addres
 {
     const bool list = mode == Mode::List;
     const int points = list ? listPoints : addressPoints;
-    QStringList lines;
-    lines.reserve(qsizetype(addresses.size()));
-    for (const Address &address : addresses)
-        lines.append(list ? listLine(address) : mailMergeLine(address));
+    const QChar separator = list ? tab : csv::separator;
+    const AppendField field = list ? appendListField : appendMailMergeField;
     writer.addLine(list ? listHeader() : mailMergeHeader(), points, list);
-    writer.addLines(lines, points, false);
+    // Every line after the header begins a paragraph.
+    QString text;
+    text.reserve(qsizetype(addresses.size()) * 64);
+    for (const Address &address : addresses) {
+        text += QLatin1Char('\n');
+        appendJoined(text, address, separator, field);
+    }
+    writer.addParagraphs(text, points, false);
     if (list)
         writer.setTabStops(listTabStops());
 }

@@ -77,8 +77,9 @@ public:
     void addLine(const QString &text, int points, bool bold);
     // The same run appended to the paragraph last begun.
     void addText(const QString &text, int points, bool bold);
-    // Many lines of one format at once: one paragraph per line.
-    void addLines(const QStringList &lines, int points, bool bold);
+    // Many lines of one format at once, each beginning with "\n": one
+    // paragraph per line.
+    void addParagraphs(const QString &text, int points, bool bold);
     // Left-aligned tab stops (twips) on every paragraph.
     void setTabStops(const QList<int> &twips);
 

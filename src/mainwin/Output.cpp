@@ -1,0 +1,63 @@
+// The main window's outputs: the output dialog, the document built in the
+// preview, and the printer margins dialog.
+
+#include "TourbuchMain.h"
+
+#include "controls/WaitCursor.h"
+#include "output/Drucken.h"
+#include "output/OutputDocument.h"
+#include "output/PrePrint.h"
+#include "output/Raender.h"
+#include "richtext/DbRichText.h"
+
+#include <QCoreApplication>
+#include <QToolButton>
+#include <optional>
+
+void TfrmMain::pbDruckenClick()
+{
+    const auto mode = output::Mode(ExecuteOutputDialog(this));
+    if (mode == output::Mode::None)
+        return;
+    std::optional<controls::WaitCursor> hourglass(std::in_place);
+    TfrmPrePrint preview(this);
+    switch (mode) {
+    case output::Mode::Address:
+        preview.PreparePage(false);
+        output::writeAddress(preview.writer(), output::currentAddress(*m_tblAdre));
+        break;
+    case output::Mode::FullText:
+        preview.PreparePage(false);
+        output::writeFullText(preview.writer(), *m_DBWPRichTextMain->document());
+        break;
+    case output::Mode::List:
+    case output::Mode::MailMerge:
+        if (!m_pbFilterOn->isChecked()) {
+            m_pbFilterOn->setChecked(true);
+            pbFilterOnClick();
+            QCoreApplication::processEvents();
+        }
+        preview.PreparePage(true);
+        // One query over the filtered view: the table's current record, the
+        // list and the description never move, so the address shown before
+        // is still shown afterwards.
+        output::writeList(preview.writer(), mode, output::viewAddresses(*m_tblAdre));
+        break;
+    case output::Mode::None:
+        break;
+    }
+    hourglass.reset();
+    preview.FinishDocument();
+    preview.exec();
+}
+
+void TfrmMain::mnpDruckenClick()
+{
+    pbDruckenClick();
+}
+
+void TfrmMain::mnpRaenderClick()
+{
+    TfrmRaender dialog(this);
+    dialog.exec();
+}

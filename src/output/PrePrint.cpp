@@ -1,0 +1,237 @@
+#include "PrePrint.h"
+
+#include "OutputHelp.h"
+
+#include "app/Globals.h"
+#include "controls/ButtonPictures.h"
+#include "controls/Modal.h"
+#include "richtext/DocumentFile.h"
+#include "richtext/Printing.h"
+#include "richtext/RichTextEditor.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/Ruler.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int HelpContext = 5;
+const QString Section = QStringLiteral("DRUCKVORSCHAU");
+const QString NoPrinter = QStringLiteral("Es ist kein Drucker eingerichtet.");
+
+// A test that sends print jobs to files needs no printer.
+bool printerInstalled()
+{
+    return controls::Modal::printRedirected() || !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+} // namespace
+
+TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
+{
+    setObjectName(QStringLiteral("frmPrePrint"));
+    setWindowTitle(QStringLiteral("Druckvorschau"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(false);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(13);
+    setFont(f);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *inner = new QVBoxLayout(Panel1);
+    inner->setContentsMargins(4, 4, 4, 4);
+    inner->setSpacing(0);
+    WPToolBar1 = new richtext::RichTextToolBar(Panel1);
+    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
+    WPToolBar1->setAccessibleName(QStringLiteral("Werkzeugleiste"));
+    WPRuler1 = new richtext::Ruler(Panel1);
+    WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
+    WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
+    WPRuler1->setFixedHeight(20);
+    WPRichText1 = new richtext::RichTextEditor(Panel1);
+    WPRichText1->setObjectName(QStringLiteral("WPRichText1"));
+    WPRichText1->setAccessibleName(QStringLiteral("Dokument"));
+    WPRichText1->setReadOnly(false);
+    WPRichText1->setTabChangesFocus(false);   // Tab is text
+    WPRichText1->setAcceptDrops(false);
+    WPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    WPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont documentFont(QStringLiteral("MS Sans Serif"));
+    documentFont.setPixelSize(11);
+    WPRichText1->document()->setDefaultFont(documentFont);
+    WPToolBar1->setEditor(WPRichText1);
+    WPRuler1->setEditor(WPRichText1);
+    inner->addWidget(WPToolBar1);
+    inner->addWidget(WPRuler1);
+    inner->addWidget(WPRichText1, 1);
+    column->addWidget(Panel1, 1);
+
+    pnlBottom = new QFrame(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlBottom->setFixedHeight(46);
+    pnlBottom->installEventFilter(this);
+    column->addWidget(pnlBottom);
+    pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), pnlBottom);
+    pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
+    pbHilfe->resize(80, 28);
+    pbHilfe->setAutoDefault(false);
+    pbClose = new QPushButton(controls::pictures::exit(), QStringLiteral("Schließen"), pnlBottom);
+    pbClose->setObjectName(QStringLiteral("pbClose"));
+    pbClose->resize(97, 28);
+    pbClose->setAutoDefault(false);
+
+    setTabOrder(WPRichText1, pbHilfe);
+    setTabOrder(pbHilfe, pbClose);
+
+    connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    connect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+
+    m_writer = std::make_unique<output::PageWriter>(*WPRichText1->document());
+    resize(630, 470);
+}
+
+TfrmPrePrint::~TfrmPrePrint() = default;
+
+// --- building the document
+
+void TfrmPrePrint::PreparePage(bool landscape)
+{
+    richtext::programPrinter().setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_writer->preparePage(landscape, output::settingsMargins());
+    WPRichText1->setPageLayout(richtext::pageLayoutOf(*WPRichText1->document()));
+}
+
+void TfrmPrePrint::AddLine(const QString &text, int points, bool bold)
+{
+    m_writer->addLine(text, points, bold);
+}
+
+void TfrmPrePrint::AddText(const QString &text, int points, bool bold)
+{
+    m_writer->addText(text, points, bold);
+}
+
+void TfrmPrePrint::FinishDocument()
+{
+    QTextDocument *document = WPRichText1->document();
+    document->clearUndoRedoStacks();
+    document->setModified(false);
+    QTextCursor start(document);
+    WPRichText1->setTextCursor(start);
+    WPRichText1->ensureCursorVisible();
+    WPRichText1->viewport()->update();
+}
+
+// --- window
+
+void TfrmPrePrint::FormShow()
+{
+    Globals::LoadWindowPlacement(Section, this, 10, 10, 630, 470);
+}
+
+void TfrmPrePrint::FormHide()
+{
+    Globals::SaveWindowPlacement(Section, this);
+}
+
+bool TfrmPrePrint::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlBottom && event->type() == QEvent::Resize)
+        FormResize();
+    return Form<QDialog>::eventFilter(watched, event);
+}
+
+void TfrmPrePrint::FormResize()
+{
+    const int top = (pnlBottom->height() - pbClose->height()) / 2;
+    pbClose->move(pnlBottom->width() - pbClose->width() - 6, top);
+    pbHilfe->move(pbClose->x() - 6 - pbHilfe->width(), top);
+}
+
+void TfrmPrePrint::pbCloseClick()
+{
+    close();
+}
+
+void TfrmPrePrint::pbHilfeClick()
+{
+    output::showHelp(this, HelpContext);
+}
+
+// --- the toolbar's own icons
+
+void TfrmPrePrint::WPToolBar1IconSelection(richtext::IconEvent &event)
+{
+    using richtext::IconGroup::File;
+    using richtext::IconGroup::Print;
+    const bool print = event.group == Print && event.number == 1;
+    const bool setup = event.group == Print && event.number == 2;
+    const bool save = event.group == File && event.number == 4;
+    if (!print && !setup && !save)
+        return;
+    TourbuchApplication::guarded([&] {
+        if (print)
+            printDocument();
+        else if (setup)
+            printerSetup();
+        else
+            saveDocument();
+    });
+    // Whatever came of it, the icon is up again and the editor runs nothing.
+    WPToolBar1->releaseIcon(event.group, event.number);
+    event.handled = true;
+}
+
+void TfrmPrePrint::printDocument()
+{
+    if (!printerInstalled()) {
+        controls::Modal::information(this, NoPrinter);
+        return;
+    }
+    WPRichText1->printDocument();
+}
+
+void TfrmPrePrint::printerSetup()
+{
+    if (!printerInstalled()) {
+        controls::Modal::information(this, NoPrinter);
+        return;
+    }
+    WPRichText1->printerSetup();
+}
+
+QString TfrmPrePrint::SaveFilter()
+{
+    return QStringLiteral("Richtext (*.RTF);;Text (*.TXT);;Serienbrief-Datei (*.CSV);;PDF (*.PDF);;"
+                          "OpenDocument (*.ODT);;HTML (*.HTM)");
+}
+
+void TfrmPrePrint::saveDocument()
+{
+    // The program directory every time, wherever the last save went.
+    const QString fileName = controls::Modal::saveFileName(this, QStringLiteral("Speichern unter"),
+                                                           Globals::ProgramDir, SaveFilter(), QStringLiteral("RTF"));
+    if (fileName.isEmpty())
+        return;
+    try {
+        WPRichText1->saveToFile(fileName);
+    } catch (const richtext::SaveError &e) {
+        controls::Modal::error(this, e.message());
+    }
+}

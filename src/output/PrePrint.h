@@ -1,0 +1,67 @@
+#pragma once
+// The print preview: every output is shown here before it leaves the
+// program. The user edits the document, prints it, sets up the printer or
+// saves it as a file. The window knows nothing of addresses.
+
+#include "OutputDocument.h"
+#include "app/Form.h"
+
+#include <QDialog>
+#include <memory>
+
+class QFrame;
+class QPushButton;
+
+namespace richtext {
+class RichTextEditor;
+class RichTextToolBar;
+class Ruler;
+struct IconEvent;
+} // namespace richtext
+
+class TfrmPrePrint : public Form<QDialog> {
+    Q_OBJECT
+public:
+    explicit TfrmPrePrint(QWidget *parent = nullptr);
+    ~TfrmPrePrint() override;
+
+    QFrame *pnlBottom;
+    QPushButton *pbHilfe;
+    QPushButton *pbClose;
+    QWidget *Panel1;
+    richtext::RichTextToolBar *WPToolBar1;
+    richtext::Ruler *WPRuler1;
+    richtext::RichTextEditor *WPRichText1;
+
+    // --- what the output generation calls ---
+    // Sets the printer's orientation, clears the document and gives it the
+    // output page with the program's margins.
+    void PreparePage(bool landscape);
+    void AddLine(const QString &text, int points, bool bold);
+    void AddText(const QString &text, int points, bool bold);
+    // The document's page operations, for the output documents.
+    output::PageWriter &writer() { return *m_writer; }
+    // After the document is built: laid out anew, no selection, the
+    // insertion point at the start.
+    void FinishDocument();
+
+    void FormResize();
+    void pbCloseClick();
+    void pbHilfeClick();
+    void WPToolBar1IconSelection(richtext::IconEvent &event);
+
+    // The save dialog's choices; the first is the default.
+    static QString SaveFilter();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow() override;
+    void FormHide() override;
+    void printDocument();
+    void printerSetup();
+    void saveDocument();
+
+    std::unique_ptr<output::PageWriter> m_writer;
+};
