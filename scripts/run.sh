@@ -39,6 +39,8 @@ failed() {
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
 start=$SECONDS
+mkdir -p "$build"
+: >"$log"
 echo "[1/4] Konfigurieren ($build)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1 || failed "Konfigurieren"
 
