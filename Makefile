@@ -15,8 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	@bash scripts/run.sh $(BUILD)/program
+# Only the program and what makes its demo database; short progress lines.
+run: deps
+	@bash scripts/run.sh $(BUILD) $(JOBS)
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)

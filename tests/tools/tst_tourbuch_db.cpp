@@ -145,6 +145,7 @@ private slots:
     void checkHintsDoNotFail_data();
     void checkHintsDoNotFail();
     void checkMissingDirectory();
+    void quietWithoutRuntimeDirectory();
 
 private:
     // A fresh copy of the demo database to damage.
@@ -582,6 +583,29 @@ void TestTourbuchDb::checkMissingDirectory()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(QStringLiteral("gibt es nicht")), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+// A session without XDG_RUNTIME_DIR (su, ssh, a container): the output is
+// the command's own, and the private directory used instead is gone after.
+void TestTourbuchDb::quietWithoutRuntimeDirectory()
+{
+    QTemporaryDir work;
+    const QString tmp = QDir(work.path()).filePath(QStringLiteral("tmp"));
+    const QString target = QDir(work.path()).filePath(QStringLiteral("db"));
+    QVERIFY(QDir().mkpath(tmp) && QDir().mkpath(target));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("TMPDIR"), tmp);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("TOURBUCH_TOOLS_DIR") + QStringLiteral("/tourbuch-db"),
+                  {QStringLiteral("demo"), target, QStringLiteral("--addresses"), QStringLiteral("20")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("20 Adressen")));
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTourbuchDb)
