@@ -26,6 +26,9 @@ bool haveLibreOffice();
 // Converts the file (RTF, ODT, ...) with LibreOffice headless to UTF-8 text.
 TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
 
+// Converts the file with LibreOffice headless to PDF; empty on failure.
+QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error);
+
 struct PdfWord {
     int page = 0;
     QRectF box; // points, origin top left
