@@ -810,6 +810,7 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::ShpRslt:
         if (m_shapeHadPicture) // the same picture again, drawn for older readers
             beginDestination(Destination::Skip);
+        m_shapeHadPicture = false;
         break;
     case Kw::Pict:
         if (s.dest == Destination::Text || s.dest == Destination::Shape) {
