@@ -78,6 +78,7 @@ private slots:
     void initTestCase();
     void pdfPositions_data();
     void pdfPositions();
+    void pdfListIndent();
     void pdfPageBoundaries_data();
     void pdfPageBoundaries();
     void savedHtmlHoldsPicturesAndTabs();
@@ -134,6 +135,26 @@ void TestInterop::pdfPositions()
         const double actual = rightEdge ? hits.first().box.right() : hits.first().box.left();
         QVERIFY2(qAbs(actual - x) <= tolerancePoints,
                  qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(actual).arg(x)));
+    }
+}
+
+// A list pasted from HTML keeps its indent in print.
+void TestInterop::pdfListIndent()
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<ul><li>Punkt</li><ul><li>Unterpunkt</li></ul></ul><p style=\"margin-left:48px\">Rand</p>"));
+    setPageLayout(doc, PageLayout{11906, 16838, 1134, 1134, 1134, 1134});
+    const QList<PdfWord> words = wordsOf(pdfOf(doc));
+    const double margin = 1134 / 20.0;
+    const double step = doc.indentWidth() * 0.75; // document units are 1/96 inch
+    const QList<QPair<QString, double>> expected{
+        {QStringLiteral("Punkt"), margin + step}, {QStringLiteral("Unterpunkt"), margin + 2 * step},
+        {QStringLiteral("Rand"), margin + 36}};
+    for (const auto &[word, x] : expected) {
+        const QList<PdfWord> hits = find(words, word);
+        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(" in ") + describe(words)));
+        QVERIFY2(qAbs(hits.first().box.left() - x) <= tolerancePoints,
+                 qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(hits.first().box.left()).arg(x)));
     }
 }
 
