@@ -144,6 +144,11 @@ TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
     return result;
 }
 
+QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error)
+{
+    return QString::fromUtf8(libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
+}
+
 QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error)
 {
     return libreOfficeConvert(bytes, extension, QStringLiteral("pdf"), QStringLiteral("pdf"), error);
