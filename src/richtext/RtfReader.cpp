@@ -1153,7 +1153,8 @@ void Reader::finishText()
 void Reader::applyParagraphFormat()
 {
     const ParaProps &para = state().para;
-    const bool pageBreak = para.pageBreakBefore || m_breakThisBlock;
+    // The first paragraph starts the first page anyway.
+    const bool pageBreak = (para.pageBreakBefore || m_breakThisBlock) && m_cursor.block().position() > 0;
     if (!m_firstBlock && para == m_appliedPara && !pageBreak && !m_appliedBreak)
         return; // a new block inherits its predecessor's format
     m_firstBlock = false;

@@ -508,7 +508,7 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}"
                                  << QStringLiteral("Silben\u00adtrennung") << QStringList{};
     QTest::newRow("page and section breaks add no paragraph (Word)")
-        << word + "\\pard Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
+        << word + "\\pard\\pagebb Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
                   "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
         << QStringLiteral("Seite eins\nSeite zwei\nSeite drei\nAbschnitt\nUmbruch davor\nDanach")
         << QStringList{"eins=pb=0", "zwei=pb=1", "drei=pb=1", "Abschnitt=pb=0", "Umbruch=pb=1", "Danach=pb=0"};
