@@ -125,17 +125,30 @@ void TestInterop::pdfPositions()
     QFETCH(QStringList, words);
     QTextDocument doc;
     QVERIFY(readRtf(rtf, doc).wellFormed);
-    const QList<PdfWord> found = wordsOf(pdfOf(doc));
-    for (const QString &entry : words) {
-        const bool rightEdge = entry.contains(QLatin1String("<="));
-        const QString word = entry.section(QRegularExpression(QStringLiteral("<?=")), 0, 0);
-        const double x = entry.section(QLatin1Char('='), 1).toDouble();
-        const QList<PdfWord> hits = find(found, word);
-        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(" in ") + describe(found)));
-        const double actual = rightEdge ? hits.first().box.right() : hits.first().box.left();
-        QVERIFY2(qAbs(actual - x) <= tolerancePoints,
-                 qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(actual).arg(x)));
-    }
+    const auto check = [&](const QList<PdfWord> &found, const QString &who) {
+        for (const QString &entry : words) {
+            const bool rightEdge = entry.contains(QLatin1String("<="));
+            const QString word = entry.section(QRegularExpression(QStringLiteral("<?=")), 0, 0);
+            const double x = entry.section(QLatin1Char('='), 1).toDouble();
+            const QList<PdfWord> hits = find(found, word);
+            if (hits.size() != 1)
+                return who + QLatin1String(": ") + word + QLatin1String(" in ") + describe(found);
+            const double actual = rightEdge ? hits.first().box.right() : hits.first().box.left();
+            if (qAbs(actual - x) > tolerancePoints)
+                return QStringLiteral("%1: %2 at %3, expected %4").arg(who, word).arg(actual).arg(x);
+        }
+        return QString();
+    };
+    const QString ours = check(wordsOf(pdfOf(doc)), QStringLiteral("we"));
+    QVERIFY2(ours.isEmpty(), qPrintable(ours));
+    // The same RTF as LibreOffice lays it out.
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: positions checked against RTF's rules only");
+    QString error;
+    const QByteArray theirs = secondreaders::libreOfficePdf(rtf, QStringLiteral("rtf"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString office = check(wordsOf(theirs), QStringLiteral("LibreOffice"));
+    QVERIFY2(office.isEmpty(), qPrintable(office));
 }
 
 // A list pasted from HTML keeps its indent in print.
