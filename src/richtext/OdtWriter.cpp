@@ -1,5 +1,6 @@
 #include "OdtWriter.h"
 
+#include "ListMarker.h"
 #include "PageLayout.h"
 
 #include <QBuffer>
@@ -122,26 +123,6 @@ QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 QString points(double value) { return QString::number(std::round(value * 100) / 100, 'f', 2) + QLatin1String("pt"); }
 QString twipsLength(int twips) { return points(twips / double(twipsPerPoint)); }
 QString unitsLength(double units) { return points(units * 0.75); } // document units are 1/96 inch
-
-QString listMarker(const QTextList &list, const QTextBlock &block)
-{
-    switch (list.format().style()) {
-    case QTextListFormat::ListDisc:
-        return QString(QChar(0x2022));
-    case QTextListFormat::ListCircle:
-        return QString(QChar(0x25E6));
-    case QTextListFormat::ListSquare:
-        return QString(QChar(0x25AA));
-    case QTextListFormat::ListDecimal:
-    case QTextListFormat::ListLowerAlpha:
-    case QTextListFormat::ListUpperAlpha:
-    case QTextListFormat::ListLowerRoman:
-    case QTextListFormat::ListUpperRoman:
-        return list.itemText(block);
-    default:
-        return QString();
-    }
-}
 
 constexpr double listHangingIndent = 24; // document units between marker and text
 

@@ -200,8 +200,19 @@ struct CodePage {
     std::array<char16_t, 256> single{};
     std::array<bool, 256> lead{};
     bool doubleByte = false;
-    QByteArray name;
+    QStringDecoder pairs; // for the double-byte characters
 };
+
+// The code pages RTF writers use; any other number reads as Windows-1252.
+bool knownCodePage(int number)
+{
+    switch (number) {
+    case 437: case 850: case 874: case 932: case 936: case 949: case 950: case 10000:
+        return true;
+    default:
+        return number >= 1250 && number <= 1258;
+    }
+}
 
 CodePage makeCodePage(int number)
 {
@@ -223,9 +234,10 @@ CodePage makeCodePage(int number)
     }
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
-        return page; // unknown: read as Windows-1252
-    page.name = name;
+        return page; // the platform lacks it: read as Windows-1252
     page.doubleByte = number == 932 || number == 936 || number == 949 || number == 950;
+    if (page.doubleByte)
+        page.pairs = std::move(decoder);
     for (int b = 128; b < 256; ++b) {
         const char byte = char(b);
         QStringDecoder one(name.constData());
@@ -314,8 +326,8 @@ private:
     // output
     void emitChar(char16_t ch);
     void emitByte(unsigned char byte);
-    const CodePage &activeCodePage();
-    const CodePage &codePage(int number);
+    CodePage &activeCodePage();
+    CodePage &codePage(int number);
     void addFont();
     void flushRun();
     void ensureBlock();
@@ -373,8 +385,10 @@ private:
 
 void Reader::setCodePage(int codePage) { m_documentCodePage = codePage; }
 
-const CodePage &Reader::codePage(int number)
+CodePage &Reader::codePage(int number)
 {
+    if (!knownCodePage(number))
+        number = 1252;
     auto found = m_codePages.find(number);
     if (found == m_codePages.end())
         found = m_codePages.emplace(number, makeCodePage(number)).first;
@@ -383,7 +397,7 @@ const CodePage &Reader::codePage(int number)
 
 // Bytes are in the code page of the current font's character set, else in
 // the document's.
-const CodePage &Reader::activeCodePage()
+CodePage &Reader::activeCodePage()
 {
     const int font = state().ch.font >= 0 ? state().ch.font : m_defaultFont;
     const auto entry = m_fonts.constFind(font);
@@ -399,7 +413,7 @@ void Reader::emitByte(unsigned char byte)
                      .single[byte]);
         return;
     }
-    const CodePage &page = activeCodePage();
+    CodePage &page = activeCodePage();
     if (!page.doubleByte) {
         emitChar(page.single[byte]);
         return;
@@ -407,8 +421,8 @@ void Reader::emitByte(unsigned char byte)
     if (m_leadByte >= 0) {
         const char pair[2] = {char(m_leadByte), char(byte)};
         m_leadByte = -1;
-        QStringDecoder decoder(page.name.constData());
-        const QString s = decoder.decode(QByteArrayView(pair, 2));
+        page.pairs.resetState();
+        const QString s = page.pairs.decode(QByteArrayView(pair, 2));
         if (s.size() == 1 && s.at(0) != QChar::ReplacementCharacter) {
             emitChar(s.at(0).unicode());
             return;
@@ -810,6 +824,7 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::ShpRslt:
         if (m_shapeHadPicture) // the same picture again, drawn for older readers
             beginDestination(Destination::Skip);
+        m_shapeHadPicture = false;
         break;
     case Kw::Pict:
         if (s.dest == Destination::Text || s.dest == Destination::Shape) {
@@ -1138,7 +1153,8 @@ void Reader::finishText()
 void Reader::applyParagraphFormat()
 {
     const ParaProps &para = state().para;
-    const bool pageBreak = para.pageBreakBefore || m_breakThisBlock;
+    // The first paragraph starts the first page anyway.
+    const bool pageBreak = (para.pageBreakBefore || m_breakThisBlock) && m_cursor.block().position() > 0;
     if (!m_firstBlock && para == m_appliedPara && !pageBreak && !m_appliedBreak)
         return; // a new block inherits its predecessor's format
     m_firstBlock = false;

@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "ListMarker.h"
 #include "PageLayout.h"
 #include "common/Cp1252.h"
 
@@ -144,27 +145,6 @@ RunProps Writer::runProps(const QTextCharFormat &format)
             props.caps = 2;
     }
     return props;
-}
-
-// The list marker as the text it shows; empty for a style without one.
-QString listMarker(const QTextList &list, const QTextBlock &block)
-{
-    switch (list.format().style()) {
-    case QTextListFormat::ListDisc:
-        return QString(QChar(0x2022));
-    case QTextListFormat::ListCircle:
-        return QString(QChar(0x25E6));
-    case QTextListFormat::ListSquare:
-        return QString(QChar(0x25AA));
-    case QTextListFormat::ListDecimal:
-    case QTextListFormat::ListLowerAlpha:
-    case QTextListFormat::ListUpperAlpha:
-    case QTextListFormat::ListLowerRoman:
-    case QTextListFormat::ListUpperRoman:
-        return list.itemText(block);
-    default:
-        return QString();
-    }
 }
 
 constexpr int listHangingIndent = 360; // twips between marker and text

@@ -27,9 +27,12 @@ QByteArray readFile(const QString &path)
 }
 
 // Runs the program and returns its standard output; empty error on success.
-QByteArray run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 120000)
+QByteArray run(const QString &program, const QStringList &arguments, QString *error, int timeoutMs = 120000,
+               const QString &workingDirectory = QString())
 {
     QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory); // unrtf writes the pictures it finds beside itself
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
@@ -71,7 +74,8 @@ TextResult unrtfText(const QByteArray &rtf)
     }
     // The HTML output keeps every character (as an entity); the text output
     // knows only Latin-1.
-    const QByteArray html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error);
+    const QByteArray html =
+        run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error, 120000, dir.path());
     if (!result.error.isEmpty())
         return result;
     // Only its line breaks end paragraphs; its blocks for alignment and its
@@ -98,32 +102,56 @@ TextResult unrtfText(const QByteArray &rtf)
 
 bool haveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
-TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
+namespace {
+// LibreOffice's conversion of the bytes to `filter`, as the bytes of the
+// file it wrote.
+QByteArray libreOfficeConvert(const QByteArray &bytes, const QString &extension, const QString &filter,
+                              const QString &outExtension, QString *error)
 {
-    TextResult result;
     // One profile for the whole test run: the first start builds it.
     static const std::unique_ptr<QTemporaryDir> profile = std::make_unique<QTemporaryDir>();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.") + extension);
     if (!writeFile(path, bytes)) {
-        result.error = QStringLiteral("cannot write %1").arg(path);
-        return result;
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return {};
     }
     run(QStringLiteral("soffice"),
         {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
-         QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-         QStringLiteral("--outdir"), dir.path(), path},
-        &result.error, 180000);
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), dir.path(),
+         path},
+        error, 180000);
+    if (!error->isEmpty())
+        return {};
+    const QString out = dir.filePath(QStringLiteral("in.") + outExtension);
+    if (!QFile::exists(out)) {
+        *error = QStringLiteral("LibreOffice wrote no %1 file").arg(outExtension);
+        return {};
+    }
+    return readFile(out);
+}
+} // namespace
+
+TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
+{
+    TextResult result;
+    const QByteArray text = libreOfficeConvert(bytes, extension, QStringLiteral("txt:Text (encoded):UTF8"),
+                                               QStringLiteral("txt"), &result.error);
     if (!result.error.isEmpty())
         return result;
-    const QString out = dir.filePath(QStringLiteral("in.txt"));
-    if (!QFile::exists(out)) {
-        result.error = QStringLiteral("LibreOffice wrote no text file");
-        return result;
-    }
-    result.text = normalized(QString::fromUtf8(readFile(out)));
+    result.text = normalized(QString::fromUtf8(text));
     result.ok = true;
     return result;
+}
+
+QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error)
+{
+    return QString::fromUtf8(libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
+}
+
+QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error)
+{
+    return libreOfficeConvert(bytes, extension, QStringLiteral("pdf"), QStringLiteral("pdf"), error);
 }
 
 bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }

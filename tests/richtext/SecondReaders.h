@@ -26,6 +26,13 @@ bool haveLibreOffice();
 // Converts the file (RTF, ODT, ...) with LibreOffice headless to UTF-8 text.
 TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
 
+// LibreOffice's flat OpenDocument XML of the file, in which the formats it
+// read can be looked up; empty on failure.
+QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error);
+
+// Converts the file with LibreOffice headless to PDF; empty on failure.
+QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error);
+
 struct PdfWord {
     int page = 0;
     QRectF box; // points, origin top left

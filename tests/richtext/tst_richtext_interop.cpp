@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QUrl>
+#include <functional>
 
 using namespace richtext;
 using secondreaders::PdfWord;
@@ -77,10 +78,12 @@ private slots:
     void initTestCase();
     void pdfPositions_data();
     void pdfPositions();
+    void pdfListIndent();
     void pdfPageBoundaries_data();
     void pdfPageBoundaries();
     void savedHtmlHoldsPicturesAndTabs();
     void savedOdtKeepsFontsPageAndBreaks();
+    void everyToolbarFormatThroughOtherReaders();
 };
 
 void TestInterop::initTestCase()
@@ -122,16 +125,49 @@ void TestInterop::pdfPositions()
     QFETCH(QStringList, words);
     QTextDocument doc;
     QVERIFY(readRtf(rtf, doc).wellFormed);
-    const QList<PdfWord> found = wordsOf(pdfOf(doc));
-    for (const QString &entry : words) {
-        const bool rightEdge = entry.contains(QLatin1String("<="));
-        const QString word = entry.section(QRegularExpression(QStringLiteral("<?=")), 0, 0);
-        const double x = entry.section(QLatin1Char('='), 1).toDouble();
-        const QList<PdfWord> hits = find(found, word);
-        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(" in ") + describe(found)));
-        const double actual = rightEdge ? hits.first().box.right() : hits.first().box.left();
-        QVERIFY2(qAbs(actual - x) <= tolerancePoints,
-                 qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(actual).arg(x)));
+    const auto check = [&](const QList<PdfWord> &found, const QString &who) {
+        for (const QString &entry : words) {
+            const bool rightEdge = entry.contains(QLatin1String("<="));
+            const QString word = entry.section(QRegularExpression(QStringLiteral("<?=")), 0, 0);
+            const double x = entry.section(QLatin1Char('='), 1).toDouble();
+            const QList<PdfWord> hits = find(found, word);
+            if (hits.size() != 1)
+                return who + QLatin1String(": ") + word + QLatin1String(" in ") + describe(found);
+            const double actual = rightEdge ? hits.first().box.right() : hits.first().box.left();
+            if (qAbs(actual - x) > tolerancePoints)
+                return QStringLiteral("%1: %2 at %3, expected %4").arg(who, word).arg(actual).arg(x);
+        }
+        return QString();
+    };
+    const QString ours = check(wordsOf(pdfOf(doc)), QStringLiteral("we"));
+    QVERIFY2(ours.isEmpty(), qPrintable(ours));
+    // The same RTF as LibreOffice lays it out.
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: positions checked against RTF's rules only");
+    QString error;
+    const QByteArray theirs = secondreaders::libreOfficePdf(rtf, QStringLiteral("rtf"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString office = check(wordsOf(theirs), QStringLiteral("LibreOffice"));
+    QVERIFY2(office.isEmpty(), qPrintable(office));
+}
+
+// A list pasted from HTML keeps its indent in print.
+void TestInterop::pdfListIndent()
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<ul><li>Punkt</li><ul><li>Unterpunkt</li></ul></ul><p style=\"margin-left:48px\">Rand</p>"));
+    setPageLayout(doc, PageLayout{11906, 16838, 1134, 1134, 1134, 1134});
+    const QList<PdfWord> words = wordsOf(pdfOf(doc));
+    const double margin = 1134 / 20.0;
+    const double step = doc.indentWidth() * 0.75; // document units are 1/96 inch
+    const QList<QPair<QString, double>> expected{
+        {QStringLiteral("Punkt"), margin + step}, {QStringLiteral("Unterpunkt"), margin + 2 * step},
+        {QStringLiteral("Rand"), margin + 36}};
+    for (const auto &[word, x] : expected) {
+        const QList<PdfWord> hits = find(words, word);
+        QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(" in ") + describe(words)));
+        QVERIFY2(qAbs(hits.first().box.left() - x) <= tolerancePoints,
+                 qPrintable(QStringLiteral("%1 at %2, expected %3").arg(word).arg(hits.first().box.left()).arg(x)));
     }
 }
 
@@ -273,6 +309,131 @@ void TestInterop::savedOdtKeepsFontsPageAndBreaks()
     const secondreaders::TextResult office = secondreaders::libreOfficeText(odt, QStringLiteral("odt"));
     QVERIFY2(office.ok, qPrintable(office.error));
     QCOMPARE(office.text, QStringLiteral("Zeile eins\nZeile zwei\tSpalte  zwei Blanks \nEnde & <Schluss> Łódź"));
+}
+
+// A document with every format of the toolbar, indents, tabs after an
+// indent, a picture and characters beyond Windows-1252, made through the
+// editor, saved as RTF and as PDF and read by the other programs.
+void TestInterop::everyToolbarFormatThroughOtherReaders()
+{
+    RichTextEditor editor;
+    editor.setPageLayout(PageLayout{11906, 16838, 1134, 1134, 1134, 1134});
+    const auto type = [&](const QString &text, const std::function<void()> &format) {
+        if (format)
+            format();
+        editor.insertPlainText(text);
+        editor.setNormalStyle();
+        editor.setFontFamilyName(QStringLiteral("Arial"));
+        editor.setFontSize(10);
+        editor.setFontColor(Qt::black);
+    };
+    const auto paragraph = [&](const std::function<void(QTextBlockFormat &)> &shape) {
+        editor.textCursor().insertBlock();
+        QTextBlockFormat format;
+        if (shape)
+            shape(format);
+        editor.textCursor().setBlockFormat(format);
+    };
+    type(QStringLiteral("Fett"), [&] { editor.setBold(true); });
+    type(QStringLiteral(" "), {});
+    type(QStringLiteral("Kursiv"), [&] { editor.setItalic(true); });
+    type(QStringLiteral(" "), {});
+    type(QStringLiteral("Unterstrichen"), [&] { editor.setUnderline(true); });
+    type(QStringLiteral(" "), {});
+    type(QStringLiteral("Durchgestrichen"), [&] { editor.setStrikeOut(true); });
+    type(QStringLiteral(" H"), {});
+    type(QStringLiteral("2"), [&] { editor.setVerticalAlignment(QTextCharFormat::AlignSubScript); });
+    type(QStringLiteral("O und E=mc"), {});
+    type(QStringLiteral("2"), [&] { editor.setVerticalAlignment(QTextCharFormat::AlignSuperScript); });
+    type(QStringLiteral(" weiter "), {});
+    type(QStringLiteral("Serif"), [&] {
+        editor.setFontFamilyName(QStringLiteral("Times New Roman"));
+        editor.setFontSize(14);
+        editor.setFontColor(QColor(200, 0, 0));
+    });
+    paragraph([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignHCenter); });
+    type(QStringLiteral("Mitte"), {});
+    paragraph([](QTextBlockFormat &f) { f.setAlignment(Qt::AlignRight); });
+    type(QStringLiteral("Rechts"), {});
+    paragraph([](QTextBlockFormat &f) { f.setLeftMargin(twipsToDocumentUnits(1440)); });
+    type(QStringLiteral("Eingezogen"), {});
+    paragraph([](QTextBlockFormat &f) {
+        f.setLeftMargin(twipsToDocumentUnits(720));
+        f.setTextIndent(twipsToDocumentUnits(-360));
+        f.setTabPositions({QTextOption::Tab(twipsToDocumentUnits(360), QTextOption::LeftTab)});
+    });
+    type(QStringLiteral("1.\tPunkt"), {});
+    paragraph([](QTextBlockFormat &f) {
+        f.setLeftMargin(twipsToDocumentUnits(1440));
+        f.setTabPositions({QTextOption::Tab(twipsToDocumentUnits(1440), QTextOption::LeftTab),
+                           QTextOption::Tab(twipsToDocumentUnits(4320), QTextOption::RightTab)});
+    });
+    type(QStringLiteral("Name\tWert\tSumme"), {});
+    paragraph({});
+    QTextCursor cursor = editor.textCursor();
+    insertPicture(cursor, *editor.document());
+    type(QStringLiteral(" Bild"), {});
+    paragraph({});
+    type(QStringLiteral("Zażółć gęślą jaźń, Ελληνικά, \U0001F600 Ende"), {});
+
+    QString expected = editor.toPlainText();
+    expected.remove(QChar::ObjectReplacementCharacter);
+    QTemporaryDir dir;
+    const QString rtfPath = dir.filePath(QStringLiteral("alles.rtf"));
+    editor.saveToFile(rtfPath);
+    const QByteArray rtf = readFile(rtfPath);
+
+    // The RTF, as unrtf reads it.
+    if (secondreaders::haveUnrtf()) {
+        const secondreaders::TextResult unrtf = secondreaders::unrtfText(rtf);
+        QVERIFY2(unrtf.ok, qPrintable(unrtf.error));
+        QCOMPARE(unrtf.text, expected);
+    } else {
+        qWarning("unrtf is not installed: the RTF is not checked by a second reader");
+    }
+
+    // The PDF: indented lines and tab columns where the layout put them.
+    const QString pdfPath = dir.filePath(QStringLiteral("alles.pdf"));
+    editor.saveToFile(pdfPath);
+    const QList<PdfWord> ours = wordsOf(readFile(pdfPath));
+    const double margin = 1134 / 20.0;
+    struct Expected {
+        QString word;
+        double x;
+    };
+    const QList<Expected> columns{
+        {QStringLiteral("Fett"), margin},
+        {QStringLiteral("Eingezogen"), margin + 72},
+        {QStringLiteral("1."), margin + 18},
+        {QStringLiteral("Punkt"), margin + 36},
+        {QStringLiteral("Name"), margin + 72},
+        {QStringLiteral("Wert"), margin + 144},
+    };
+    for (const Expected &e : columns) {
+        const QList<PdfWord> hits = find(ours, e.word);
+        QVERIFY2(hits.size() == 1, qPrintable(e.word + QLatin1String(" in ") + describe(ours)));
+        QVERIFY2(qAbs(hits.first().box.left() - e.x) <= tolerancePoints,
+                 qPrintable(QStringLiteral("%1 at %2, the layout has %3").arg(e.word).arg(hits.first().box.left()).arg(e.x)));
+    }
+    const QList<PdfWord> sum = find(ours, QStringLiteral("Summe"));
+    QVERIFY(sum.size() == 1);
+    QVERIFY2(qAbs(sum.first().box.right() - (margin + 72 + 216)) <= tolerancePoints, qPrintable(describe(sum)));
+
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by unrtf and the PDF by pdftotext only");
+    const secondreaders::TextResult office = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
+    QVERIFY2(office.ok, qPrintable(office.error));
+    QCOMPARE(office.text, expected);
+    // LibreOffice lays our RTF out with the same indents and tab columns.
+    QString error;
+    const QList<PdfWord> theirs = wordsOf(secondreaders::libreOfficePdf(rtf, QStringLiteral("rtf"), &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const Expected &e : columns) {
+        const QList<PdfWord> hits = find(theirs, e.word);
+        QVERIFY2(hits.size() == 1, qPrintable(e.word + QLatin1String(" in ") + describe(theirs)));
+        QVERIFY2(qAbs(hits.first().box.left() - e.x) <= tolerancePoints,
+                 qPrintable(QStringLiteral("LibreOffice puts %1 at %2, we at %3").arg(e.word).arg(hits.first().box.left()).arg(e.x)));
+    }
 }
 
 QTEST_MAIN(TestInterop)

@@ -8,6 +8,7 @@
 #include "SecondReaders.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -507,7 +508,7 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}"
                                  << QStringLiteral("Silben\u00adtrennung") << QStringList{};
     QTest::newRow("page and section breaks add no paragraph (Word)")
-        << word + "\\pard Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
+        << word + "\\pard\\pagebb Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
                   "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
         << QStringLiteral("Seite eins\nSeite zwei\nSeite drei\nAbschnitt\nUmbruch davor\nDanach")
         << QStringList{"eins=pb=0", "zwei=pb=1", "drei=pb=1", "Abschnitt=pb=0", "Umbruch=pb=1", "Danach=pb=0"};
@@ -575,6 +576,7 @@ void TestRtf::writtenForOtherReaders_data()
     QTest::addColumn<DocumentBuilder>("build");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArrayList>("bytes"); // parts the RTF must contain
+    QTest::addColumn<QStringList>("office");   // formats LibreOffice must have read (its XML)
 
     // Runs of text in their formats; "\\n" starts a new paragraph.
     const auto runs = [](std::initializer_list<std::pair<QString, QTextCharFormat>> list) {
@@ -596,17 +598,19 @@ void TestRtf::writtenForOtherReaders_data()
     QTest::newRow("superscript and subscript")
         << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
                  {"Zweiter Absatz.", plain}})
-        << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"};
+        << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"}
+        << QStringList{"style:text-position=\"super 58%\"", "style:text-position=\"sub 58%\""};
     QTest::newRow("beyond Windows-1252")
         << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
-        << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"};
+        << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"} << QStringList{};
     QTest::newRow("lists from HTML")
         << DocumentBuilder([](QTextDocument &doc) {
                doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
                                           "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
            })
         << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
-        << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"};
+        << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"}
+        << QStringList{"fo:margin-left=\"0.4165in\"", "fo:text-indent=\"-0.25in\"", "\u2022<text:tab/>\u00c4pfel"};
     QTest::newRow("table from HTML")
         << DocumentBuilder([](QTextDocument &doc) {
                doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
@@ -614,7 +618,28 @@ void TestRtf::writtenForOtherReaders_data()
                                           "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
            })
         << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a paragraph of its own
-        << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"};
+        << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"} << QStringList{};
+    QTest::newRow("page break, line spacing, background, capitals, soft hyphen")
+        << DocumentBuilder([](QTextDocument &doc) {
+               QTextCursor cursor(&doc);
+               QTextCharFormat marked;
+               marked.setBackground(QColor(255, 255, 0));
+               QTextCharFormat caps;
+               caps.setFontCapitalization(QFont::SmallCaps);
+               cursor.insertText(QStringLiteral("Seite "));
+               cursor.insertText(QStringLiteral("gelb"), marked);
+               cursor.insertText(QStringLiteral(" und "), QTextCharFormat());
+               cursor.insertText(QStringLiteral("Kapit\u00e4lchen"), caps);
+               QTextBlockFormat next;
+               next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+               next.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+               cursor.insertBlock(next);
+               cursor.insertText(QStringLiteral("Zweite Sei\u00adte"), QTextCharFormat());
+           })
+        << QStringLiteral("Seite gelb und Kapit\u00e4lchen\nZweite Sei\u00adte")
+        << QByteArrayList{"\\chcbpat1", "\\scaps", "\\sl360\\slmult1\\pagebb", "Sei\\-te"}
+        << QStringList{"fo:background-color=\"#ffff00\"", "fo:font-variant=\"small-caps\"", "fo:line-height=\"150%\"",
+                       "fo:break-before=\"page\""};
     QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
         QTextBlockFormat format;
         format.setLeftMargin(twipsToDocumentUnits(1440));
@@ -625,7 +650,8 @@ void TestRtf::writtenForOtherReaders_data()
         doc.setDefaultTextOption(option);
         QTextCursor(&doc).insertText(QStringLiteral("1.\tPreis"));
         QTextCursor(&doc).setBlockFormat(format);
-    }) << QStringLiteral("1.\tPreis") << QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "};
+    }) << QStringLiteral("1.\tPreis") << QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "}
+       << QStringList{"style:tab-stop-distance=\"0.3937in\"", "style:position=\"2in\" style:type=\"right\"", "fo:margin-left=\"1in\"", "fo:text-indent=\"-0.25in\""};
 }
 
 void TestRtf::writtenForOtherReaders()
@@ -633,6 +659,7 @@ void TestRtf::writtenForOtherReaders()
     QFETCH(DocumentBuilder, build);
     QFETCH(QString, text);
     QFETCH(QByteArrayList, bytes);
+    QFETCH(QStringList, office);
     QTextDocument doc;
     doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
     build(doc);
@@ -644,16 +671,31 @@ void TestRtf::writtenForOtherReaders()
     QVERIFY(readRtf(rtf, ours).wellFormed);
     QCOMPARE(ours.toPlainText(), text);
 
+    // A soft hyphen shows only where a line breaks: a reader may drop it.
+    const auto visible = [](QString s) { return s.remove(QChar(0x00AD)); };
     if (secondreaders::haveUnrtf()) {
         const secondreaders::TextResult unrtf = secondreaders::unrtfText(rtf);
         QVERIFY2(unrtf.ok, qPrintable(unrtf.error));
-        QCOMPARE(unrtf.text, text);
+        QCOMPARE(visible(unrtf.text), visible(text));
     }
     if (!secondreaders::haveLibreOffice())
         QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by our reader and unrtf only");
-    const secondreaders::TextResult office = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
-    QVERIFY2(office.ok, qPrintable(office.error));
-    QCOMPARE(office.text, text);
+    const secondreaders::TextResult officeText = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
+    QVERIFY2(officeText.ok, qPrintable(officeText.error));
+    QCOMPARE(visible(officeText.text), visible(text));
+    if (office.isEmpty())
+        return;
+    QString error;
+    const QString xml = secondreaders::libreOfficeXml(rtf, QStringLiteral("rtf"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const QString &part : office) {
+        if (xml.contains(part))
+            continue;
+        QFile dump(QDir::temp().filePath(QStringLiteral("libreoffice-reading.fodt")));
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(xml.toUtf8());
+        QFAIL(qPrintable(part + QLatin1String(" is not in LibreOffice's reading, see ") + dump.fileName()));
+    }
 }
 
 QTEST_MAIN(TestRtf)
