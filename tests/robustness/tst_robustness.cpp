@@ -31,7 +31,20 @@ int watchMilliseconds()
     return ok && ms > 0 ? ms : 2500;
 }
 
+// Processor time a process has used, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name in parentheses; utime and stime are 14 and 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
 struct Run {
+    bool busy = false;       // still computing at the end of the watch: hung
     bool finished = false;   // ended on its own within the watch time
     bool crashed = false;
     int exitCode = -1;
@@ -60,6 +73,10 @@ Run runProcess(const QString &program, const QStringList &arguments, const QStri
         return run;
     run.finished = process.waitForFinished(watchMs);
     if (!run.finished) {
+        // A program waiting for the user uses no processor time.
+        const qint64 before = cpuTicks(process.processId());
+        QTest::qWait(1000);
+        run.busy = cpuTicks(process.processId()) - before > sysconf(_SC_CLK_TCK) / 2;
         process.kill();
         process.waitForFinished(10000);
     }
@@ -87,7 +104,7 @@ QMap<QString, QByteArray> tableHashes(const QString &dir)
     return hashes;
 }
 
-[[maybe_unused]] bool sql(const QString &dir, const QString &table, const QStringList &statements)
+bool sql(const QString &dir, const QString &table, const QStringList &statements)
 {
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
@@ -205,6 +222,17 @@ void TestRobustness::programStart_data()
                return lock->tryLock() == data::DirectoryLock::State::Locked ? lock : nullptr;
            })
         << true << QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
+    QTest::newRow("description nested 3000 tables deep")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               const QString html = QStringLiteral("<html><body>")
+                                    + QStringLiteral("<table><tr><td>").repeated(3000) + QStringLiteral("Kern")
+                                    + QStringLiteral("</td></tr></table>").repeated(3000);
+               return sql(dir.path(), QStringLiteral("ADRE"),
+                          {QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_ID = 0").arg(html)})
+                          ? std::make_shared<int>(0)
+                          : nullptr;
+           })
+        << false << QString();
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }
@@ -223,6 +251,7 @@ void TestRobustness::programStart()
     const Run run = dir.start();
     QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
     QVERIFY2(!run.crashed, qPrintable(run.err));
+    QVERIFY2(!run.busy, "the program is still busy after its start");
     QVERIFY2(run.finished == refused, qPrintable(run.err));
     if (refused)
         QCOMPARE(run.exitCode, 1);
