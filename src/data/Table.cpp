@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -226,7 +227,9 @@ void Table::fail(const QString &message) const
 
 void Table::failSql(const QString &what) const
 {
-    const QString detail = m_conn ? sqliteMessage(m_conn->handle()) : QString();
+    if (m_conn && isDamage(m_conn->handle()))
+        throw DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), sqliteMessage(m_conn->handle())));
+    const QString detail = m_conn ? sqliteFailure(m_conn->handle()) : QString();
     throw DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, tableLabel(), detail));
 }
 
@@ -1264,13 +1267,23 @@ void Table::postRecord(bool askEditors)
         }
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_errcode(db) & 0xff;
-            const QString detail = sqliteMessage(db);
+            const int extended = sqlite3_extended_errcode(db);
+            const int systemErrno = sqlite3_system_errno(db);
+            const QString detail = sqliteFailure(db);
+            const bool damaged = isDamage(db);
+            const QString english = sqliteMessage(db);
             // The change cannot be stored: drop it so the cursor stays usable.
             cancel();
-            if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_CANTOPEN)
+            if (damaged)
+                fail(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
+            const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS
+                                 || systemErrno == 0)
+                                && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
+            if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
+                || (code == SQLITE_CANTOPEN && denied))
                 fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der Tabelle "
-                                    "\"%2\" ist schreibgeschützt.")
-                         .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel()));
+                                    "\"%2\" ist schreibgeschützt. (%3)")
+                         .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
             if (code == SQLITE_CONSTRAINT)
                 fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle \"%1\" gibt es bereits "
                                     "einen Datensatz mit diesem Schlüssel.")
