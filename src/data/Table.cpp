@@ -329,6 +329,7 @@ void Table::open()
             fail(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: sie enthält die Tabelle \"%2\" "
                                 "nicht.")
                      .arg(QDir::toNativeSeparators(path), label));
+        requireSchema(path);
 
         m_state = TableState::Browse;
         const QString wantedIndex = m_indexName;
@@ -354,6 +355,38 @@ void Table::open()
     if (m_afterOpen)
         m_afterOpen(*this);
     emit afterOpenSignal();
+}
+
+// Every field and index of the table's definition must be there: a window
+// that finds one missing later would fail while painting or drop what the
+// user typed.
+void Table::requireSchema(const QString &path)
+{
+    if (!m_def)
+        return;
+    for (const ColumnDef &column : m_def->columns)
+        if (!findField(column.name))
+            fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: das Feld \"%2\" fehlt in der Datei "
+                                "\"%3\".")
+                     .arg(tableLabel(), column.name, QDir::toNativeSeparators(path)));
+    QStringList present;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_conn->handle(),
+                           "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK)
+        failSql(QStringLiteral("Öffnen"));
+    const QByteArray table = m_sqlTable.toUtf8();
+    sqlite3_bind_text(stmt, 1, table.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    for (const IndexDef &index : m_def->indexes)
+        if (!present.contains(index.name, Qt::CaseInsensitive))
+            fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: der Index \"%2\" (%3) fehlt in der "
+                                "Datei \"%4\".")
+                     .arg(tableLabel(), index.name, index.columns.join(QStringLiteral(", ")),
+                          QDir::toNativeSeparators(path)));
 }
 
 void Table::close()

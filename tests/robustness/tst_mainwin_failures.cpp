@@ -88,7 +88,6 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("message");
-        QTest::newRow("AD_SEL missing") << "missing" << "Der Index \"AD_SEL\" existiert nicht";
         QTest::newRow("AD_SEL root page damaged") << "root" << "Die Tabelle \"ADRE\" ist beschädigt";
         QTest::newRow("later AD_SEL pages damaged") << "leaves" << "Die Tabelle \"ADRE\" ist beschädigt";
     }
@@ -105,13 +104,9 @@ private slots:
         dir.createAllTables();
         fillAddresses(dir, total);
         const QString adre = dir.file("ADRE.FFD");
-        if (fixture == "missing") {
-            dir.exec("ADRE", {"DROP INDEX AD_SEL"});
-        } else {
-            const QList<int> pages = pagesOf(adre, "AD_SEL");
-            QVERIFY(pages.size() > 2);
-            QVERIFY(damagePages(adre, fixture == "root" ? pages.mid(0, 1) : pages.mid(2)));
-        }
+        const QList<int> pages = pagesOf(adre, "AD_SEL");
+        QVERIFY(pages.size() > 2);
+        QVERIFY(damagePages(adre, fixture == "root" ? pages.mid(0, 1) : pages.mid(2)));
         Globals::ProgramDir = dir.path();
         TfrmMain window;
         window.show();
@@ -143,6 +138,48 @@ private slots:
         QCOMPARE(shownErrors().size(), 1);
         QVERIFY(window.mnpFilterOff()->isChecked());
         QVERIFY(window.pbFilterOff()->isChecked());
+    }
+
+    void tableLacksWhatTheWindowNeeds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no ADRE_NAME") << "ALTER TABLE ADRE DROP COLUMN ADRE_NAME"
+                                      << "das Feld \"ADRE_NAME\" fehlt";
+        QTest::newRow("no ADRE_MEMO") << "ALTER TABLE ADRE DROP COLUMN ADRE_MEMO"
+                                      << "das Feld \"ADRE_MEMO\" fehlt";
+        QTest::newRow("no ADRE_REF") << "ALTER TABLE ADRE DROP COLUMN ADRE_REF" << "das Feld \"ADRE_REF\" fehlt";
+        QTest::newRow("no AD_SEL") << "DROP INDEX AD_SEL" << "der Index \"AD_SEL\" (ADRE_SEL, ADRE_ID) fehlt";
+    }
+
+    // The window refuses to open over a table without a field or index it
+    // needs, naming it, instead of failing while painting or dropping what
+    // the user types; nothing is written.
+    void tableLacksWhatTheWindowNeeds()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        TempProgramDir dir;
+        dir.createAllTables();
+        fillAddresses(dir, 20);
+        dir.exec("ADRE", {change});
+        Globals::ProgramDir = dir.path();
+        QFile file(dir.file("ADRE.FFD"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QString error;
+        try {
+            TfrmMain window;
+            window.show();
+        } catch (const data::DatabaseError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Die Tabelle \"ADRE\" kann nicht geöffnet werden: ")), qPrintable(error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
     }
 };
 

@@ -445,6 +445,13 @@ void TestRobustness::programStart_data()
                                                                                          : nullptr;
            })
         << true << QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt");
+    QTest::newRow("address table without ADRE_NAME")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               return sql(dir.path(), QStringLiteral("ADRE"), {QStringLiteral("ALTER TABLE ADRE DROP COLUMN ADRE_NAME")})
+                          ? std::make_shared<int>(0)
+                          : nullptr;
+           })
+        << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }
