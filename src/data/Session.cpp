@@ -6,13 +6,90 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace data {
 
 QString sqliteMessage(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unbekannter Fehler");
+}
+
+QString sqliteFailureText(int resultCode, int systemErrno)
+{
+    const bool full = systemErrno == ENOSPC || systemErrno == EDQUOT;
+    const bool denied = systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS;
+    switch (resultCode) {
+    case SQLITE_READONLY_ROLLBACK:
+        return QStringLiteral("Ein unterbrochener Schreibvorgang muss zurückgenommen werden; dazu braucht das "
+                              "Programm Schreibrechte für die Datei und ihr Verzeichnis.");
+    case SQLITE_READONLY_DIRECTORY:
+        return QStringLiteral("Das Verzeichnis der Datei ist schreibgeschützt.");
+    default: break;
+    }
+    if (full)   // also a full inode table, which SQLite reports as "cannot open"
+        return QStringLiteral("Der Datenträger ist voll.");
+    switch (resultCode & 0xff) {
+    case SQLITE_FULL: return QStringLiteral("Der Datenträger ist voll.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Die Datei ist gesperrt: ein anderes Programm, etwa ein zweites Tourbuch, benutzt sie.");
+    case SQLITE_READONLY: return QStringLiteral("Die Datei ist schreibgeschützt.");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("Der Zugriff auf die Datei ist nicht erlaubt.");
+    case SQLITE_CORRUPT: return QStringLiteral("Die Datei ist beschädigt.");
+    case SQLITE_NOTADB: return QStringLiteral("Die Datei ist keine Tabellendatei.");
+    case SQLITE_NOMEM: return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+    case SQLITE_TOOBIG: return QStringLiteral("Der Wert ist zu groß.");
+    case SQLITE_CONSTRAINT: return QStringLiteral("Ein Schlüssel kommt doppelt vor.");
+    case SQLITE_IOERR:
+        return denied ? QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.")
+                      : QStringLiteral("Beim Lesen oder Schreiben der Datei ist ein Ein-/Ausgabefehler aufgetreten.");
+    case SQLITE_CANTOPEN:
+        if (denied)
+            return QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.");
+        if (systemErrno == ENOENT)
+            return QStringLiteral("Die Datei oder ihr Verzeichnis fehlt.");
+        return QStringLiteral("Die Datei kann nicht geöffnet werden.");
+    default: return QStringLiteral("Die Tabellendatei meldet einen Fehler.");
+    }
+}
+
+namespace {
+
+// Whether the file system of a database has no free block or no free inode
+// left. SQLite does not always keep the system's error number of a failed
+// journal creation, so a full disk is recognised by looking.
+bool fileSystemFull(sqlite3 *db)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return false;
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(QFileInfo(QString::fromUtf8(file)).absolutePath()).constData(), &fs) != 0)
+        return false;
+    return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0);
+}
+
+} // namespace
+
+QString sqliteFailure(sqlite3 *db)
+{
+    if (!db)
+        return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+    const int code = sqlite3_extended_errcode(db);
+    int systemErrno = sqlite3_system_errno(db);
+    if (((code & 0xff) == SQLITE_CANTOPEN || (code & 0xff) == SQLITE_IOERR) && fileSystemFull(db))
+        systemErrno = ENOSPC;
+    return QStringLiteral("%1 (%2)").arg(sqliteFailureText(code, systemErrno), sqliteMessage(db));
+}
+
+bool isDamage(sqlite3 *db)
+{
+    const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_OK;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 QStringList findDamage(sqlite3 *db, bool thorough, int limit)
@@ -94,7 +171,7 @@ std::shared_ptr<Connection> Session::connect(const QString &filePath, const QStr
     const int rc = sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = sqliteMessage(db);
+        const QString msg = sqliteFailure(db);
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden (%2): %3")
                                 .arg(tableName, QDir::toNativeSeparators(filePath), msg));
@@ -107,12 +184,22 @@ std::shared_ptr<Connection> Session::connect(const QString &filePath, const QStr
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK
         || sqlite3_step(stmt) != SQLITE_ROW) {
-        const int code = sqlite3_errcode(db) & 0xff;
+        const int code = sqlite3_extended_errcode(db);
         sqlite3_finalize(stmt);
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
             throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" ist gesperrt: ein anderes Programm, etwa ein "
                                                "zweites Tourbuch, hat die Datei \"%2\" in Gebrauch.")
                                     .arg(tableName, QDir::toNativeSeparators(filePath)));
+        if (code == SQLITE_READONLY_ROLLBACK)
+            throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: ein unterbrochener "
+                                               "Schreibvorgang muss zurückgenommen werden; dazu braucht das Programm "
+                                               "Schreibrechte für die Datei \"%2\" und ihr Verzeichnis.")
+                                    .arg(tableName, QDir::toNativeSeparators(filePath)));
+        if ((code & 0xff) == SQLITE_CORRUPT)
+            throw DatabaseError(damagedTableMessage(tableName, filePath, sqliteMessage(db)));
+        if ((code & 0xff) != SQLITE_NOTADB)
+            throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden (%2): %3")
+                                    .arg(tableName, QDir::toNativeSeparators(filePath), sqliteFailure(db)));
         throw DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei (Tabelle \"%2\").")
                                 .arg(QDir::toNativeSeparators(filePath), tableName));
     }
@@ -146,7 +233,7 @@ void Connection::exec(const QString &sql)
 {
     char *err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
+        const QString msg = sqliteFailure(m_db);
         sqlite3_free(err);
         throw DatabaseError(QStringLiteral("Fehler in der Tabellendatei \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(m_path), msg));

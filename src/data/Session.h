@@ -87,6 +87,15 @@ private:
 // Message text of the last SQLite error on a handle.
 QString sqliteMessage(sqlite3 *db);
 
+// The last SQLite error on a handle as a German sentence, SQLite's own
+// words in parentheses: "Der Datenträger ist voll. (database or disk is full)".
+QString sqliteFailure(sqlite3 *db);
+// The German sentence for a result code (extended codes are understood) and
+// the system's error number of the failed file operation, 0 when unknown.
+QString sqliteFailureText(int resultCode, int systemErrno);
+// Whether the last error on a handle means a damaged file.
+bool isDamage(sqlite3 *db);
+
 // What SQLite's own check finds wrong in a database file, at most `limit`
 // lines; empty when the file is sound. `thorough` also compares every index
 // with its table (integrity_check); otherwise only the structure of the

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
@@ -226,7 +227,9 @@ void Table::fail(const QString &message) const
 
 void Table::failSql(const QString &what) const
 {
-    const QString detail = m_conn ? sqliteMessage(m_conn->handle()) : QString();
+    if (m_conn && isDamage(m_conn->handle()))
+        throw DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), sqliteMessage(m_conn->handle())));
+    const QString detail = m_conn ? sqliteFailure(m_conn->handle()) : QString();
     throw DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, tableLabel(), detail));
 }
 
@@ -326,6 +329,7 @@ void Table::open()
             fail(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: sie enthält die Tabelle \"%2\" "
                                 "nicht.")
                      .arg(QDir::toNativeSeparators(path), label));
+        requireSchema(path);
 
         m_state = TableState::Browse;
         const QString wantedIndex = m_indexName;
@@ -351,6 +355,38 @@ void Table::open()
     if (m_afterOpen)
         m_afterOpen(*this);
     emit afterOpenSignal();
+}
+
+// Every field and index of the table's definition must be there: a window
+// that finds one missing later would fail while painting or drop what the
+// user typed.
+void Table::requireSchema(const QString &path)
+{
+    if (!m_def)
+        return;
+    for (const ColumnDef &column : m_def->columns)
+        if (!findField(column.name))
+            fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: das Feld \"%2\" fehlt in der Datei "
+                                "\"%3\".")
+                     .arg(tableLabel(), column.name, QDir::toNativeSeparators(path)));
+    QStringList present;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(m_conn->handle(),
+                           "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK)
+        failSql(QStringLiteral("Öffnen"));
+    const QByteArray table = m_sqlTable.toUtf8();
+    sqlite3_bind_text(stmt, 1, table.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    for (const IndexDef &index : m_def->indexes)
+        if (!present.contains(index.name, Qt::CaseInsensitive))
+            fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: der Index \"%2\" (%3) fehlt in der "
+                                "Datei \"%4\".")
+                     .arg(tableLabel(), index.name, index.columns.join(QStringLiteral(", ")),
+                          QDir::toNativeSeparators(path)));
 }
 
 void Table::close()
@@ -1264,13 +1300,23 @@ void Table::postRecord(bool askEditors)
         }
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_errcode(db) & 0xff;
-            const QString detail = sqliteMessage(db);
+            const int extended = sqlite3_extended_errcode(db);
+            const int systemErrno = sqlite3_system_errno(db);
+            const QString detail = sqliteFailure(db);
+            const bool damaged = isDamage(db);
+            const QString english = sqliteMessage(db);
             // The change cannot be stored: drop it so the cursor stays usable.
             cancel();
-            if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_CANTOPEN)
+            if (damaged)
+                fail(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
+            const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS
+                                 || systemErrno == 0)
+                                && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
+            if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
+                || (code == SQLITE_CANTOPEN && denied))
                 fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der Tabelle "
-                                    "\"%2\" ist schreibgeschützt.")
-                         .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel()));
+                                    "\"%2\" ist schreibgeschützt. (%3)")
+                         .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
             if (code == SQLITE_CONSTRAINT)
                 fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle \"%1\" gibt es bereits "
                                     "einen Datensatz mit diesem Schlüssel.")

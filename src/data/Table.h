@@ -207,6 +207,7 @@ private:
     sqlite3_stmt *prepare(const QString &sql) const;
     void postRecord(bool askEditors);
 
+    void requireSchema(const QString &path);
     void requireActive(const char *operation) const;
     void requireBrowse(const char *operation) const;
     QString tableLabel() const;

@@ -35,7 +35,7 @@ CategoryNames namesOf(Category category)
 [[noreturn]] void failSql(sqlite3 *db, const QString &table)
 {
     throw data::DatabaseError(QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"%1\": %2")
-                                  .arg(table, data::sqliteMessage(db)));
+                                  .arg(table, data::sqliteFailure(db)));
 }
 
 [[noreturn]] void failInteger(const QString &text, const QString &field, const QString &table)

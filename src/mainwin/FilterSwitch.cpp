@@ -24,9 +24,58 @@ constexpr int HighestId = 65535;
 class ViewChange {
 public:
     ViewChange(data::Table &table, controls::DbGrid *grid) : m_detached((grid->gridModel()->invalidate(), table)) {}
+    // Shows the view; throws when it cannot be read.
+    void done() { m_detached.release(); }
 
 private:
     data::ControlsDisabled m_detached;
+};
+
+// The switch as the user sees it. A switch that fails puts back buttons,
+// lamps, menu checks, count and list, so that they never tell of a view
+// that is not shown.
+class SwitchState {
+public:
+    explicit SwitchState(TfrmMain &window)
+        // The button may be down already (a click, the menu): the lamp tells
+        // which view is shown.
+        : m_window(window), m_on(!window.imgFilterOn()->isHidden()), m_count(window.lblAnzahl()->text()),
+          m_rowId(window.tblAdre().active() ? window.tblAdre().currentRowId() : 0)
+    {
+    }
+
+    void restore()
+    {
+        (m_on ? m_window.pbFilterOn() : m_window.pbFilterOff())->setChecked(true);
+        (m_on ? m_window.mnpFilterOn() : m_window.mnpFilterOff())->setChecked(true);
+        m_window.imgFilterOn()->setVisible(m_on);
+        m_window.imgFilterOff()->setVisible(!m_on);
+        m_window.lblAnzahl()->setText(m_count);
+        m_window.lblAnzahl()->adjustSize();
+        data::Table &table = m_window.tblAdre();
+        if (!table.active())
+            return;
+        try {
+            ViewChange change(table, m_window.gridAdre());
+            if (m_on) {
+                table.setIndexName(QStringLiteral("AD_SEL"));
+                table.setRange({1, 0}, {1, HighestId});
+            } else {
+                table.setIndexName(QStringLiteral("AD_ID"));
+                table.setRange({0}, {HighestId});
+            }
+            table.gotoRowId(m_rowId);
+            change.done();
+        } catch (...) {
+            // The first error is the one to report; the list stays as it could be read.
+        }
+    }
+
+private:
+    TfrmMain &m_window;
+    bool m_on;
+    QString m_count;
+    qint64 m_rowId;
 };
 
 } // namespace
@@ -44,35 +93,47 @@ void TfrmMain::showFilterState(bool on)
 
 void TfrmMain::pbFilterOnClick()
 {
+    SwitchState before(*this);
     m_mnpFilterOn->setChecked(true);
     m_pbFilterOn->setChecked(true);
     const controls::WaitCursor hourglass;
-    {
-        const ViewChange change(*m_tblAdre, m_gridAdre);
-        const int current = m_tblAdre->fieldByName(IdField).asInteger();
-        m_tblAdre->setIndexName(QStringLiteral("AD_SEL"));
-        m_tblAdre->setRange({1, 0}, {1, HighestId});
-        // An address that did not pass leaves the first one of the view current.
-        m_tblAdre->findKey({1, current});
+    try {
+        {
+            ViewChange change(*m_tblAdre, m_gridAdre);
+            const int current = m_tblAdre->fieldByName(IdField).asInteger();
+            m_tblAdre->setIndexName(QStringLiteral("AD_SEL"));
+            m_tblAdre->setRange({1, 0}, {1, HighestId});
+            // An address that did not pass leaves the first one of the view current.
+            m_tblAdre->findKey({1, current});
+            change.done();
+        }
+        showFilterState(true);
+        m_lblAnzahl->setText(QStringLiteral("%1 von %2").arg(m_tblAdre->recordCount()).arg(Globals::AddressTotal));
+    } catch (...) {
+        before.restore();
+        throw;
     }
-    showFilterState(true);
-    m_lblAnzahl->setText(QStringLiteral("%1 von %2").arg(m_tblAdre->recordCount()).arg(Globals::AddressTotal));
     m_lblAnzahl->adjustSize();
     m_editGotoKey->setFocus();
 }
 
 void TfrmMain::pbFilterOffClick()
 {
+    SwitchState before(*this);
     m_mnpFilterOff->setChecked(true);
     m_pbFilterOff->setChecked(true);
     const controls::WaitCursor hourglass;
-    {
-        const ViewChange change(*m_tblAdre, m_gridAdre);
+    try {
+        ViewChange change(*m_tblAdre, m_gridAdre);
         // 0 from an empty filtered view: the first address then.
         const int current = m_tblAdre->fieldByName(IdField).asInteger();
         m_tblAdre->setIndexName(QStringLiteral("AD_ID"));
         m_tblAdre->setRange({0}, {HighestId});
         m_tblAdre->findKey({current});
+        change.done();
+    } catch (...) {
+        before.restore();
+        throw;
     }
     showFilterState(false);
     m_lblAnzahl->setText(QStringLiteral("Alle %1").arg(Globals::AddressTotal));

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextOption>
@@ -150,15 +151,120 @@ void saveDocument(const QTextDocument &document, const QString &fileName)
                             .arg(fileName, file.errorString()));
 }
 
+namespace {
+
+// Qt lays out nested elements in time that grows steeply with the depth
+// (nested tables roughly double per level) and recursively, so a stored
+// text nested thousands deep would hang or overflow the stack at every
+// start. Real descriptions stay far below these bounds.
+constexpr int maxHtmlDepth = 100;
+constexpr int maxHtmlTableDepth = 8;
+
+bool isVoidElement(QStringView name)
+{
+    static const QStringList names = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                      "link", "meta", "param", "source", "track", "wbr"};
+    return names.contains(name.toString(), Qt::CaseInsensitive);
+}
+
+// Elements a parser closes by itself: a run of siblings is no nesting.
+// Tables, their rows and cells nest only through "table".
+bool isSelfClosing(QStringView name)
+{
+    static const QStringList names = {"p", "li", "dt", "dd", "option", "tr", "td", "th",
+                                      "tbody", "thead", "tfoot", "colgroup", "caption"};
+    return names.contains(name.toString(), Qt::CaseInsensitive);
+}
+
+// Whether the elements of the HTML nest deeper than Qt can lay out.
+bool nestedTooDeep(const QString &html)
+{
+    QStringList open;
+    int tables = 0;
+    qsizetype i = 0;
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        if (html.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            if (end < 0)
+                break;
+            i = end + 3;
+            continue;
+        }
+        const qsizetype end = html.indexOf(QLatin1Char('>'), i + 1);
+        if (end < 0)
+            break;
+        const QStringView tag = QStringView(html).mid(i + 1, end - i - 1);
+        i = end + 1;
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        qsizetype n = closing ? 1 : 0;
+        while (n < tag.size() && (tag[n].isLetterOrNumber() || tag[n] == QLatin1Char('-')))
+            ++n;
+        const QString name = tag.mid(closing ? 1 : 0, n - (closing ? 1 : 0)).toString().toLower();
+        if (name.isEmpty() || isVoidElement(name) || isSelfClosing(name) || tag.endsWith(QLatin1Char('/')))
+            continue;
+        if (closing) {
+            const qsizetype at = open.lastIndexOf(name);
+            if (at < 0)
+                continue;
+            for (qsizetype k = at; k < open.size(); ++k)
+                if (open[k] == QLatin1String("table"))
+                    --tables;
+            open.resize(at);
+            continue;
+        }
+        open << name;
+        if (name == QLatin1String("table"))
+            ++tables;
+        if (open.size() > maxHtmlDepth || tables > maxHtmlTableDepth)
+            return true;
+    }
+    return false;
+}
+
+// The text of HTML without its markup, one line per block.
+QString htmlAsPlainText(const QString &html)
+{
+    QString text = html;
+    static const QRegularExpression hidden(QStringLiteral("<!--.*?-->|<(style|script|head)\\b.*?</\\1\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression breaks(
+        QStringLiteral("<(br|/p|/div|/tr|/li|/h[1-6]|/table|/blockquote)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cells(QStringLiteral("</t[dh]\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blankLines(QStringLiteral("\n\\s*\n(\\s*\n)+"));
+    text.remove(hidden);
+    text.replace(breaks, QStringLiteral("\n"));
+    text.replace(cells, QStringLiteral("\t"));
+    text.remove(tags);
+    text.replace(blankLines, QStringLiteral("\n\n"));
+    QTextDocument entities;
+    entities.setHtml(QStringLiteral("<pre>%1</pre>").arg(text.toHtmlEscaped().replace(QLatin1String("&amp;"),
+                                                                                       QLatin1String("&"))));
+    return entities.toPlainText().trimmed();
+}
+
+} // namespace
+
 QString loadDocument(const QByteArray &bytes, QTextDocument &document)
 {
     const PageLayout page = pageLayoutOf(document);
     switch (detectFormat(bytes)) {
     case TextFormat::Rtf:
         return readRtf(bytes, document).problem();
-    case TextFormat::Html:
-        document.setHtml(decodePlainText(bytes));
+    case TextFormat::Html: {
+        const QString html = decodePlainText(bytes);
+        if (nestedTooDeep(html)) {
+            const QString note = QStringLiteral("Die Formatierung dieses Textes ist zu tief verschachtelt, um sie "
+                                                "anzuzeigen; er erscheint hier als reiner Text.");
+            document.setPlainText(QStringLiteral("[%1]\n\n%2").arg(note, htmlAsPlainText(html)));
+            setPageLayout(document, page);
+            return note;
+        }
+        document.setHtml(html);
         break;
+    }
     case TextFormat::Plain:
         document.setPlainText(decodePlainText(bytes));
         break;

@@ -1,15 +1,18 @@
 // The table engine over real table files in a temporary program directory.
 
+#include "SmallFilesystem.h"
 #include "TempProgramDir.h"
 #include "data/Session.h"
 #include "data/Table.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <cerrno>
 
 using data::DatabaseError;
 using data::Table;
@@ -155,6 +158,96 @@ private slots:
             });
         }
         QVERIFY2(message.contains(expected), qPrintable(message));
+    }
+
+    // A description that cannot be stored says why in German, SQLite's
+    // words in parentheses, and the file stays as it was.
+    void writeFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("full disk") << "space"
+                                   << QStringList{"Der Datenträger ist voll.", "(database or disk is full)"};
+        QTest::newRow("full inode table") << "inodes" << QStringList{"Der Datenträger ist voll."};
+        QTest::newRow("read-only file system") << "read-only" << QStringList{"schreibgeschützt"};
+        QTest::newRow("another program writes") << "locked"
+                                                << QStringList{"gesperrt", "(database is locked)"};
+    }
+
+    void writeFailureSaysWhy()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, expected);
+        SmallFilesystem fs(512, 64);
+        if (!fs.available())
+            QSKIP("a small file system needs root to be mounted");
+        QVERIFY(QFile::copy(dir->file("ADRE.FFD"), fs.file("ADRE.FFD")));
+        const auto hash = [&] {
+            QFile f(fs.file("ADRE.FFD"));
+            return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
+                                               : QByteArray();
+        };
+        const QByteArray before = hash();
+        data::Session::instance().setAlias("Tourbuch", fs.path());
+        if (fixture == "read-only")
+            QVERIFY(fs.remountReadOnly());
+        sqlite3 *other = nullptr;
+        QString message;
+        {
+            auto t = openTable("ADRE", "AD_ID");
+            if (fixture == "space")
+                fs.fillSpace();
+            else if (fixture == "inodes")
+                fs.fillInodes();
+            else if (fixture == "locked") {
+                QCOMPARE(sqlite3_open(QFile::encodeName(fs.file("ADRE.FFD")).constData(), &other), SQLITE_OK);
+                QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            }
+            t->edit();
+            t->fieldByName("ADRE_MEMO").setAsString(QString(200000, QLatin1Char('x')));
+            message = errorOf([&] { t->post(); });
+            QCOMPARE(t->state(), data::TableState::Browse);
+        }
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        for (const QString &part : expected)
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(message.contains("ADRE"), qPrintable(message));
+        if (fixture == "inodes")
+            QVERIFY2(!message.contains("schreibgeschützt"), qPrintable(message));
+        QCOMPARE(hash(), before);
+        data::Session::instance().setAlias("Tourbuch", dir->path());
+    }
+
+    void germanSqliteMessages_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("systemErrno");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("full") << SQLITE_FULL << 0 << "Der Datenträger ist voll.";
+        QTest::newRow("no inode for the journal") << SQLITE_CANTOPEN << ENOSPC << "Der Datenträger ist voll.";
+        QTest::newRow("write error, disk full") << SQLITE_IOERR_WRITE << ENOSPC << "Der Datenträger ist voll.";
+        QTest::newRow("quota") << SQLITE_IOERR_WRITE << EDQUOT << "Der Datenträger ist voll.";
+        QTest::newRow("denied") << SQLITE_CANTOPEN << EACCES << "schreibgeschützt";
+        QTest::newRow("read-only file system") << SQLITE_IOERR_WRITE << EROFS << "schreibgeschützt";
+        QTest::newRow("locked") << SQLITE_BUSY << 0 << "gesperrt";
+        QTest::newRow("locked in the process") << SQLITE_LOCKED << 0 << "gesperrt";
+        QTest::newRow("disk I/O") << SQLITE_IOERR_READ << EIO << "Ein-/Ausgabefehler";
+        QTest::newRow("damaged") << SQLITE_CORRUPT_INDEX << 0 << "beschädigt";
+        QTest::newRow("journal to roll back") << SQLITE_READONLY_ROLLBACK << 0
+                                              << "unterbrochener Schreibvorgang muss zurückgenommen werden";
+        QTest::newRow("memory") << SQLITE_NOMEM << 0 << "Arbeitsspeicher";
+    }
+
+    void germanSqliteMessages()
+    {
+        QFETCH(int, code);
+        QFETCH(int, systemErrno);
+        QFETCH(QString, expected);
+        const QString text = data::sqliteFailureText(code, systemErrno);
+        QVERIFY2(text.contains(expected), qPrintable(text));
     }
 
     void emptyViewReadsZeroAndEmpty()

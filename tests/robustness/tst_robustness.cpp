@@ -4,12 +4,14 @@
 // files unchanged. Under a sanitizer build the same rows run the sanitized
 // programs; a report on standard error fails the row.
 
+#include "SmallFilesystem.h"
 #include "data/DirectoryLock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -31,7 +33,20 @@ int watchMilliseconds()
     return ok && ms > 0 ? ms : 2500;
 }
 
+// Processor time a process has used, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name in parentheses; utime and stime are 14 and 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
 struct Run {
+    bool busy = false;       // still computing at the end of the watch: hung
     bool finished = false;   // ended on its own within the watch time
     bool crashed = false;
     int exitCode = -1;
@@ -60,6 +75,10 @@ Run runProcess(const QString &program, const QStringList &arguments, const QStri
         return run;
     run.finished = process.waitForFinished(watchMs);
     if (!run.finished) {
+        // A program waiting for the user uses no processor time.
+        const qint64 before = cpuTicks(process.processId());
+        QTest::qWait(1000);
+        run.busy = cpuTicks(process.processId()) - before > sysconf(_SC_CLK_TCK) / 2;
         process.kill();
         process.waitForFinished(10000);
     }
@@ -87,7 +106,7 @@ QMap<QString, QByteArray> tableHashes(const QString &dir)
     return hashes;
 }
 
-[[maybe_unused]] bool sql(const QString &dir, const QString &table, const QStringList &statements)
+bool sql(const QString &dir, const QString &table, const QStringList &statements)
 {
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
@@ -102,7 +121,7 @@ QMap<QString, QByteArray> tableHashes(const QString &dir)
 }
 
 // Page numbers of an index's or table's b-tree pages of one kind.
-[[maybe_unused]] QList<int> pagesOf(const QString &dir, const QString &table, const QString &name, const QString &pageType)
+QList<int> pagesOf(const QString &dir, const QString &table, const QString &name, const QString &pageType)
 {
     QList<int> pages;
     sqlite3 *db = nullptr;
@@ -122,11 +141,136 @@ QMap<QString, QByteArray> tableHashes(const QString &dir)
 }
 
 // Overwrites bytes of a file at an offset.
-[[maybe_unused]] bool patch(const QString &path, qint64 offset, const QByteArray &bytes)
+bool patch(const QString &path, qint64 offset, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
 }
+
+// Every row of every table as text, blobs as hashes: what a rollback must
+// bring back.
+QString dump(const QString &dir)
+{
+    QString text;
+    for (const QString &table : tableNames) {
+        sqlite3 *db = nullptr;
+        const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            continue;
+        }
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table).toUtf8().constData(), -1,
+                           &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            text += table;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                       sqlite3_column_bytes(stmt, c));
+                text += QLatin1Char('|') + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+            }
+            text += QLatin1Char('\n');
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    return text;
+}
+
+// The state a write interrupted half-way leaves: ADRE.FFD partly written and
+// its journal beside it. `from` stays as it was.
+bool leaveInterruptedWrite(const QString &from, const QString &to)
+{
+    for (const QString &table : tableNames)
+        if (table != QLatin1String("ADRE")
+            && !QFile::copy(QDir(from).filePath(table + QStringLiteral(".FFD")), QDir(to).filePath(table + QStringLiteral(".FFD"))))
+            return false;
+    sqlite3 *db = nullptr;
+    const QString path = QDir(from).filePath(QStringLiteral("ADRE.FFD"));
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A small cache spills changed pages into the file before the commit.
+    bool ok = sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE ADRE SET ADRE_NAME = ADRE_NAME || 'x', "
+                               "ADRE_MEMO = ADRE_MEMO || ADRE_MEMO",
+                           nullptr, nullptr, nullptr)
+              == SQLITE_OK;
+    ok = ok && QFileInfo(path + QStringLiteral("-journal")).size() > 0
+         && QFile::copy(path, QDir(to).filePath(QStringLiteral("ADRE.FFD")))
+         && QFile::copy(path + QStringLiteral("-journal"), QDir(to).filePath(QStringLiteral("ADRE.FFD-journal")));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ok;
+}
+
+// The lock file of a program that died: its process no longer runs.
+bool leftOverLock(const QString &dir)
+{
+    QFile file(QDir(dir).filePath(data::DirectoryLock::fileName()));
+    return file.open(QIODevice::WriteOnly)
+           && file.write("2147483000\nTourbuch\n" + QSysInfo::machineHostName().toUtf8() + "\n") > 0;
+}
+
+// Damage of a table file as two changed bytes or stale pages.
+enum class Damage { IndexKey, IndexCellCount, StaleSelectionIndex };
+
+bool damage(const QString &dir, Damage kind)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("ADRE.FFD"));
+    constexpr int pageSize = 4096;
+    switch (kind) {
+    case Damage::IndexKey:
+    case Damage::IndexCellCount: {
+        const QList<int> pages = pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_ID"), QStringLiteral("leaf"));
+        if (pages.isEmpty())
+            return false;
+        const qint64 page = qint64(pages.first() - 1) * pageSize;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray header = file.read(page + 12).mid(int(page));
+        file.close();
+        const int cells = (uchar(header[3]) << 8) | uchar(header[4]);
+        if (kind == Damage::IndexCellCount) {
+            const int fewer = cells - 100;
+            QByteArray count;
+            count.append(char(fewer >> 8)).append(char(fewer & 0xff));
+            return patch(path, page + 3, count);
+        }
+        // The key of the first cell: the address is no longer where its ID says.
+        QFile again(path);
+        again.open(QIODevice::ReadOnly);
+        again.seek(page + 8);
+        const QByteArray pointer = again.read(2);
+        const int cell = (uchar(pointer[0]) << 8) | uchar(pointer[1]);
+        return patch(path, page + cell + 2, QByteArray("\x09\x09", 2));
+    }
+    case Damage::StaleSelectionIndex: {
+        // The index pages of before a change, the table pages of after it:
+        // what a copy taken without its journal after a crash holds.
+        const QList<int> pages = pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("leaf"))
+                                 + pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("internal"));
+        QFile file(path);
+        if (pages.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray old = file.readAll();
+        file.close();
+        if (!sql(dir, QStringLiteral("ADRE"), {QStringLiteral("UPDATE ADRE SET ADRE_SEL = 1 - ADRE_SEL WHERE ADRE_ID < 100")}))
+            return false;
+        if (pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("leaf"))
+                + pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("internal"))
+            != pages)
+            return false;
+        for (int page : pages)
+            if (!patch(path, qint64(page - 1) * pageSize, old.mid(qsizetype(page - 1) * pageSize, pageSize)))
+                return false;
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Damage)
+namespace {
 
 // A program directory: the demo database, the help file and the program
 // itself (linked, so that it takes this directory as its own).
@@ -163,6 +307,10 @@ class TestRobustness : public QObject {
 private slots:
     void initTestCase();
     void toolWhileProgramRuns();
+    void checkFindsDamage_data();
+    void checkFindsDamage();
+    void interruptedWrite_data();
+    void interruptedWrite();
     void programStart_data();
     void programStart();
 };
@@ -189,6 +337,81 @@ void TestRobustness::toolWhileProgramRuns()
     QCOMPARE(tableHashes(dir.path()), before);
 }
 
+void TestRobustness::checkFindsDamage_data()
+{
+    QTest::addColumn<Damage>("kind");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("index key changed") << Damage::IndexKey << "missing from index AD_ID";
+    QTest::newRow("index cell count changed") << Damage::IndexCellCount << "ADRE.FFD ist beschädigt";
+    QTest::newRow("stale selection index") << Damage::StaleSelectionIndex << "AD_SEL";
+}
+
+// "check" says "beschädigt" before anything else, and changes nothing.
+void TestRobustness::checkFindsDamage()
+{
+    QFETCH(Damage, kind);
+    QFETCH(QString, finding);
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    QVERIFY(damage(dir.path(), kind));
+    const auto before = tableHashes(dir.path());
+    const Run run = runTool({QStringLiteral("check"), dir.path()});
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(QStringLiteral("Fehler: ADRE.FFD ist beschädigt: ")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(finding), qPrintable(run.out));
+    QVERIFY2(!run.out.contains(QStringLiteral("ADRE_ID")), qPrintable(run.out));   // no blame on the data
+    QCOMPARE(tableHashes(dir.path()), before);
+}
+
+void TestRobustness::interruptedWrite_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("writable directory") << false;
+    QTest::newRow("read-only file system") << true;
+}
+
+// A journal left by an interrupted write: check rolls it back and says so
+// where it may write; where it may not, check and the program say what is
+// needed, and nothing changes.
+void TestRobustness::interruptedWrite()
+{
+    QFETCH(bool, readOnly);
+    ProgramDir original;
+    QVERIFY(original.ok());
+    const QString expected = dump(original.path());
+    SmallFilesystem fs(65536, 256);
+    if (!fs.available())
+        QSKIP("a small file system needs root to be mounted");
+    QVERIFY(leaveInterruptedWrite(original.path(), fs.path()));
+    QVERIFY(QFile::copy(original.file(QStringLiteral("Tourbuch")), fs.file(QStringLiteral("Tourbuch"))));
+    QFile::setPermissions(fs.file(QStringLiteral("Tourbuch")), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    if (readOnly)
+        QVERIFY(fs.remountReadOnly());
+    const auto before = tableHashes(fs.path());
+    const Run run = runTool({QStringLiteral("check"), fs.path()});
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    if (!readOnly) {
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("ADRE.FFD: ein unterbrochener Schreibvorgang wurde zurückgenommen.")),
+                 qPrintable(run.out));
+        QVERIFY(!QFile::exists(fs.file(QStringLiteral("ADRE.FFD-journal"))));
+        QCOMPARE(dump(fs.path()), expected);
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("Ein unterbrochener Schreibvorgang muss zurückgenommen werden; dazu "
+                                             "braucht tourbuch-db Schreibrechte für ADRE.FFD")),
+             qPrintable(run.out));
+    const Run program = runProcess(fs.file(QStringLiteral("Tourbuch")), {}, QDir::tempPath(), watchMilliseconds());
+    QVERIFY2(sanitizerReport(program.err).isEmpty(), qPrintable(program.err));
+    QVERIFY2(program.finished && !program.crashed && program.exitCode == 1, qPrintable(program.err));
+    QVERIFY2(program.err.contains(QStringLiteral("ein unterbrochener Schreibvorgang muss zurückgenommen werden; "
+                                                 "dazu braucht das Programm Schreibrechte")),
+             qPrintable(program.err));
+    QCOMPARE(tableHashes(fs.path()), before);
+}
+
 // Prepares a program directory; may hold something (a lock) for the run.
 using Preparation = std::function<std::shared_ptr<void>(ProgramDir &)>;
 Q_DECLARE_METATYPE(Preparation)
@@ -205,6 +428,30 @@ void TestRobustness::programStart_data()
                return lock->tryLock() == data::DirectoryLock::State::Locked ? lock : nullptr;
            })
         << true << QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
+    QTest::newRow("description nested 3000 tables deep")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               const QString html = QStringLiteral("<html><body>")
+                                    + QStringLiteral("<table><tr><td>").repeated(3000) + QStringLiteral("Kern")
+                                    + QStringLiteral("</td></tr></table>").repeated(3000);
+               return sql(dir.path(), QStringLiteral("ADRE"),
+                          {QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_ID = 0").arg(html)})
+                          ? std::make_shared<int>(0)
+                          : nullptr;
+           })
+        << false << QString();
+    QTest::newRow("damaged index after an unclean end")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               return damage(dir.path(), Damage::IndexKey) && leftOverLock(dir.path()) ? std::make_shared<int>(0)
+                                                                                         : nullptr;
+           })
+        << true << QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt");
+    QTest::newRow("address table without ADRE_NAME")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               return sql(dir.path(), QStringLiteral("ADRE"), {QStringLiteral("ALTER TABLE ADRE DROP COLUMN ADRE_NAME")})
+                          ? std::make_shared<int>(0)
+                          : nullptr;
+           })
+        << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }
@@ -223,6 +470,7 @@ void TestRobustness::programStart()
     const Run run = dir.start();
     QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
     QVERIFY2(!run.crashed, qPrintable(run.err));
+    QVERIFY2(!run.busy, "the program is still busy after its start");
     QVERIFY2(run.finished == refused, qPrintable(run.err));
     if (refused)
         QCOMPARE(run.exitCode, 1);

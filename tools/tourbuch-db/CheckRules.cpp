@@ -41,16 +41,50 @@ struct OpenTable {
     bool usable = false;   // the table and every column exist
 };
 
-std::unique_ptr<data::Connection> openReadOnly(const QString &path)
+// Opens a table file for reading. A journal left by an interrupted write
+// must be rolled back before the file can be read: the file is then opened
+// for writing when it may be, and the rollback reported.
+std::unique_ptr<data::Connection> openForCheck(const QString &path, const QString &file, CheckReport &report)
 {
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    const bool interrupted = journal.exists() && journal.size() > 0;
+    const QFileInfo info(path);
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   interrupted && writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     auto connection = std::make_unique<data::Connection>(db, path);
     if (rc != SQLITE_OK)
-        throw data::DatabaseError(data::sqliteMessage(db));
-    Statement probe(*connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    probe.step();
+        throw data::DatabaseError(data::sqliteFailure(db));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_stmt *probe = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK
+        || sqlite3_step(probe) != SQLITE_ROW) {
+        sqlite3_finalize(probe);
+        if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+            throw data::DatabaseError(QStringLiteral("Ein unterbrochener Schreibvorgang muss zurückgenommen werden; "
+                                                     "dazu braucht tourbuch-db Schreibrechte für %1 und sein "
+                                                     "Verzeichnis. (%2)")
+                                          .arg(file, data::sqliteMessage(db)));
+        throw data::DatabaseError(data::sqliteFailure(db));
+    }
+    sqlite3_finalize(probe);
+    if (interrupted && !(QFileInfo::exists(journal.filePath()) && QFileInfo(journal.filePath()).size() > 0))
+        report.hint(QStringLiteral("Schreibvorgang zurückgenommen"),
+                    QStringLiteral("%1: ein unterbrochener Schreibvorgang wurde zurückgenommen.").arg(file));
     return connection;
+}
+
+// SQLite's own check of the whole file, indexes against their tables.
+bool checkDamage(data::Connection &connection, const QString &file, CheckReport &report)
+{
+    const QStringList findings = data::findDamage(connection.handle(), true, 100);
+    for (QString finding : findings) {
+        finding.remove(QStringLiteral("*** in database main ***\n"));
+        report.error(QStringLiteral("Datei beschädigt"),
+                     QStringLiteral("%1 ist beschädigt: %2").arg(file, finding.simplified()));
+    }
+    return findings.isEmpty();
 }
 
 bool checkColumns(data::Connection &connection, const data::TableDef &def, const QString &file, CheckReport &report)
@@ -364,7 +398,24 @@ void CheckReport::finish()
 
 void checkDatabase(const QDir &directory, CheckReport &report)
 {
+    // Damage first: nothing read from a damaged file can be trusted.
     std::map<QString, OpenTable> tables;
+    std::map<QString, bool> sound;
+    for (const data::TableDef &def : data::addressDatabase()) {
+        const QString file = def.name + QLatin1String(data::tableFileExtension);
+        const QString path = directory.filePath(file);
+        OpenTable &table = tables[def.name];
+        if (!QFileInfo(path).isFile())
+            continue;
+        try {
+            table.connection = openForCheck(path, file, report);
+        } catch (const data::DatabaseError &e) {
+            report.error(QStringLiteral("Datei ungültig"),
+                         QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, e.message()));
+            continue;
+        }
+        sound[def.name] = checkDamage(*table.connection, file, report);
+    }
     for (const data::TableDef &def : data::addressDatabase()) {
         const QString file = def.name + QLatin1String(data::tableFileExtension);
         const QString path = directory.filePath(file);
@@ -373,13 +424,8 @@ void checkDatabase(const QDir &directory, CheckReport &report)
             report.error(QStringLiteral("Datei fehlt"), QStringLiteral("Die Tabellendatei %1 fehlt.").arg(file));
             continue;
         }
-        try {
-            table.connection = openReadOnly(path);
-        } catch (const data::DatabaseError &e) {
-            report.error(QStringLiteral("Datei ungültig"),
-                         QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, e.message()));
+        if (!table.connection || !sound[def.name])
             continue;
-        }
         table.usable = checkColumns(*table.connection, def, file, report);
         if (table.usable)
             checkIndexes(*table.connection, def, file, report);

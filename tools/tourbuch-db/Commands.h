@@ -47,7 +47,9 @@ inline constexpr Command commands[] = {
      "                 gleicher Startwert, gleiche Daten",
      &runDemo},
     {"check", "VERZEICHNIS",
-     "Prüft die Datenbank in VERZEICHNIS: Tabellendateien, Spalten und Indizes sowie\n"
+     "Prüft die Datenbank in VERZEICHNIS: zuerst jede Tabellendatei mit SQLites eigener\n"
+     "Prüfung (integrity_check; eine beschädigte Datei wird als \"beschädigt\" gemeldet,\n"
+     "ein unterbrochener Schreibvorgang zurückgenommen), dann Spalten und Indizes sowie\n"
      "die Regeln der Adresstabelle (ADRE_ID lückenlos 0 bis N-1, Namen in ID-Folge\n"
      "alphabetisch, ADRE_REF eindeutig und nicht 0) und die Verknüpfungstabellen.\n"
      "Jeder Fehler steht auf einer eigenen Zeile. Verweise von STUD_ID, BAND_ID,\n"

@@ -24,7 +24,7 @@ void Statement::fail(const QString &what) const
 {
     throw data::DatabaseError(QStringLiteral("Fehler in der Tabellendatei \"%1\" bei \"%2\": %3")
                                   .arg(QDir::toNativeSeparators(m_connection.filePath()), what,
-                                       data::sqliteMessage(m_connection.handle())));
+                                       data::sqliteFailure(m_connection.handle())));
 }
 
 void Statement::bindNull(int parameter)

@@ -1,0 +1,192 @@
+// The main window over table files that fail: a filter switch that cannot
+// read its view, tables that lack what the window needs. Each failure is
+// shown in the error box and leaves the window telling the truth.
+
+#include "TempProgramDir.h"
+#include "app/Application.h"
+#include "app/Globals.h"
+#include "controls/DbGrid.h"
+#include "controls/Lamp.h"
+#include "controls/Modal.h"
+#include "data/DatabaseError.h"
+#include "mainwin/TourbuchMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+void fillAddresses(const TempProgramDir &dir, int count)
+{
+    QStringList sql;
+    for (int i = 0; i < count; ++i)
+        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID) "
+                              "VALUES (%1, %2, 'Adresse %3', %4, 0, 0, 0)")
+                   .arg(i)
+                   .arg(1000 + i)
+                   .arg(i, 5, 10, QLatin1Char('0'))
+                   .arg(i % 3 == 0 ? 1 : 0);
+    dir.exec("ADRE", sql);
+}
+
+QList<int> pagesOf(const QString &path, const char *name)
+{
+    QList<int> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY pageno", -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        pages << sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return pages;
+}
+
+// Makes b-tree pages of an index unreadable: their page type byte.
+bool damagePages(const QString &path, const QList<int> &pages)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (int page : pages)
+        if (!file.seek(qint64(page - 1) * 4096) || file.write(QByteArray(1, '\x01')) != 1)
+            return false;
+    return true;
+}
+
+QStringList shownErrors()
+{
+    QCoreApplication::processEvents();   // errors handed on from a scope's end
+    QStringList errors;
+    for (const auto &shown : controls::Modal::takeShown())
+        if (shown.kind == controls::Modal::Shown::Error)
+            errors << shown.text;
+    return errors;
+}
+
+} // namespace
+
+class TestMainWindowFailures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Globals::ResetProgramState();
+        controls::Modal::setTestMode(true);
+    }
+
+    void failedFilterSwitch_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("AD_SEL root page damaged") << "root" << "Die Tabelle \"ADRE\" ist beschädigt";
+        QTest::newRow("later AD_SEL pages damaged") << "leaves" << "Die Tabelle \"ADRE\" ist beschädigt";
+    }
+
+    // A switch that fails shows its error and puts back what it changed:
+    // "Aus" down, red lamp, menu check on "Filter aus", the count of all,
+    // the whole list.
+    void failedFilterSwitch()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, message);
+        constexpr int total = 3000;
+        TempProgramDir dir;
+        dir.createAllTables();
+        fillAddresses(dir, total);
+        const QString adre = dir.file("ADRE.FFD");
+        const QList<int> pages = pagesOf(adre, "AD_SEL");
+        QVERIFY(pages.size() > 2);
+        QVERIFY(damagePages(adre, fixture == "root" ? pages.mid(0, 1) : pages.mid(2)));
+        Globals::ProgramDir = dir.path();
+        TfrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(shownErrors(), QStringList());
+        QCOMPARE(window.gridAdre()->gridModel()->rowCount(), total);
+        window.gridAdre()->setFocus();
+        QTest::keyClick(window.gridAdre(), Qt::Key_Down);
+        const int current = window.tblAdre().fieldByName("ADRE_ID").asInteger();
+
+        QTest::mouseClick(window.pbFilterOn(), Qt::LeftButton);
+        const QStringList errors = shownErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
+        QVERIFY(window.pbFilterOff()->isChecked());
+        QVERIFY(!window.pbFilterOn()->isChecked());
+        QVERIFY(window.mnpFilterOff()->isChecked());
+        QVERIFY(!window.imgFilterOff()->isHidden());
+        QVERIFY(window.imgFilterOn()->isHidden());
+        QCOMPARE(window.lblAnzahl()->text(), QStringLiteral("Alle %1").arg(total));
+        QCOMPARE(window.gridAdre()->gridModel()->rowCount(), total);
+        QCOMPARE(window.tblAdre().indexName(), QStringLiteral("AD_ID"));
+        QCOMPARE(window.tblAdre().fieldByName("ADRE_ID").asInteger(), current);
+
+        // The menu item's shortcut fails the same way and leaves the same state.
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(shownErrors().size(), 1);
+        QVERIFY(window.mnpFilterOff()->isChecked());
+        QVERIFY(window.pbFilterOff()->isChecked());
+    }
+
+    void tableLacksWhatTheWindowNeeds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no ADRE_NAME") << "ALTER TABLE ADRE DROP COLUMN ADRE_NAME"
+                                      << "das Feld \"ADRE_NAME\" fehlt";
+        QTest::newRow("no ADRE_MEMO") << "ALTER TABLE ADRE DROP COLUMN ADRE_MEMO"
+                                      << "das Feld \"ADRE_MEMO\" fehlt";
+        QTest::newRow("no ADRE_REF") << "ALTER TABLE ADRE DROP COLUMN ADRE_REF" << "das Feld \"ADRE_REF\" fehlt";
+        QTest::newRow("no AD_SEL") << "DROP INDEX AD_SEL" << "der Index \"AD_SEL\" (ADRE_SEL, ADRE_ID) fehlt";
+    }
+
+    // The window refuses to open over a table without a field or index it
+    // needs, naming it, instead of failing while painting or dropping what
+    // the user types; nothing is written.
+    void tableLacksWhatTheWindowNeeds()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        TempProgramDir dir;
+        dir.createAllTables();
+        fillAddresses(dir, 20);
+        dir.exec("ADRE", {change});
+        Globals::ProgramDir = dir.path();
+        QFile file(dir.file("ADRE.FFD"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QString error;
+        try {
+            TfrmMain window;
+            window.show();
+        } catch (const data::DatabaseError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Die Tabelle \"ADRE\" kann nicht geöffnet werden: ")), qPrintable(error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TourbuchApplication app(argc, argv);
+    TestMainWindowFailures test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwin_failures.moc"
