@@ -12,8 +12,9 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+# Run as a make of its own, so make does not announce every directory.
 build: configure
-	@cmake --build $(BUILD) -j$(JOBS)
+	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build $(BUILD) -j$(JOBS)
 
 # Only the program and what makes its demo database; short progress lines.
 run: deps
