@@ -578,7 +578,7 @@ void TestRtf::writtenForOtherReaders_data()
     QTest::addColumn<QByteArrayList>("bytes"); // parts the RTF must contain
     QTest::addColumn<QStringList>("office");   // formats LibreOffice must have read (its XML)
 
-    // Runs of text in their formats; "\\n" starts a new paragraph.
+    // Runs of text in their formats; a run "\n" starts a new paragraph.
     const auto runs = [](std::initializer_list<std::pair<QString, QTextCharFormat>> list) {
         const std::vector<std::pair<QString, QTextCharFormat>> parts(list);
         return DocumentBuilder([parts](QTextDocument &doc) {
