@@ -1,4 +1,5 @@
 #include "DbImage.h"
+#include "Picture.h"
 
 #include "data/Table.h"
 
@@ -85,7 +86,8 @@ QImage DbImage::readPicture(const QByteArray &bytes, QSize largest, QSize *fullS
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     const QSize full = reader.size();
-    if (!full.isValid() || full.isEmpty())
+    // Beyond the size check accepts, a picture counts as damaged, as check says.
+    if (!full.isValid() || full.isEmpty() || full.width() > MaxPictureSide || full.height() > MaxPictureSide)
         return QImage();
     // Only the centre can ever be seen; a reader that can clip decodes no more.
     const QSize part = full.boundedTo(largest);

@@ -7,10 +7,13 @@
 #include "SmallFilesystem.h"
 #include "data/DirectoryLock.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +214,7 @@ bool leftOverLock(const QString &dir)
 
 // Damage of a table file as two changed bytes or stale pages.
 enum class Damage { IndexKey, IndexCellCount, StaleSelectionIndex };
+enum class BadPicture { TruncatedPng, HugePng, HugeJpeg, Garbage };
 
 bool damage(const QString &dir, Damage kind)
 {
@@ -270,7 +274,58 @@ bool damage(const QString &dir, Damage kind)
 
 } // namespace
 Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(BadPicture)
 namespace {
+
+// CRC-32 of PNG chunks.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xff));
+    return out;
+}
+
+QByteArray badPicture(BadPicture kind)
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * x + y) % 256, (x ^ y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, kind == BadPicture::HugeJpeg ? "JPG" : "PNG");
+    switch (kind) {
+    case BadPicture::TruncatedPng:
+        return bytes.left(bytes.size() * 2 / 3);
+    case BadPicture::HugePng: {
+        // IHDR: length, type, width, height, ... and its CRC, made right.
+        QByteArray ihdr = bytes.mid(12, 17);
+        ihdr.replace(4, 8, bigEndian(60000) + bigEndian(60000));
+        return bytes.left(12) + ihdr + bigEndian(crc32(ihdr)) + bytes.mid(33);
+    }
+    case BadPicture::HugeJpeg: {
+        const qsizetype sof = bytes.indexOf("\xff\xc0");
+        bytes.replace(sof + 5, 4, QByteArray("\xea\x60\xea\x60", 4));
+        return bytes;
+    }
+    case BadPicture::Garbage:
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(500, 'x');
+    }
+    return bytes;
+}
 
 // A program directory: the demo database, the help file and the program
 // itself (linked, so that it takes this directory as its own).
@@ -306,6 +361,8 @@ class TestRobustness : public QObject {
 
 private slots:
     void initTestCase();
+    void checkDecodesPictures_data();
+    void checkDecodesPictures();
     void toolWhileProgramRuns();
     void checkFindsDamage_data();
     void checkFindsDamage();
@@ -334,6 +391,38 @@ void TestRobustness::toolWhileProgramRuns()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(data::DirectoryLock::inUseMessage()), qPrintable(run.err));
     QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QCOMPARE(tableHashes(dir.path()), before);
+}
+
+void TestRobustness::checkDecodesPictures_data()
+{
+    QTest::addColumn<BadPicture>("kind");
+    QTest::addColumn<QString>("finding");
+    QTest::newRow("truncated PNG") << BadPicture::TruncatedPng << "beschädigt";
+    QTest::newRow("PNG claiming 60000 x 60000") << BadPicture::HugePng << "mit 60000 × 60000 Bildpunkten zu groß";
+    QTest::newRow("JPEG claiming 60000 x 60000") << BadPicture::HugeJpeg << "mit 60000 × 60000 Bildpunkten zu groß";
+    QTest::newRow("PNG signature, then garbage") << BadPicture::Garbage << "das Bild in STUD_BILD1 ist";
+}
+
+// "check" decodes every picture within the size limit and names the record
+// of one the picture window could not show.
+void TestRobustness::checkDecodesPictures()
+{
+    QFETCH(BadPicture, kind);
+    QFETCH(QString, finding);
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    QVERIFY(sql(dir.path(), QStringLiteral("STUD"),
+                {QStringLiteral("UPDATE STUD SET STUD_BILD1 = X'%1' WHERE STUD_ID = (SELECT min(STUD_ID) FROM STUD)")
+                     .arg(QString::fromLatin1(badPicture(kind).toHex()))}));
+    const auto before = tableHashes(dir.path());
+    const Run run = runTool({QStringLiteral("check"), dir.path()});
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("^Fehler: STUD \\d+: das Bild in STUD_BILD1 ist "),
+                                                 QRegularExpression::MultilineOption)),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(finding), qPrintable(run.out));
     QCOMPARE(tableHashes(dir.path()), before);
 }
 

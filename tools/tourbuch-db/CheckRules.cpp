@@ -5,6 +5,7 @@
 #include "Console.h"
 #include "Statement.h"
 
+#include "controls/Picture.h"
 #include "data/DatabaseError.h"
 #include "data/NameOrder.h"
 #include "data/Schema.h"
@@ -351,14 +352,25 @@ void checkRelated(const std::vector<Address> &addresses, qint64 Address::*field,
                             .arg(table));
 }
 
+// Each picture is decoded as the picture window decodes it; one it would
+// show as missing is reported with its record.
 void checkPictures(data::Connection &connection, const QString &table, CheckReport &report)
 {
     Statement select(connection, QStringLiteral("SELECT %1_ID, %1_BILD1 FROM %1 WHERE %1_BILD1 IS NOT NULL").arg(table));
     while (select.step()) {
         const QByteArray bytes = select.blob(1);
-        if (!bytes.startsWith("\x89PNG\r\n\x1a\n") && !bytes.startsWith("\xff\xd8\xff"))
+        if (!bytes.startsWith("\x89PNG\r\n\x1a\n") && !bytes.startsWith("\xff\xd8\xff")) {
             report.hint(table + QStringLiteral("_BILD1"),
                         QStringLiteral("%1 %2: %1_BILD1 ist weder PNG noch JPEG.").arg(table).arg(select.integer(0)));
+            continue;
+        }
+        QString problem;
+        if (controls::decodePicture(bytes, &problem).isNull())
+            report.error(table + QStringLiteral("_BILD1 unlesbar"),
+                         QStringLiteral("%1 %2: das Bild in %1_BILD1 ist %3; das Bildfenster zeigt es nicht.")
+                             .arg(table)
+                             .arg(select.integer(0))
+                             .arg(problem));
     }
 }
 
