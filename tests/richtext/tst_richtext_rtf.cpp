@@ -485,6 +485,16 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::newRow("list with a hanging indent (Word)")
         << word + "{\\listtext\\pard\\plain\\f1\\fs20 \\'b7\\tab}\\pard\\fi-360\\li720\\f0\\fs20 Punkt\\par}"
         << QStringLiteral("\u00b7\tPunkt") << QStringList{"Punkt=li=720 ri=0 fi=-360 sb=0 sa=0 tabs= lh"};
+    QTest::newRow("pandoc: paragraphs in groups, list, quotes, superscript")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}{\\f1 \\fmodern Courier;}}\n"
+                      "{\\colortbl;\\red255\\green0\\blue0;}\n\\widowctrl\\hyphauto\n"
+                      "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Er sagte \\u8222\"Hallo\\u8220\" zu m{\\super 2} "
+                      "und {\\f1 code}.\\par}\n"
+                      "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab Erster Punkt\\par}\n"
+                      "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 2.\\tx360\\tab Zweiter Punkt\\sa180\\par}\n}\n")
+        << QStringLiteral("Er sagte \u201eHallo\u201c zu m2 und code.\n\u2022\tErster Punkt\n2.\tZweiter Punkt")
+        << QStringList{"Er sagte=font=Helvetica", "Er sagte=sa=180", "2 und=v=1", "code=font=Courier",
+                       "Erster=li=360 ri=0 fi=-360 sb=0 sa=0 tabs= lh", "Zweiter=sa=180"};
     QTest::newRow("raised and lowered text from HTML (LibreOffice)")
         << lo + "\\pard\\plain m{\\up9\\fs19 2} und H{\\dn9\\fs19 2}O {\\up0 gerade}\\par}" << QStringLiteral("m2 und H2O gerade")
         << QStringList{"m=v=0", "2 und=v=1", "2O=v=2", "gerade=v=0"};
