@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Globals {
 
 QString ProgramDir;
@@ -78,7 +80,7 @@ void setOuterHeight(QWidget *w, int height)
 
 void LoadSettings()
 {
-    const IniFile ini(SettingsFileName());
+    const IniBatch ini(SettingsFileName());
     NotesOnTop = ini.readBool(SectionNotes, OnTopKey, true);
     TextOnTop = ini.readBool(SectionTexts, OnTopKey, true);
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
@@ -97,7 +99,8 @@ void LoadSettings()
 
 void SaveSettings()
 {
-    IniFile ini(SettingsFileName());
+    // All or nothing: the file is written once, when every value is set.
+    IniBatch ini(SettingsFileName());
     ini.writeBool(SectionNotes, OnTopKey, NotesOnTop);
     ini.writeBool(SectionTexts, OnTopKey, TextOnTop);
     ini.writeBool(SectionPictures, OnTopKey, PictureOnTop);
@@ -112,6 +115,7 @@ void SaveSettings()
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand rechts"), MarginRight);
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand oben"), MarginTop);
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand unten"), MarginBottom);
+    ini.commit();
 }
 
 bool IsSizeable(const QWidget *window)
@@ -122,14 +126,20 @@ bool IsSizeable(const QWidget *window)
 void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop,
                          int defaultWidth, int defaultHeight)
 {
-    const IniFile ini(SettingsFileName());
+    const IniBatch ini(SettingsFileName());
+    // Any integer may stand in the file; far beyond every screen a value
+    // means nothing more, and adding frame sizes to it must not overflow.
+    constexpr int Far = 1 << 20;
+    const auto read = [&](const QString &key, int defaultValue) {
+        return std::clamp(ini.readInteger(section, key, defaultValue), -Far, Far);
+    };
     // 1, 2: position.
-    setOuterLeft(window, ini.readInteger(section, KeyLeft, defaultLeft));
-    setOuterTop(window, ini.readInteger(section, KeyTop, defaultTop));
+    setOuterLeft(window, read(KeyLeft, defaultLeft));
+    setOuterTop(window, read(KeyTop, defaultTop));
     // 3: size, only for a sizeable window.
     if (IsSizeable(window)) {
-        setOuterWidth(window, ini.readInteger(section, KeyWidth, defaultWidth));
-        setOuterHeight(window, ini.readInteger(section, KeyHeight, defaultHeight));
+        setOuterWidth(window, read(KeyWidth, defaultWidth));
+        setOuterHeight(window, read(KeyHeight, defaultHeight));
     }
 
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -148,11 +158,17 @@ void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLef
         setOuterLeft(window, screenWidth - frame.width());
     if (window->frameGeometry().y() + frame.height() > screenHeight)
         setOuterTop(window, screenHeight - frame.height());
+    // A window lying wholly left of or above the screen could never be
+    // reached again: it comes back to the edge.
+    if (window->frameGeometry().x() + frame.width() <= 0)
+        setOuterLeft(window, 0);
+    if (window->frameGeometry().y() + frame.height() <= 0)
+        setOuterTop(window, 0);
 }
 
 void SaveWindowPlacement(const QString &section, QWidget *window)
 {
-    IniFile ini(SettingsFileName());
+    IniBatch ini(SettingsFileName());
     const QRect frame = window->frameGeometry();
     ini.writeInteger(section, KeyLeft, frame.x());
     ini.writeInteger(section, KeyTop, frame.y());
@@ -160,6 +176,7 @@ void SaveWindowPlacement(const QString &section, QWidget *window)
         ini.writeInteger(section, KeyWidth, frame.width());
         ini.writeInteger(section, KeyHeight, frame.height());
     }
+    ini.commit();
 }
 
 int ReadSettingInt(const QString &section, const QString &key, int defaultValue)

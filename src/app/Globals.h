@@ -37,7 +37,8 @@ void ResetProgramState();
 QString SettingsFileName();
 
 void LoadSettings();
-// Throws SettingsWriteError on the first value that cannot be written.
+// Writes the file once; throws SettingsWriteError when it cannot, and the
+// old file stays as it was.
 void SaveSettings();
 
 // Whether the window's border is sizeable: its size is not fixed

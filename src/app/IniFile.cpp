@@ -47,37 +47,56 @@ struct Line {
     QByteArray terminator; // "\r\n", "\n" or empty (last line without end)
     Kind kind = Other;
     QString name; // section name or key, trimmed
-    QString value; // key lines: the value, trimmed
+    qsizetype valueStart = 0; // key lines: where the value begins in content
+    // The value, trimmed; decoded only when it is read.
+    QString value() const { return trimBlanks(cp1252::decode(content.mid(valueStart))); }
 };
 
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Blanks and the characters that give a line its meaning ("[", "]", ";",
+// "=") are ASCII, which Windows-1252 keeps as they are: a line is read on
+// its bytes, and only the names are decoded.
 Line classify(const QByteArray &content, const QByteArray &terminator)
 {
     Line line;
     line.content = content;
     line.terminator = terminator;
-    const QString text = trimBlanks(cp1252::decode(content));
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'), 1);
+    qsizetype begin = 0;
+    while (begin < content.size() && isBlankByte(content[begin]))
+        ++begin;
+    if (begin < content.size() && content[begin] == '[') {
+        const qsizetype close = content.indexOf(']', begin + 1);
         line.kind = Line::Section;
-        line.name = trimBlanks(close < 0 ? text.mid(1) : text.mid(1, close - 1));
-    } else if (!text.startsWith(QLatin1Char(';'))) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            const QString key = trimBlanks(text.left(eq));
+        const QByteArray inside = close < 0 ? content.mid(begin + 1) : content.mid(begin + 1, close - begin - 1);
+        line.name = trimBlanks(cp1252::decode(inside));
+    } else if (begin < content.size() && content[begin] != ';') {
+        const qsizetype eq = content.indexOf('=', begin);
+        if (eq > begin) {
+            const QString key = trimBlanks(cp1252::decode(content.mid(begin, eq - begin)));
             if (!key.isEmpty()) {
                 line.kind = Line::Key;
                 line.name = key;
-                line.value = trimBlanks(text.mid(eq + 1));
+                line.valueStart = eq + 1;
             }
         }
     }
     return line;
 }
 
-struct Document {
+} // namespace
+
+struct IniDocument {
     std::vector<Line> lines;
     QByteArray eol = "\r\n"; // the line end of new lines
 };
+
+namespace {
+
+using Document = IniDocument;
 
 Document parse(const QByteArray &bytes)
 {
@@ -208,30 +227,6 @@ bool replaceContent(const QString &fileName, const QByteArray &bytes)
 
 IniFile::IniFile(const QString &fileName) : m_fileName(fileName) {}
 
-QString IniFile::readString(const QString &section, const QString &key,
-                            const QString &defaultValue) const
-{
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return defaultValue;
-    const Document doc = parse(file.readAll());
-    file.close();
-
-    const qsizetype header = findSection(doc, section);
-    if (header < 0)
-        return defaultValue;
-    const qsizetype at = findKey(doc, header, key);
-    if (at < 0)
-        return defaultValue;
-    QString value = doc.lines[size_t(at)].value;
-    if (value.size() >= 2 && value.front() == value.back()
-        && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    if (value.size() > MaxValueLength)
-        value.truncate(MaxValueLength);
-    return value;
-}
-
 bool IniFile::parseInteger(const QString &text, int *result)
 {
     QString s = text;
@@ -284,35 +279,51 @@ bool IniFile::parseInteger(const QString &text, int *result)
     return true;
 }
 
-int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+IniBatch::IniBatch(const QString &fileName) : m_fileName(fileName), m_doc(std::make_unique<IniDocument>())
+{
+    QFile file(m_fileName);
+    if (file.open(QIODevice::ReadOnly))
+        *m_doc = parse(file.readAll());
+    else
+        m_readFailed = file.exists();
+}
+
+IniBatch::~IniBatch() = default;
+
+QString IniBatch::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const Document &doc = *m_doc;
+    const qsizetype header = findSection(doc, section);
+    if (header < 0)
+        return defaultValue;
+    const qsizetype at = findKey(doc, header, key);
+    if (at < 0)
+        return defaultValue;
+    QString value = doc.lines[size_t(at)].value();
+    if (value.size() >= 2 && value.front() == value.back()
+        && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
+        value = value.mid(1, value.size() - 2);
+    if (value.size() > IniFile::MaxValueLength)
+        value.truncate(IniFile::MaxValueLength);
+    return value;
+}
+
+int IniBatch::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
     int value = 0;
-    if (parseInteger(readString(section, key, QString()), &value))
+    if (IniFile::parseInteger(readString(section, key, QString()), &value))
         return value;
     return defaultValue;
 }
 
-bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+bool IniBatch::readBool(const QString &section, const QString &key, bool defaultValue) const
 {
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniBatch::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QFileInfo info(m_fileName);
-    QByteArray bytes;
-    if (info.exists()) {
-        // QSaveFile would replace a read-only file; Windows refuses to write it.
-        if (info.isDir() || isReadOnly(info))
-            throw SettingsWriteError::forFile(m_fileName);
-        QFile file(m_fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw SettingsWriteError::forFile(m_fileName);
-        bytes = file.readAll();
-        file.close();
-    }
-
-    Document doc = parse(bytes);
+    Document &doc = *m_doc;
     const QString keyName = trimBlanks(key);
     const QString valueText = trimBlanks(value);
     auto makeLine = [&](const QString &name) {
@@ -348,9 +359,49 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
                                      doc.eol));
         doc.lines.push_back(makeLine(keyName));
     }
+}
 
-    if (!replaceContent(m_fileName, serialize(doc)))
+void IniBatch::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniBatch::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniBatch::commit()
+{
+    const QFileInfo info(m_fileName);
+    // QSaveFile would replace a read-only file; Windows refuses to write it.
+    // A file that could not be read must not be replaced by what we know.
+    if (info.exists() && (info.isDir() || isReadOnly(info) || m_readFailed))
         throw SettingsWriteError::forFile(m_fileName);
+    if (!replaceContent(m_fileName, serialize(*m_doc)))
+        throw SettingsWriteError::forFile(m_fileName);
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    return IniBatch(m_fileName).readString(section, key, defaultValue);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    return IniBatch(m_fileName).readInteger(section, key, defaultValue);
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return IniBatch(m_fileName).readBool(section, key, defaultValue);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    IniBatch batch(m_fileName);
+    batch.writeString(section, key, value);
+    batch.commit();
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

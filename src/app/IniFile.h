@@ -9,6 +9,7 @@
 // nothing is cached between calls.
 
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 // A value of the settings file cannot be written. The message is
@@ -24,6 +25,36 @@ public:
 
 private:
     QString m_message;
+};
+
+struct IniDocument;
+
+// Several values read from one reading of the file, or written with one
+// writing of it: an operation costs time linear in the file's size however
+// many values it reads or writes.
+class IniBatch {
+public:
+    // Reads and parses the file (a missing or unreadable file reads as empty).
+    explicit IniBatch(const QString &fileName);
+    ~IniBatch();
+    IniBatch(const IniBatch &) = delete;
+    IniBatch &operator=(const IniBatch &) = delete;
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    // Changes the values in memory; commit() stores them.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    // Throws SettingsWriteError; when anything fails, the old file stays.
+    void commit();
+
+private:
+    QString m_fileName;
+    bool m_readFailed = false;
+    std::unique_ptr<IniDocument> m_doc;
 };
 
 class IniFile {

@@ -53,6 +53,11 @@ void SetupDatabaseAlias(const QString &executableFile);
 // checked for damage as it is first opened.
 void LockProgramDirectory(data::DirectoryLock &lock);
 
+// A request to end the process (SIGTERM, SIGINT, SIGHUP: a logout, a
+// shutdown) ends the event loop, so the program shuts down as if its main
+// window were closed: edits and settings are stored, the lock is released.
+void QuitOnTerminationRequest();
+
 // The table store keeps no working files of its own, so nothing is left to
 // delete at shutdown; kept as the one place that would do it.
 void RemoveEngineFiles();

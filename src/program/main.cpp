@@ -59,6 +59,7 @@ int main(int argc, char **argv)
     }
 
     mainWindow->show();
+    Startup::QuitOnTerminationRequest();
     const int rc = app.exec();
 
     Startup::RemoveEngineFiles();

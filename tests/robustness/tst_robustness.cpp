@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -89,6 +90,31 @@ Run runProcess(const QString &program, const QStringList &arguments, const QStri
     run.exitCode = process.exitCode();
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return run;
+}
+
+// Starts the program, lets it settle, does `meanwhile` and asks it to end
+// as a logout would (SIGTERM).
+Run runUntilTerminated(const QString &program, int watchMs, const std::function<void()> &meanwhile)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    Run run;
+    if (!process.waitForStarted(10000) || process.waitForFinished(watchMs))
+        return run;   // it must still run here
+    meanwhile();
+    process.terminate();
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
 
@@ -361,6 +387,8 @@ class TestRobustness : public QObject {
 
 private slots:
     void initTestCase();
+    void endOfRun_data();
+    void endOfRun();
     void checkDecodesPictures_data();
     void checkDecodesPictures();
     void toolWhileProgramRuns();
@@ -392,6 +420,60 @@ void TestRobustness::toolWhileProgramRuns()
     QVERIFY2(run.err.contains(data::DirectoryLock::inUseMessage()), qPrintable(run.err));
     QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
     QCOMPARE(tableHashes(dir.path()), before);
+}
+
+void TestRobustness::endOfRun_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("clean end") << false;
+    QTest::newRow("disk full at the end") << true;
+}
+
+// Asked to end, the program shuts down in order: settings written and the
+// lock released; on a disk that filled up meanwhile the old settings file
+// stays as it was and the error is shown.
+void TestRobustness::endOfRun()
+{
+    QFETCH(bool, diskFull);
+    ProgramDir original;
+    QVERIFY(original.ok());
+    const qint64 programSize = QFileInfo(original.file(QStringLiteral("Tourbuch"))).size();
+    SmallFilesystem fs(int(programSize / 1024) + 16384, 256);
+    if (!fs.available())
+        QSKIP("a small file system needs root to be mounted");
+    for (const QString &name : tableNames + QStringList{QStringLiteral("Tourbuch")})
+        QVERIFY(QFile::copy(original.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD"))),
+                            fs.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD")))));
+    QFile::setPermissions(fs.file(QStringLiteral("Tourbuch")), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const QByteArray ini("[FILTER]\r\nPLZ von=4711\r\n; vom Benutzer\r\n");
+    {
+        QFile file(fs.file(QStringLiteral("Tourbuch.Ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    const auto before = tableHashes(fs.path());
+    const Run run = runUntilTerminated(fs.file(QStringLiteral("Tourbuch")), watchMilliseconds(), [&] {
+        if (diskFull)
+            fs.fillSpace();
+    });
+    QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
+    QVERIFY2(run.finished && !run.crashed, qPrintable(run.err));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(!QFile::exists(fs.file(data::DirectoryLock::fileName())));
+    QCOMPARE(tableHashes(fs.path()), before);
+    QFile file(fs.file(QStringLiteral("Tourbuch.Ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (diskFull) {
+        QCOMPARE(after, ini);
+        QVERIFY2(run.err.contains(QStringLiteral("nach %1 kann nicht geschrieben werden")
+                                      .arg(fs.file(QStringLiteral("Tourbuch.Ini")))),
+                 qPrintable(run.err));
+    } else {
+        QVERIFY2(after.startsWith("[FILTER]\r\nPLZ von=4711\r\n") && after.contains("[HAUPTFENSTER]")
+                     && after.contains("Rand unten=5"),
+                 after.constData());
+    }
 }
 
 void TestRobustness::checkDecodesPictures_data()
@@ -469,7 +551,7 @@ void TestRobustness::interruptedWrite()
     ProgramDir original;
     QVERIFY(original.ok());
     const QString expected = dump(original.path());
-    SmallFilesystem fs(65536, 256);
+    SmallFilesystem fs(int(QFileInfo(original.file(QStringLiteral("Tourbuch"))).size() / 1024) + 16384, 256);
     if (!fs.available())
         QSKIP("a small file system needs root to be mounted");
     QVERIFY(leaveInterruptedWrite(original.path(), fs.path()));

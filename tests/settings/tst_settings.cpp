@@ -455,6 +455,35 @@ private slots:
                  QStringList{QStringLiteral("Tourbuch.Ini")});
     }
 
+    // A settings file of many megabytes is read and written whole, once per
+    // operation: every other line stays as it was, the values land where
+    // they belong.
+    void largeFile()
+    {
+        QByteArray junk;
+        for (int i = 0; i < 100000; ++i)
+            junk += "[Abschnitt " + QByteArray::number(i) + "]\r\nSchl\xFC" "ssel=Wert " + QByteArray::number(i) + "\r\n";
+        const QByteArray head("[HAUPTFENSTER]\r\nPosition X=40\r\n");
+        const QByteArray tail("[FILTER]\r\nPLZ von=10\r\n; Ende\r\n");
+        setIni(head + junk + tail);
+        Globals::LoadSettings();
+        QCOMPARE(Globals::PLZFrom, 10);
+        QCOMPARE(Globals::PLZTo, 99999);
+        auto w = sizeableWindow();
+        Globals::LoadWindowPlacement(QStringLiteral("HAUPTFENSTER"), w.get(), 12, 9, 634, 342);
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(40, 9));
+        Globals::PLZFrom = 4711;
+        Globals::SaveSettings();
+        Globals::SaveWindowPlacement(QStringLiteral("HAUPTFENSTER"), w.get());
+        const QByteArray after = readBytes(iniName());
+        QVERIFY2(after.startsWith("[HAUPTFENSTER]\r\nPosition X=40\r\nPosition Y=9\r\nBreite=634\r\nHoehe=342\r\n"
+                                 "[Abschnitt 0]\r\n"), after.left(120).constData());
+        QVERIFY(after.contains(junk));
+        QVERIFY(after.contains("[FILTER]\r\nPLZ von=4711\r\n"));
+        QCOMPARE(IniFile(iniName()).readString(QStringLiteral("Abschnitt 99999"), latin("Schl\xFCssel"), QString()),
+                 QStringLiteral("Wert 99999"));
+    }
+
     // ------------------------------------------------------------ the fourteen settings
 
     void loadSettingsDefaults()
@@ -593,6 +622,22 @@ private slots:
             << QByteArray(h + "Position Y=40\r\nHoehe=2000\r\n") << QRect(12, 0, 634, 768);
         QTest::newRow("negative position not corrected")
             << QByteArray(h + "Position X=-50\r\nPosition Y=-60\r\n") << QRect(-50, -60, 634, 342);
+        QTest::newRow("Position X at the largest integer")
+            << QByteArray(h + "Position X=2147483647\r\n") << QRect(390, 9, 634, 342);
+        QTest::newRow("Position Y at the largest integer")
+            << QByteArray(h + "Position Y=2147483647\r\n") << QRect(12, 768 - 342, 634, 342);
+        QTest::newRow("Position X at the smallest integer: back on screen")
+            << QByteArray(h + "Position X=-2147483648\r\n") << QRect(0, 9, 634, 342);
+        QTest::newRow("Position Y wholly above the screen: back on screen")
+            << QByteArray(h + "Position Y=-342\r\n") << QRect(12, 0, 634, 342);
+        QTest::newRow("one column still on screen stays")
+            << QByteArray(h + "Position X=-633\r\n") << QRect(-633, 9, 634, 342);
+        QTest::newRow("largest sizes")
+            << QByteArray(h + "Position X=2147483647\r\nPosition Y=2147483647\r\nBreite=2147483647\r\n"
+                              "Hoehe=2147483647\r\n")
+            << QRect(0, 0, 1024, 768);
+        QTest::newRow("hex at the smallest integer")
+            << QByteArray(h + "Position X=$80000000\r\nPosition Y=$FFFFFFFF\r\n") << QRect(0, -1, 634, 342);
         QTest::newRow("hex and garbage")
             << QByteArray(h + "Position X=$20\r\nPosition Y=oben\r\n") << QRect(32, 9, 634, 342);
     }
