@@ -2,6 +2,7 @@
 // has a name that says what it is for.
 
 #include "AccessibleWalk.h"
+#include "OpenedWindows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -53,6 +54,7 @@ private slots:
                   {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "
                                   "LABE_ID) VALUES (0, 100, 'Bahnhof', 1, 1, 0, 0)")});
         dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Club', 1)")});
+        opened::addStudio(*dir, 1);
     }
     void cleanup() { dir.reset(); }
 
@@ -100,6 +102,27 @@ private slots:
         walked->show();
         QApplication::processEvents();
         const QStringList unnamed = accessible::unnamedControls(walked);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
+    // The windows opened from the main window, with what they show then.
+    void openedWindowsHaveNames_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const QString &which : opened::windows())
+            QTest::newRow(qPrintable(which)) << which;
+    }
+    void openedWindowsHaveNames()
+    {
+        QFETCH(QString, which);
+        opened::Program program;
+        bool looked = false;
+        QStringList unnamed;
+        program.open(which, [&](QWidget *window) {
+            looked = true;
+            unnamed = accessible::unnamedControls(window);
+        });
+        QVERIFY(looked);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
