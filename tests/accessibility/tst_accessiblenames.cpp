@@ -21,6 +21,8 @@
 #include "filter/SetStil.h"
 #include "mainwin/TourbuchMain.h"
 #include "richtext/DbRichText.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/ToolIcons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +36,7 @@
 
 using WindowFactory = std::function<std::unique_ptr<QWidget>(QWidget *mainWindow)>;
 Q_DECLARE_METATYPE(WindowFactory)
+Q_DECLARE_METATYPE(richtext::ToolIcon)
 
 class TestAccessibleNames : public QObject {
     Q_OBJECT
@@ -154,6 +157,35 @@ private slots:
         QCOMPARE(accessible::nameOf(styles.gridSel), QStringLiteral("Anzeigen"));
         QCOMPARE(accessible::nameOf(styles.pbSelOne), styles.pbSelOne->toolTip());
         QCOMPARE(accessible::nameOf(styles.pbUnselAll), styles.pbUnselAll->toolTip());
+    }
+
+    // The icons of the rich-text toolbars keep their English hints; a screen
+    // reader says in German what they do.
+    void toolbarIconsSayWhatFor_data()
+    {
+        using richtext::ToolIcon;
+        QTest::addColumn<ToolIcon>("icon");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Bold") << ToolIcon::Bold << QStringLiteral("Fett");
+        QTest::newRow("Justified") << ToolIcon::Justified << QStringLiteral("Blocksatz");
+        QTest::newRow("SelAll") << ToolIcon::SelAll << QStringLiteral("Alles markieren");
+        QTest::newRow("Save") << ToolIcon::Save << QStringLiteral("Speichern");
+        QTest::newRow("Print") << ToolIcon::Print << QStringLiteral("Drucken");
+        QTest::newRow("PrintSetup") << ToolIcon::PrintSetup << QStringLiteral("Druckereinrichtung");
+    }
+    void toolbarIconsSayWhatFor()
+    {
+        QFETCH(richtext::ToolIcon, icon);
+        QFETCH(QString, name);
+        richtext::RichTextToolBar bar;
+        bar.setIcons(richtext::allToolIcons());
+        QCOMPARE(accessible::nameOf(bar.button(icon)), name);
+        QCOMPARE(bar.button(icon)->toolTip(), richtext::toolIconHint(icon));
+        // Every icon has a name of its own.
+        QSet<QString> names;
+        for (richtext::ToolIcon each : richtext::allToolIcons())
+            names.insert(accessible::nameOf(bar.button(each)));
+        QCOMPARE(names.size(), richtext::allToolIcons().size());
     }
 
     // The lamp that is lit says whether the filter is on.
