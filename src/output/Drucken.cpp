@@ -5,8 +5,10 @@
 #include "app/Globals.h"
 #include "controls/ButtonPictures.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace {
 
@@ -65,6 +67,8 @@ TfrmPrint::TfrmPrint(QWidget *parent) : Form<QDialog>(parent)
     connect(pbDrucken, &QPushButton::clicked, this, [this] { pbDruckenClick(); });
     connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
     connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
 }
 
 void TfrmPrint::FormShow()
@@ -109,6 +113,18 @@ void TfrmPrint::reject()
     // The close box and Escape: no output.
     PrintMode = 0;
     done(2);
+}
+
+void TfrmPrint::keyPressEvent(QKeyEvent *event)
+{
+    // No button is the default: Enter presses the focused button and does
+    // nothing on a choice.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget()))
+            focused->click();
+        return;
+    }
+    Form<QDialog>::keyPressEvent(event);
 }
 
 int ExecuteOutputDialog(QWidget *parent)

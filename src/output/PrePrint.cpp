@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -99,6 +100,8 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
 
     connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
     connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
     connect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
 

@@ -44,7 +44,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     auto *b = new QPushButton(icon, caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(geometry);
-    b->setAutoDefault(false);
+    // Enter presses the focused button; elsewhere it presses "OK".
+    b->setAutoDefault(true);
     return b;
 }
 

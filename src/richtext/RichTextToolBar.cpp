@@ -141,7 +141,7 @@ void RichTextToolBar::setIcons(const QList<ToolIcon> &icons)
         button->setIconSize(QSize(18, 18));
         button->setFixedSize(buttonSize, buttonSize);
         button->setToolTip(toolIconHint(icon));
-        button->setAccessibleName(toolIconHint(icon));
+        button->setAccessibleName(toolIconName(icon));
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(isCheckable(icon));

@@ -13,48 +13,49 @@ struct IconInfo {
     int group;
     int number;
     const char *hint;
+    const char *name;   // what a screen reader says, UTF-8
 };
 
 // Numbers count from 1 within each group, in the order of the hint list.
 constexpr IconInfo iconTable[] = {
-    {ToolIcon::Normal, IconGroup::Style, 1, "Normal"},
-    {ToolIcon::Bold, IconGroup::Style, 2, "Bold"},
-    {ToolIcon::Italic, IconGroup::Style, 3, "Italic"},
-    {ToolIcon::Under, IconGroup::Style, 4, "Under"},
-    {ToolIcon::Hyperlink, IconGroup::Style, 5, "Hyperlink"},
-    {ToolIcon::StrikeOut, IconGroup::Style, 6, "StrikeOut"},
-    {ToolIcon::Sub, IconGroup::Style, 7, "Sub"},
-    {ToolIcon::Super, IconGroup::Style, 8, "Super"},
-    {ToolIcon::Hidden, IconGroup::Style, 9, "Hidden"},
-    {ToolIcon::RTFCode, IconGroup::Style, 10, "RTFCode"},
-    {ToolIcon::Left, IconGroup::Paragraph, 1, "Left"},
-    {ToolIcon::Right, IconGroup::Paragraph, 2, "Right"},
-    {ToolIcon::Justified, IconGroup::Paragraph, 3, "Justified"},
-    {ToolIcon::Center, IconGroup::Paragraph, 4, "Center"},
-    {ToolIcon::Copy, IconGroup::Edit, 1, "Copy"},
-    {ToolIcon::Cut, IconGroup::Edit, 2, "Cut"},
-    {ToolIcon::Paste, IconGroup::Edit, 3, "Paste"},
-    {ToolIcon::SelAll, IconGroup::Edit, 4, "SelAll"},
-    {ToolIcon::HideSel, IconGroup::Edit, 5, "HideSel"},
-    {ToolIcon::Find, IconGroup::Edit, 6, "Find"},
-    {ToolIcon::Replace, IconGroup::Edit, 7, "Replace"},
-    {ToolIcon::Spell, IconGroup::Edit, 8, "Spell"},
-    {ToolIcon::Exit, IconGroup::File, 1, "Exit"},
-    {ToolIcon::New, IconGroup::File, 2, "New"},
-    {ToolIcon::Open, IconGroup::File, 3, "Open"},
-    {ToolIcon::Save, IconGroup::File, 4, "Save"},
-    {ToolIcon::Close, IconGroup::File, 5, "Close"},
-    {ToolIcon::Print, IconGroup::Print, 1, "Print"},
-    {ToolIcon::PrintSetup, IconGroup::Print, 2, "PrintSetup"},
-    {ToolIcon::Next, IconGroup::Database, 1, "Next"},
-    {ToolIcon::Prev, IconGroup::Database, 2, "Prev"},
-    {ToolIcon::Add, IconGroup::Database, 3, "Add"},
-    {ToolIcon::Del, IconGroup::Database, 4, "Del"},
-    {ToolIcon::Edit, IconGroup::Database, 5, "Edit"},
-    {ToolIcon::Cancel, IconGroup::Database, 6, "Cancel"},
-    {ToolIcon::ToStart, IconGroup::Database, 7, "ToStart"},
-    {ToolIcon::ToEnd, IconGroup::Database, 8, "ToEnd"},
-    {ToolIcon::Post, IconGroup::Database, 9, "Post"},
+    {ToolIcon::Normal, IconGroup::Style, 1, "Normal", "Normale Schrift"},
+    {ToolIcon::Bold, IconGroup::Style, 2, "Bold", "Fett"},
+    {ToolIcon::Italic, IconGroup::Style, 3, "Italic", "Kursiv"},
+    {ToolIcon::Under, IconGroup::Style, 4, "Under", "Unterstrichen"},
+    {ToolIcon::Hyperlink, IconGroup::Style, 5, "Hyperlink", "Verweis"},
+    {ToolIcon::StrikeOut, IconGroup::Style, 6, "StrikeOut", "Durchgestrichen"},
+    {ToolIcon::Sub, IconGroup::Style, 7, "Sub", "Tiefgestellt"},
+    {ToolIcon::Super, IconGroup::Style, 8, "Super", "Hochgestellt"},
+    {ToolIcon::Hidden, IconGroup::Style, 9, "Hidden", "Verborgen"},
+    {ToolIcon::RTFCode, IconGroup::Style, 10, "RTFCode", "RTF-Code"},
+    {ToolIcon::Left, IconGroup::Paragraph, 1, "Left", "Linksbündig"},
+    {ToolIcon::Right, IconGroup::Paragraph, 2, "Right", "Rechtsbündig"},
+    {ToolIcon::Justified, IconGroup::Paragraph, 3, "Justified", "Blocksatz"},
+    {ToolIcon::Center, IconGroup::Paragraph, 4, "Center", "Zentriert"},
+    {ToolIcon::Copy, IconGroup::Edit, 1, "Copy", "Kopieren"},
+    {ToolIcon::Cut, IconGroup::Edit, 2, "Cut", "Ausschneiden"},
+    {ToolIcon::Paste, IconGroup::Edit, 3, "Paste", "Einfügen"},
+    {ToolIcon::SelAll, IconGroup::Edit, 4, "SelAll", "Alles markieren"},
+    {ToolIcon::HideSel, IconGroup::Edit, 5, "HideSel", "Markierung verbergen"},
+    {ToolIcon::Find, IconGroup::Edit, 6, "Find", "Suchen"},
+    {ToolIcon::Replace, IconGroup::Edit, 7, "Replace", "Ersetzen"},
+    {ToolIcon::Spell, IconGroup::Edit, 8, "Spell", "Rechtschreibung"},
+    {ToolIcon::Exit, IconGroup::File, 1, "Exit", "Beenden"},
+    {ToolIcon::New, IconGroup::File, 2, "New", "Neu"},
+    {ToolIcon::Open, IconGroup::File, 3, "Open", "Öffnen"},
+    {ToolIcon::Save, IconGroup::File, 4, "Save", "Speichern"},
+    {ToolIcon::Close, IconGroup::File, 5, "Close", "Schließen"},
+    {ToolIcon::Print, IconGroup::Print, 1, "Print", "Drucken"},
+    {ToolIcon::PrintSetup, IconGroup::Print, 2, "PrintSetup", "Druckereinrichtung"},
+    {ToolIcon::Next, IconGroup::Database, 1, "Next", "Nächster Datensatz"},
+    {ToolIcon::Prev, IconGroup::Database, 2, "Prev", "Vorheriger Datensatz"},
+    {ToolIcon::Add, IconGroup::Database, 3, "Add", "Datensatz hinzufügen"},
+    {ToolIcon::Del, IconGroup::Database, 4, "Del", "Datensatz löschen"},
+    {ToolIcon::Edit, IconGroup::Database, 5, "Edit", "Datensatz bearbeiten"},
+    {ToolIcon::Cancel, IconGroup::Database, 6, "Cancel", "Änderung verwerfen"},
+    {ToolIcon::ToStart, IconGroup::Database, 7, "ToStart", "Zum ersten Datensatz"},
+    {ToolIcon::ToEnd, IconGroup::Database, 8, "ToEnd", "Zum letzten Datensatz"},
+    {ToolIcon::Post, IconGroup::Database, 9, "Post", "Datensatz speichern"},
 };
 
 const IconInfo &info(ToolIcon icon) { return iconTable[int(icon)]; }
@@ -303,6 +304,7 @@ void drawPicture(QPainter &p, ToolIcon icon)
 ToolIconId toolIconId(ToolIcon icon) { return {info(icon).group, info(icon).number}; }
 
 QString toolIconHint(ToolIcon icon) { return QString::fromLatin1(info(icon).hint); }
+QString toolIconName(ToolIcon icon) { return QString::fromUtf8(info(icon).name); }
 
 QIcon toolIconPicture(ToolIcon icon, int size)
 {

@@ -34,6 +34,8 @@ struct ToolIconId {
 
 ToolIconId toolIconId(ToolIcon icon);
 QString toolIconHint(ToolIcon icon);
+// The icon's German name, for screen readers; the hint stays English.
+QString toolIconName(ToolIcon icon);
 // Drawn here, at the given size in device-independent pixels.
 QIcon toolIconPicture(ToolIcon icon, int size = 20);
 QList<ToolIcon> allToolIcons();

@@ -2,6 +2,7 @@
 // has a name that says what it is for.
 
 #include "AccessibleWalk.h"
+#include "OpenedWindows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -20,6 +21,8 @@
 #include "filter/SetStil.h"
 #include "mainwin/TourbuchMain.h"
 #include "richtext/DbRichText.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/ToolIcons.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +36,7 @@
 
 using WindowFactory = std::function<std::unique_ptr<QWidget>(QWidget *mainWindow)>;
 Q_DECLARE_METATYPE(WindowFactory)
+Q_DECLARE_METATYPE(richtext::ToolIcon)
 
 class TestAccessibleNames : public QObject {
     Q_OBJECT
@@ -53,6 +57,7 @@ private slots:
                   {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "
                                   "LABE_ID) VALUES (0, 100, 'Bahnhof', 1, 1, 0, 0)")});
         dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Club', 1)")});
+        opened::addStudio(*dir, 1);
     }
     void cleanup() { dir.reset(); }
 
@@ -103,6 +108,27 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
+    // The windows opened from the main window, with what they show then.
+    void openedWindowsHaveNames_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const QString &which : opened::windows())
+            QTest::newRow(qPrintable(which)) << which;
+    }
+    void openedWindowsHaveNames()
+    {
+        QFETCH(QString, which);
+        opened::Program program;
+        bool looked = false;
+        QStringList unnamed;
+        program.open(which, [&](QWidget *window) {
+            looked = true;
+            unnamed = accessible::unnamedControls(window);
+        });
+        QVERIFY(looked);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
+    }
+
     // The names say what a control is for, not only its caption.
     void namesSayWhatFor()
     {
@@ -131,6 +157,35 @@ private slots:
         QCOMPARE(accessible::nameOf(styles.gridSel), QStringLiteral("Anzeigen"));
         QCOMPARE(accessible::nameOf(styles.pbSelOne), styles.pbSelOne->toolTip());
         QCOMPARE(accessible::nameOf(styles.pbUnselAll), styles.pbUnselAll->toolTip());
+    }
+
+    // The icons of the rich-text toolbars keep their English hints; a screen
+    // reader says in German what they do.
+    void toolbarIconsSayWhatFor_data()
+    {
+        using richtext::ToolIcon;
+        QTest::addColumn<ToolIcon>("icon");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Bold") << ToolIcon::Bold << QStringLiteral("Fett");
+        QTest::newRow("Justified") << ToolIcon::Justified << QStringLiteral("Blocksatz");
+        QTest::newRow("SelAll") << ToolIcon::SelAll << QStringLiteral("Alles markieren");
+        QTest::newRow("Save") << ToolIcon::Save << QStringLiteral("Speichern");
+        QTest::newRow("Print") << ToolIcon::Print << QStringLiteral("Drucken");
+        QTest::newRow("PrintSetup") << ToolIcon::PrintSetup << QStringLiteral("Druckereinrichtung");
+    }
+    void toolbarIconsSayWhatFor()
+    {
+        QFETCH(richtext::ToolIcon, icon);
+        QFETCH(QString, name);
+        richtext::RichTextToolBar bar;
+        bar.setIcons(richtext::allToolIcons());
+        QCOMPARE(accessible::nameOf(bar.button(icon)), name);
+        QCOMPARE(bar.button(icon)->toolTip(), richtext::toolIconHint(icon));
+        // Every icon has a name of its own.
+        QSet<QString> names;
+        for (richtext::ToolIcon each : richtext::allToolIcons())
+            names.insert(accessible::nameOf(bar.button(each)));
+        QCOMPARE(names.size(), richtext::allToolIcons().size());
     }
 
     // The lamp that is lit says whether the filter is on.

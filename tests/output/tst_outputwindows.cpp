@@ -487,6 +487,80 @@ private slots:
         QCOMPARE(viewer->context(), 49);
     }
 
+    // Enter presses the focused button; on any other control it presses the
+    // default button, which only the margins dialog has.
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("focusPath");   // focused in turn; Enter on the last
+        QTest::addColumn<int>("result");              // -1: the dialog stays open
+        QTest::addColumn<int>("help");                // topic shown, 0 for none
+        QTest::addColumn<int>("value");               // PrintMode, or MarginLeft afterwards
+        QTest::newRow("output, on a choice") << "output" << QStringList{"rb3"} << -1 << 0 << 0;
+        QTest::newRow("output, Ausgabe") << "output" << QStringList{"pbDrucken"} << 1 << 0 << 3;
+        QTest::newRow("output, Hilfe") << "output" << QStringList{"pbHilfe"} << -1 << 5 << 0;
+        QTest::newRow("output, Schließen") << "output" << QStringList{"pbClose"} << 2 << 0 << 0;
+        QTest::newRow("margins, in a field") << "margins" << QStringList{"dfRandL"} << 1 << 0 << 20;
+        QTest::newRow("margins, OK") << "margins" << QStringList{"pbOk"} << 1 << 0 << 20;
+        QTest::newRow("margins, Verwerfen") << "margins" << QStringList{"pbCancel"} << 2 << 0 << 7;
+        QTest::newRow("margins, Hilfe") << "margins" << QStringList{"pbHilfe"} << -1 << 6 << 7;
+        QTest::newRow("margins, back in a field after Verwerfen")
+            << "margins" << QStringList{"pbCancel", "dfRandU"} << 1 << 0 << 20;
+    }
+    void enterKey()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, focusPath);
+        QFETCH(int, result);
+        QFETCH(int, help);
+        QFETCH(int, value);
+        Globals::MarginLeft = 7;
+        auto stayedOpen = std::make_shared<bool>(false);
+        auto shownHelp = std::make_shared<int>(0);
+        const auto press = [focusPath, stayedOpen, shownHelp](QDialog *d) {
+            for (const QString &name : focusPath) {
+                auto *control = d->findChild<QWidget *>(name);
+                QVERIFY2(control, qPrintable(name));
+                control->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(QApplication::focusWidget() == control
+                            || control->isAncestorOf(QApplication::focusWidget()));
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            *stayedOpen = d->isVisible();
+            if (auto *viewer = d->findChild<controls::HelpViewer *>())
+                *shownHelp = viewer->context();
+            if (d->isVisible())
+                d->close();
+        };
+        int code = 0;
+        int got = 0;
+        if (dialog == QLatin1String("output")) {
+            TfrmPrint d;
+            d.rb3->click();
+            whenModal<TfrmPrint>([press](TfrmPrint *shown) {
+                focusedIn(shown);
+                press(shown);
+            });
+            code = d.exec();
+            got = d.PrintMode;
+        } else {
+            TfrmRaender d;
+            whenModal<TfrmRaender>([press](TfrmRaender *shown) {
+                focusedIn(shown);
+                shown->dfRandL->lineEdit()->setText(QStringLiteral("20"));
+                press(shown);
+            });
+            code = d.exec();
+            got = Globals::MarginLeft;
+        }
+        QCOMPARE(*stayedOpen, result == -1);
+        if (result != -1)
+            QCOMPARE(code, result);
+        QCOMPARE(*shownHelp, help);
+        QCOMPARE(got, value);
+    }
+
     // --- the preview window
 
     void previewResizeKeepsTheButtons_data()

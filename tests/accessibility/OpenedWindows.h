@@ -1,0 +1,141 @@
+#pragma once
+// The windows a user opens from the main window, opened the way the user
+// does: the output dialog by Ctrl+P, the preview through it, the margins
+// dialog from the menu, the notes window by its button, the text and
+// picture windows by "Infos". A modal window is closed again once the
+// caller has looked at it.
+
+#include "TempProgramDir.h"
+#include "controls/HelpViewer.h"
+#include "detail/DispBild.h"
+#include "detail/DispText.h"
+#include "detail/Notes.h"
+#include "mainwin/TourbuchMain.h"
+#include "output/Drucken.h"
+#include "output/PrePrint.h"
+#include "output/Raender.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace opened {
+
+// The related records of the fixture's address: a studio with text and picture.
+inline void addStudio(const TempProgramDir &dir, int id)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    dir.exec(QStringLiteral("STUD"),
+             {QStringLiteral("INSERT INTO STUD (STUD_ID, STUD_NAME, STUD_TEXT, STUD_BILD1, STUD_TEXT1) VALUES "
+                             "(%1, 'Tonstudio Nord', '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Studiotext\\par}', "
+                             "X'%2', 'Regie mit Mischpult')")
+                  .arg(id)
+                  .arg(QString::fromLatin1(png.toHex()))});
+}
+
+// Runs `inside` once a modal dialog of type T is up; the code that opens it
+// may process events (and so this timer) before it gets there.
+template <class T>
+void whenModal(const std::function<void(T *)> &inside, int attempts = 500)
+{
+    QTimer::singleShot(attempts == 500 ? 0 : 10, [inside, attempts] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog && attempts > 0)
+            return whenModal<T>(inside, attempts - 1);
+        QVERIFY2(dialog, "the expected dialog is not open");
+        inside(dialog);
+    });
+}
+
+// Looks at a modal dialog, then closes it whatever the look found.
+template <class T>
+void lookThenClose(const std::function<void(QWidget *)> &look)
+{
+    whenModal<T>([look](T *dialog) {
+        look(dialog);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+}
+
+inline bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+inline const QStringList &windows()
+{
+    static const QStringList names{QStringLiteral("output dialog"), QStringLiteral("preview"),
+                                   QStringLiteral("margins dialog"), QStringLiteral("notes window"),
+                                   QStringLiteral("text window"),   QStringLiteral("picture window")};
+    return names;
+}
+
+// The main window with the text and picture windows the program makes at
+// start, as the program makes them.
+struct Program {
+    TfrmMain main;
+    std::unique_ptr<TfrmDispText> text;
+    std::unique_ptr<TfrmDispBild> picture;
+
+    Program()
+    {
+        text = std::make_unique<TfrmDispText>();
+        picture = std::make_unique<TfrmDispBild>(&main.Table());
+        main.setDetailWindows(text.get(), picture.get());
+        main.show();
+        activate(&main);
+    }
+    ~Program()
+    {
+        // As at program end: the notes window goes before the tables.
+        main.destroyNotesWindow();
+    }
+
+    // Opens the window the way a user does and hands it to `look`; a modal
+    // one is closed afterwards, a non-modal one stays open.
+    void open(const QString &which, const std::function<void(QWidget *)> &look)
+    {
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &main;
+        if (which == QLatin1String("output dialog")) {
+            lookThenClose<TfrmPrint>(look);
+            QTest::keyClick(focused, Qt::Key_P, Qt::ControlModifier);
+        } else if (which == QLatin1String("preview")) {
+            whenModal<TfrmPrint>([look](TfrmPrint *dialog) {
+                lookThenClose<TfrmPrePrint>(look);
+                dialog->rb4->click();
+                dialog->pbDrucken->click();
+            });
+            QTest::keyClick(focused, Qt::Key_P, Qt::ControlModifier);
+        } else if (which == QLatin1String("margins dialog")) {
+            lookThenClose<TfrmRaender>(look);
+            main.mnpRaender()->trigger();
+        } else if (which == QLatin1String("notes window")) {
+            main.pbNotizen()->click();
+            activate(main.frmNotes());
+            look(main.frmNotes());
+        } else {
+            main.pbInfos()->click();
+            QWidget *window = which == QLatin1String("text window") ? static_cast<QWidget *>(text.get())
+                                                                     : static_cast<QWidget *>(picture.get());
+            QVERIFY2(window->isVisible(), "Infos did not open the window");
+            activate(window);
+            look(window);
+        }
+    }
+};
+
+} // namespace opened
