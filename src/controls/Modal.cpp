@@ -18,8 +18,10 @@ struct SeamState {
     QQueue<bool> printerSetups;
     QQueue<QString> printFiles;
     int printCount = 0;
+    int printerSetupCount = 0;
     QList<Modal::Shown> shown;
     QString saveDirectory;
+    QString saveFilter;
 };
 SeamState &seam()
 {
@@ -77,6 +79,7 @@ QString Modal::saveFileName(QWidget *parent, const QString &caption, const QStri
                             const QString &filter, const QString &defaultSuffix)
 {
     seam().saveDirectory = directory;
+    seam().saveFilter = filter;
     if (seam().testMode)
         return seam().fileNames.isEmpty() ? QString() : seam().fileNames.dequeue();
     QFileDialog dialog(parent, caption, directory, filter);
@@ -101,8 +104,10 @@ QString Modal::saveFileName(QWidget *parent, const QString &caption, const QStri
 
 bool Modal::printerSetup(QWidget *parent, QPrinter &printer)
 {
-    if (seam().testMode)
+    if (seam().testMode) {
+        ++seam().printerSetupCount;
         return !seam().printerSetups.isEmpty() && seam().printerSetups.dequeue();
+    }
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -145,7 +150,15 @@ int Modal::takePrintCount()
     return count;
 }
 
+int Modal::takePrinterSetupCount()
+{
+    const int count = seam().printerSetupCount;
+    seam().printerSetupCount = 0;
+    return count;
+}
+
 QString Modal::lastSaveDirectory() { return seam().saveDirectory; }
+QString Modal::lastSaveFilter() { return seam().saveFilter; }
 
 QList<Modal::Shown> Modal::takeShown()
 {

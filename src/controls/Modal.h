@@ -50,6 +50,8 @@ public:
     static bool printRedirected();
     // Print jobs asked for since test mode was set or this was last called.
     static int takePrintCount();
+    // Printer set-up dialogs asked for, counted the same way.
+    static int takePrinterSetupCount();
     struct Shown {
         enum Kind { Information, Error } kind;
         QString text;
@@ -58,6 +60,8 @@ public:
     static QList<Shown> takeShown();
     // The folder the last save-file dialog started in.
     static QString lastSaveDirectory();
+    // The choices it offered.
+    static QString lastSaveFilter();
 };
 
 } // namespace controls

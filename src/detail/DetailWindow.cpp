@@ -3,22 +3,16 @@
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "controls/HelpViewer.h"
-#include "controls/Modal.h"
-#include "controls/WaitCursor.h"
-#include "richtext/DocumentFile.h"
+#include "richtext/DocumentIcons.h"
 #include "richtext/PageLayout.h"
 #include "richtext/Printing.h"
 #include "richtext/RichTextEditor.h"
-#include "richtext/RichTextToolBar.h"
-#include "richtext/ToolIcons.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -30,21 +24,6 @@ constexpr int BottomHeight = 46;
 constexpr int TwipsPerMillimetre = 57;
 
 QString sectionName(const char *section) { return QString::fromLatin1(section); }
-
-// The document as RTF, whatever extension the name has: the dialog offers
-// nothing else.
-void saveAsRtf(const QTextDocument &document, const QString &fileName)
-{
-    const QByteArray bytes = richtext::encodeDocument(document, richtext::FileKind::Rtf);
-    const QString shown = QDir::toNativeSeparators(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw richtext::SaveError(
-            QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(shown, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw richtext::SaveError(QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben werden: %2")
-                                      .arg(shown, file.errorString()));
-}
 
 } // namespace
 
@@ -240,39 +219,8 @@ void DetailWindow::applyPortraitPage(richtext::RichTextEditor &editor)
 void DetailWindow::documentIconSelection(richtext::RichTextToolBar &toolBar, richtext::RichTextEditor &editor,
                                          richtext::IconEvent &event)
 {
-    using namespace richtext;
-    const ToolIconId print = toolIconId(ToolIcon::Print);
-    const ToolIconId setup = toolIconId(ToolIcon::PrintSetup);
-    const ToolIconId save = toolIconId(ToolIcon::Save);
-    const ToolIconId clicked{event.group, event.number};
-    if (clicked != print && clicked != setup && clicked != save)
-        return;
-    // Released and claimed whatever happens, also when the dialog is cancelled.
-    struct Release {
-        RichTextToolBar &bar;
-        IconEvent &event;
-        ~Release()
-        {
-            bar.releaseIcon(event.group, event.number);
-            event.handled = true;
-        }
-    } release{toolBar, event};
-
-    if (clicked == print) {
-        const controls::WaitCursor hourglass;
-        editor.printDocument();
-    } else if (clicked == setup) {
-        controls::Modal::printerSetup(this, programPrinter());
-    } else {
-        const QString fileName = controls::Modal::saveFileName(this, QStringLiteral("Speichern unter"),
-                                                               Globals::ProgramDir, QStringLiteral("Richtext (*.RTF)"),
-                                                               QStringLiteral("RTF"));
-        if (fileName.isEmpty())
-            return;
-        try {
-            saveAsRtf(*editor.document(), fileName);
-        } catch (const SaveError &error) {
-            controls::Modal::error(this, error.message());
-        }
-    }
+    // Notes and descriptions are kept as rich text: the dialog offers nothing else.
+    richtext::documentIconSelection(toolBar, editor, event,
+                                    {Globals::ProgramDir, QStringLiteral("Richtext (*.RTF)"),
+                                     richtext::DocumentSave::Format::Rtf});
 }

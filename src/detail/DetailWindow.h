@@ -61,9 +61,9 @@ protected:
     virtual void showSteps() {}
     virtual void hideSteps() {}
 
-    // Print, printer set-up and save of a rich-text window's toolbar: done
-    // here, the icon released and the click claimed. Other icons are left
-    // to the editor.
+    // Print, printer set-up and save of a rich-text window's toolbar, saved
+    // as rich text from the program directory. Other icons are left to the
+    // editor.
     void documentIconSelection(richtext::RichTextToolBar &toolBar, richtext::RichTextEditor &editor,
                                richtext::IconEvent &event);
     // The editor's page for printing: portrait, the program's margins.

@@ -4,8 +4,7 @@
 
 #include "app/Globals.h"
 #include "controls/ButtonPictures.h"
-#include "controls/Modal.h"
-#include "richtext/DocumentFile.h"
+#include "richtext/DocumentIcons.h"
 #include "richtext/Printing.h"
 #include "richtext/RichTextEditor.h"
 #include "richtext/RichTextToolBar.h"
@@ -14,7 +13,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -25,14 +23,6 @@ namespace {
 
 constexpr int HelpContext = 5;
 const QString Section = QStringLiteral("DRUCKVORSCHAU");
-const QString NoPrinter = QStringLiteral("Es ist kein Drucker eingerichtet.");
-
-// A test that sends print jobs to files needs no printer.
-bool printerInstalled()
-{
-    return controls::Modal::printRedirected() || !QPrinterInfo::availablePrinters().isEmpty();
-}
-
 } // namespace
 
 TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
@@ -181,60 +171,13 @@ void TfrmPrePrint::pbHilfeClick()
 
 void TfrmPrePrint::WPToolBar1IconSelection(richtext::IconEvent &event)
 {
-    using richtext::IconGroup::File;
-    using richtext::IconGroup::Print;
-    const bool print = event.group == Print && event.number == 1;
-    const bool setup = event.group == Print && event.number == 2;
-    const bool save = event.group == File && event.number == 4;
-    if (!print && !setup && !save)
-        return;
-    TourbuchApplication::guarded([&] {
-        if (print)
-            printDocument();
-        else if (setup)
-            printerSetup();
-        else
-            saveDocument();
-    });
-    // Whatever came of it, the icon is up again and the editor runs nothing.
-    WPToolBar1->releaseIcon(event.group, event.number);
-    event.handled = true;
-}
-
-void TfrmPrePrint::printDocument()
-{
-    if (!printerInstalled()) {
-        controls::Modal::information(this, NoPrinter);
-        return;
-    }
-    WPRichText1->printDocument();
-}
-
-void TfrmPrePrint::printerSetup()
-{
-    if (!printerInstalled()) {
-        controls::Modal::information(this, NoPrinter);
-        return;
-    }
-    WPRichText1->printerSetup();
+    // Every output can leave as any of the kinds the dialog offers.
+    richtext::documentIconSelection(*WPToolBar1, *WPRichText1, event,
+                                    {Globals::ProgramDir, SaveFilter(), richtext::DocumentSave::Format::ByExtension});
 }
 
 QString TfrmPrePrint::SaveFilter()
 {
     return QStringLiteral("Richtext (*.RTF);;Text (*.TXT);;Serienbrief-Datei (*.CSV);;PDF (*.PDF);;"
                           "OpenDocument (*.ODT);;HTML (*.HTM)");
-}
-
-void TfrmPrePrint::saveDocument()
-{
-    // The program directory every time, wherever the last save went.
-    const QString fileName = controls::Modal::saveFileName(this, QStringLiteral("Speichern unter"),
-                                                           Globals::ProgramDir, SaveFilter(), QStringLiteral("RTF"));
-    if (fileName.isEmpty())
-        return;
-    try {
-        WPRichText1->saveToFile(fileName);
-    } catch (const richtext::SaveError &e) {
-        controls::Modal::error(this, e.message());
-    }
 }

@@ -59,9 +59,6 @@ protected:
 private:
     void FormShow() override;
     void FormHide() override;
-    void printDocument();
-    void printerSetup();
-    void saveDocument();
 
     std::unique_ptr<output::PageWriter> m_writer;
 };

@@ -126,9 +126,14 @@ QByteArray odtBytes(const QTextDocument &document) { return writeOdt(document); 
 
 void saveDocument(const QTextDocument &document, const QString &fileName)
 {
+    saveDocument(document, fileName, fileKindFor(fileName));
+}
+
+void saveDocument(const QTextDocument &document, const QString &fileName, FileKind kind)
+{
     const QString shown = QFileInfo(fileName).fileName();
     QByteArray bytes;
-    switch (const FileKind kind = fileKindFor(fileName)) {
+    switch (kind) {
     case FileKind::Pdf:
         bytes = pdfBytes(document);
         break;

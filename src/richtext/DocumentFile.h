@@ -28,6 +28,8 @@ FileKind fileKindFor(const QString &fileName);
 // Writes the document to the file, replacing it only once the new content
 // is complete. Throws SaveError.
 void saveDocument(const QTextDocument &document, const QString &fileName);
+// The same in the given kind, whatever the extension.
+void saveDocument(const QTextDocument &document, const QString &fileName, FileKind kind);
 
 // The file's bytes for the kinds that are text (RTF, HTML, plain text, CSV).
 // Plain text and CSV are UTF-8 with a byte-order mark and CR LF line ends,

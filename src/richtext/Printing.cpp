@@ -20,6 +20,16 @@
 
 namespace richtext {
 
+bool printerInstalled()
+{
+    return controls::Modal::printRedirected() || !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+void showNoPrinter(QWidget *parent)
+{
+    controls::Modal::information(parent, QStringLiteral("Es ist kein Drucker eingerichtet."));
+}
+
 namespace {
 bool printerAvailable(const QPrinter &printer)
 {
@@ -27,7 +37,7 @@ bool printerAvailable(const QPrinter &printer)
         return true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return true;
-    return !QPrinterInfo::availablePrinters().isEmpty() && printer.outputFormat() == QPrinter::NativeFormat;
+    return printerInstalled() && printer.outputFormat() == QPrinter::NativeFormat;
 }
 } // namespace
 
@@ -149,8 +159,7 @@ bool printDocument(QWidget *parent, const QTextDocument &document)
 {
     QPrinter &printer = programPrinter();
     if (!printerAvailable(printer)) {
-        controls::Modal::information(parent, QStringLiteral("Es ist kein Drucker eingerichtet. "
-                                                            "Bitte richten Sie zuerst einen Drucker ein."));
+        showNoPrinter(parent);
         return false;
     }
     const controls::WaitCursor wait;

@@ -15,6 +15,12 @@ namespace richtext {
 // The program-wide printer, made on first use. Windows set its orientation.
 QPrinter &programPrinter();
 
+// Whether the system has a printer; in a test, also while print jobs go to
+// queued files.
+bool printerInstalled();
+// The information box for printing or setting up without a printer.
+void showNoPrinter(QWidget *parent);
+
 // Gives the device the document's page size and margins in the given
 // orientation. False when the device refuses them.
 bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device,

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -305,8 +306,18 @@ private slots:
             QVERIFY(p.waitForFinished(30000));
             QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(QStringLiteral("Vorhandene Notiz")));
         }
-        controls::Modal::setNextPrinterSetup(false);
+        // Set-up: the dialog (cancelled) where there is a printer, else only
+        // the box that there is none.
+        const bool printer = !QPrinterInfo::availablePrinters().isEmpty();
+        controls::Modal::takePrinterSetupCount();
+        if (printer)
+            controls::Modal::setNextPrinterSetup(false);
         clickIcon(notes, richtext::ToolIcon::PrintSetup);
+        QCOMPARE(controls::Modal::takePrinterSetupCount(), printer ? 1 : 0);
+        const auto boxes = controls::Modal::takeShown();
+        QCOMPARE(boxes.size(), printer ? 0 : 1);
+        if (!printer)
+            QCOMPARE(boxes.first().text, QStringLiteral("Es ist kein Drucker eingerichtet."));
         QCOMPARE(controls::Modal::takePrintCount(), 0);
         // The icons are released after their work.
         for (auto icon : {richtext::ToolIcon::Print, richtext::ToolIcon::PrintSetup})
@@ -321,6 +332,7 @@ private slots:
         controls::Modal::setNextFileName(first);
         clickIcon(notes, richtext::ToolIcon::Save);
         QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
+        QCOMPARE(controls::Modal::lastSaveFilter(), QStringLiteral("Richtext (*.RTF)"));
         QFile file(first);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

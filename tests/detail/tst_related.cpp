@@ -284,6 +284,7 @@ private slots:
         controls::Modal::setNextFileName(saved);
         text->WPToolBar1()->button(richtext::ToolIcon::Save)->click();
         QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
+        QCOMPARE(controls::Modal::lastSaveFilter(), QStringLiteral("Richtext (*.RTF)"));
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("{\\rtf"));

@@ -650,6 +650,8 @@ private slots:
         controls::Modal::setNextFileName(path);
         preview.WPToolBar1->clickIcon(richtext::ToolIcon::Save);
         QVERIFY(controls::Modal::takeShown().isEmpty());
+        QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
+        QCOMPARE(controls::Modal::lastSaveFilter(), TfrmPrePrint::SaveFilter());
         const QByteArray bytes = readAll(path);
         QVERIFY(!bytes.isEmpty());
         const QString suffix = QFileInfo(path).suffix();
