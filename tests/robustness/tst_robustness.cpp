@@ -623,6 +623,17 @@ void TestRobustness::programStart_data()
                           : nullptr;
            })
         << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
+    QTest::newRow("placements at the integer limits")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               QFile ini(dir.file(QStringLiteral("Tourbuch.Ini")));
+               if (!ini.open(QIODevice::WriteOnly))
+                   return nullptr;
+               ini.write("[HAUPTFENSTER]\r\nPosition X=2147483647\r\nPosition Y=-2147483648\r\n"
+                         "Breite=2147483647\r\nHoehe=-2147483648\r\nBreite Verzeichnis=2147483647\r\n"
+                         "[FILTER]\r\nPLZ von=$FFFFFFFF\r\nPLZ bis=-2147483648\r\n");
+               return std::make_shared<int>(0);
+           })
+        << false << QString();
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }
