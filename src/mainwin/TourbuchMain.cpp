@@ -19,6 +19,7 @@
 #include "richtext/DbRichText.h"
 
 #include <QActionGroup>
+#include <algorithm>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -361,7 +362,10 @@ void TfrmMain::FormShow()
 {
     setWindowTitle(QStringLiteral("%1 5.0").arg(QString::fromLatin1(Startup::ApplicationTitle)));
     Globals::LoadWindowPlacement(section(), this, 12, 9, 634, 342);
-    setListWidth(Globals::ReadSettingInt(section(), QString::fromLatin1(ListWidthKey), StandardListWidth));
+    // Any integer may stand in the file: a width beyond the window's own
+    // would leave nothing else visible and overflow the painting.
+    const int listWidth = Globals::ReadSettingInt(section(), QString::fromLatin1(ListWidthKey), StandardListWidth);
+    setListWidth(listWidth >= 0 && listWidth <= width() ? listWidth : StandardListWidth);
     m_editGotoKey->setFocus();
 }
 
@@ -382,7 +386,8 @@ void TfrmMain::FormDestroy()
 
 void TfrmMain::setListWidth(int width)
 {
-    m_pnlLinks->setFixedWidth(width);
+    // Any integer may stand in the settings file.
+    m_pnlLinks->setFixedWidth(std::clamp(width, 0, 1 << 16));
 }
 
 

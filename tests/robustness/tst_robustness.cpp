@@ -387,6 +387,7 @@ class TestRobustness : public QObject {
 
 private slots:
     void initTestCase();
+    void checkWhileAFileIsInUse();
     void endOfRun_data();
     void endOfRun();
     void checkDecodesPictures_data();
@@ -420,6 +421,24 @@ void TestRobustness::toolWhileProgramRuns()
     QVERIFY2(run.err.contains(data::DirectoryLock::inUseMessage()), qPrintable(run.err));
     QVERIFY2(sanitizerReport(run.err).isEmpty(), qPrintable(run.err));
     QCOMPARE(tableHashes(dir.path()), before);
+}
+
+// A file another program writes to is reported as in use, not as invalid.
+void TestRobustness::checkWhileAFileIsInUse()
+{
+    ProgramDir dir;
+    QVERIFY(dir.ok());
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(dir.file(QStringLiteral("NOTE.FFD"))).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Run run = runTool({QStringLiteral("check"), dir.path()});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("Fehler: NOTE.FFD kann nicht gelesen werden: Die Datei ist gesperrt: ein "
+                                             "anderes Programm, etwa ein zweites Tourbuch, benutzt sie. (database is locked)")),
+             qPrintable(run.out));
+    QVERIFY2(!run.out.contains(QStringLiteral("keine gültige")), qPrintable(run.out));
 }
 
 void TestRobustness::endOfRun_data()
@@ -571,8 +590,8 @@ void TestRobustness::interruptedWrite()
         return;
     }
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains(QStringLiteral("Ein unterbrochener Schreibvorgang muss zurückgenommen werden; dazu "
-                                             "braucht tourbuch-db Schreibrechte für ADRE.FFD")),
+    QVERIFY2(run.out.contains(QStringLiteral("Fehler: ADRE.FFD: Ein unterbrochener Schreibvorgang muss zurückgenommen "
+                                             "werden; dazu braucht tourbuch-db Schreibrechte")),
              qPrintable(run.out));
     const Run program = runProcess(fs.file(QStringLiteral("Tourbuch")), {}, QDir::tempPath(), watchMilliseconds());
     QVERIFY2(sanitizerReport(program.err).isEmpty(), qPrintable(program.err));
@@ -623,6 +642,17 @@ void TestRobustness::programStart_data()
                           : nullptr;
            })
         << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
+    QTest::newRow("placements at the integer limits")
+        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+               QFile ini(dir.file(QStringLiteral("Tourbuch.Ini")));
+               if (!ini.open(QIODevice::WriteOnly))
+                   return nullptr;
+               ini.write("[HAUPTFENSTER]\r\nPosition X=2147483647\r\nPosition Y=-2147483648\r\n"
+                         "Breite=2147483647\r\nHoehe=-2147483648\r\nBreite Verzeichnis=2147483647\r\n"
+                         "[FILTER]\r\nPLZ von=$FFFFFFFF\r\nPLZ bis=-2147483648\r\n");
+               return std::make_shared<int>(0);
+           })
+        << false << QString();
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }

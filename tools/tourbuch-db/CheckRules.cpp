@@ -56,18 +56,23 @@ std::unique_ptr<data::Connection> openForCheck(const QString &path, const QStrin
                                    interrupted && writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     auto connection = std::make_unique<data::Connection>(db, path);
     if (rc != SQLITE_OK)
-        throw data::DatabaseError(data::sqliteFailure(db));
+        throw data::DatabaseError(QStringLiteral("%1 kann nicht geöffnet werden: %2").arg(file, data::sqliteFailure(db)));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_stmt *probe = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK
         || sqlite3_step(probe) != SQLITE_ROW) {
         sqlite3_finalize(probe);
         if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-            throw data::DatabaseError(QStringLiteral("Ein unterbrochener Schreibvorgang muss zurückgenommen werden; "
-                                                     "dazu braucht tourbuch-db Schreibrechte für %1 und sein "
+            throw data::DatabaseError(QStringLiteral("%1: Ein unterbrochener Schreibvorgang muss zurückgenommen werden; "
+                                                     "dazu braucht tourbuch-db Schreibrechte für die Datei und ihr "
                                                      "Verzeichnis. (%2)")
                                           .arg(file, data::sqliteMessage(db)));
-        throw data::DatabaseError(data::sqliteFailure(db));
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (code == SQLITE_NOTADB)
+            throw data::DatabaseError(QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, data::sqliteFailure(db)));
+        if (code == SQLITE_CORRUPT)
+            throw data::DatabaseError(QStringLiteral("%1 ist beschädigt: %2").arg(file, data::sqliteMessage(db)));
+        throw data::DatabaseError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(file, data::sqliteFailure(db)));
     }
     sqlite3_finalize(probe);
     if (interrupted && !(QFileInfo::exists(journal.filePath()) && QFileInfo(journal.filePath()).size() > 0))
@@ -422,8 +427,7 @@ void checkDatabase(const QDir &directory, CheckReport &report)
         try {
             table.connection = openForCheck(path, file, report);
         } catch (const data::DatabaseError &e) {
-            report.error(QStringLiteral("Datei ungültig"),
-                         QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, e.message()));
+            report.error(QStringLiteral("Datei unlesbar"), e.message());
             continue;
         }
         sound[def.name] = checkDamage(*table.connection, file, report);
