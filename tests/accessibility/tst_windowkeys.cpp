@@ -94,6 +94,26 @@ private slots:
         QVERIFY(controls::Modal::takeShown().isEmpty());
     }
 
+    // A window opened from the keyboard has its caret in its text, so the
+    // user can type at once.
+    void openedWindowTakesTheTyping_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("notes window") << QStringLiteral("notes window") << QStringLiteral("DBWPRichText1");
+        QTest::newRow("text window") << QStringLiteral("text window") << QStringLiteral("DBWPRichText2");
+    }
+    void openedWindowTakesTheTyping()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, editor);
+        opened::Program program;
+        QWidget *focused = nullptr;
+        program.open(which, [&](QWidget *) { focused = QApplication::focusWidget(); });
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), editor);
+    }
+
     // The main menu's shortcuts reach it from every control of the main
     // window, also after the notes window was opened and closed.
     void printKeyAfterTheNotesWindow_data()
