@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
+#include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/PageLayout.h"
@@ -64,7 +65,7 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     // A click, not a change by the program, runs the handler.
     connect(m_cbStayOnTop, &QCheckBox::clicked, this, [this] { cbStayOnTopClick(); });
 
-    m_pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), m_pnlBottom);
+    m_pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), m_pnlBottom);
     m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
     m_pbHilfe->resize(80, 28);
     m_pbHilfe->setAutoDefault(false);
@@ -93,6 +94,16 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
 void DetailWindow::addAboveBottom(QWidget *panel)
 {
     m_column->insertWidget(m_column->indexOf(m_pnlBottom), panel);
+}
+
+void DetailWindow::setFirstControl(QWidget *control)
+{
+    // Typing goes into the text, not into the stay-on-top box, whose
+    // Space key would re-create the window.
+    setTabOrder(control, m_cbStayOnTop);
+    setTabOrder(m_cbStayOnTop, m_pbHilfe);
+    setTabOrder(m_pbHilfe, m_pbClose);
+    control->setFocus();
 }
 
 // --- show and hide

@@ -56,6 +56,9 @@ protected:
     QVBoxLayout *clientLayout() const { return m_clientLayout; }
     // Puts a panel between the client panel and the bottom panel.
     void addAboveBottom(QWidget *panel);
+    // The control that has the focus when the window comes up and leads
+    // the Tab order, before the bottom panel's.
+    void setFirstControl(QWidget *control);
 
     // Steps of the window's own beyond placement and check box.
     virtual void showSteps() {}

@@ -63,6 +63,7 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
     clientLayout()->addWidget(m_WPToolBar1);
     clientLayout()->addWidget(m_WPRuler1);
     clientLayout()->addWidget(m_DBWPRichText2, 1);
+    setFirstControl(m_DBWPRichText2);
     m_WPToolBar1->setEditor(m_DBWPRichText2);
     m_WPRuler1->setEditor(m_DBWPRichText2);
     connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,

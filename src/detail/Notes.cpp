@@ -72,6 +72,7 @@ TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
     clientLayout()->addWidget(m_WPToolBar1);
     clientLayout()->addWidget(m_WPRuler1);
     clientLayout()->addWidget(m_DBWPRichText1, 1);
+    setFirstControl(m_DBWPRichText1);
     m_WPToolBar1->setEditor(m_DBWPRichText1);
     m_WPRuler1->setEditor(m_DBWPRichText1);
     connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,

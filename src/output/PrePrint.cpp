@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -155,6 +156,15 @@ void TfrmPrePrint::FormResize()
     const int top = (pnlBottom->height() - pbClose->height()) / 2;
     pbClose->move(pnlBottom->width() - pbClose->width() - 6, top);
     pbHilfe->move(pbClose->x() - 6 - pbHilfe->width(), top);
+}
+
+void TfrmPrePrint::keyPressEvent(QKeyEvent *event)
+{
+    // Like the notes and text windows, the document window stays open on
+    // Escape: a stray key must not throw away what the user edited.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        return;
+    Form<QDialog>::keyPressEvent(event);
 }
 
 void TfrmPrePrint::pbCloseClick()

@@ -6,6 +6,7 @@
 #include "RtfWriter.h"
 #include "common/Cp1252.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -180,6 +181,20 @@ void RichTextEditor::setNormalStyle()
 double RichTextEditor::textLeftInViewport() const
 {
     return document()->documentMargin() - horizontalScrollBar()->value();
+}
+
+void RichTextEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Where Tab is text, Ctrl+Tab and Ctrl+Shift+Tab move on, as in the
+    // platform's multi-line fields; otherwise the keyboard could not leave.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !tabChangesFocus() && (event->modifiers() & Qt::ControlModifier)) {
+        const bool next = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        // QTextEdit refuses to move on while Tab is text; the plain widget does.
+        QAbstractScrollArea::focusNextPrevChild(next);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 } // namespace richtext

@@ -55,6 +55,9 @@ signals:
     // The user changed the text or its formats (not a load).
     void userChanged();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void applyLayout();
     void afterLoad();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <memory>
 
@@ -92,6 +93,66 @@ private slots:
         // Help leaves the window as it was.
         QVERIFY(stillOpen);
         QVERIFY(controls::Modal::takeShown().isEmpty());
+    }
+
+    // A window opened from the keyboard has its caret in its text, so the
+    // user can type at once.
+    void openedWindowTakesTheTyping_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("notes window") << QStringLiteral("notes window") << QStringLiteral("DBWPRichText1");
+        QTest::newRow("text window") << QStringLiteral("text window") << QStringLiteral("DBWPRichText2");
+    }
+    void openedWindowTakesTheTyping()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, editor);
+        opened::Program program;
+        QWidget *focused = nullptr;
+        program.open(which, [&](QWidget *) { focused = QApplication::focusWidget(); });
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), editor);
+    }
+
+    // Tab is text in these editors; Ctrl+Tab and Ctrl+Shift+Tab leave them,
+    // as in the platform's multi-line fields, so the keyboard reaches the
+    // buttons.
+    void ctrlTabLeavesTheText_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("notes window") << "notes window" << "DBWPRichText1" << false << "cbStayOnTop";
+        QTest::newRow("text window") << "text window" << "DBWPRichText2" << false << "cbStayOnTop";
+        QTest::newRow("preview") << "preview" << "WPRichText1" << false << "pbHilfe";
+        QTest::newRow("notes window, backwards") << "notes window" << "DBWPRichText1" << true << "pbClose";
+    }
+    void ctrlTabLeavesTheText()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, editor);
+        QFETCH(bool, backwards);
+        QFETCH(QString, reached);
+        opened::Program program;
+        QString focusedAfter;
+        QString textAfter;
+        program.open(which, [&](QWidget *window) {
+            auto *edit = window->findChild<QTextEdit *>(editor);
+            QVERIFY(edit);
+            edit->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), edit);   // a plain Tab is text
+            const QString before = edit->toPlainText();
+            QTest::keyClick(edit, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            focusedAfter = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            textAfter = edit->toPlainText() == before ? QStringLiteral("unchanged") : edit->toPlainText();
+        });
+        QCOMPARE(focusedAfter, reached);
+        QCOMPARE(textAfter, QStringLiteral("unchanged"));
     }
 
     // The main menu's shortcuts reach it from every control of the main

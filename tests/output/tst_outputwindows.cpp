@@ -587,6 +587,24 @@ private slots:
         QCOMPARE(preview.pbClose->size(), QSize(97, 28));
     }
 
+    // Escape does not throw the edited document away; "Schließen" closes.
+    void previewStaysOpenOnEscape()
+    {
+        TfrmPrePrint preview;
+        auto stayed = std::make_shared<bool>(false);
+        whenModal<TfrmPrePrint>([stayed](TfrmPrePrint *p) {
+            p->WPRichText1->setFocus();
+            QTest::keyClicks(focusedIn(p), QStringLiteral("Zusatz"));
+            QTest::keyClick(focusedIn(p), Qt::Key_Escape);
+            QApplication::processEvents();
+            *stayed = p->isVisible() && p->WPRichText1->toPlainText().contains(QStringLiteral("Zusatz"));
+            QTest::keyClick(p->pbClose, Qt::Key_Space);
+        });
+        preview.exec();
+        QVERIFY(*stayed);
+        QVERIFY(!preview.isVisible());
+    }
+
     void previewEditorSettings()
     {
         TfrmPrePrint preview;
