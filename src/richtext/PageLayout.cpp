@@ -9,7 +9,9 @@ namespace richtext {
 
 namespace {
 constexpr const char *propertyName = "richtext_pageLayout";
-constexpr int minimumText = twipsPerInch;
+// Wide margins are the user's choice: 99 mm on each side of a 21 cm page
+// leave about a centimetre, which must stay. Only less than that is refused.
+constexpr int minimumText = twipsPerInch / 4;
 constexpr int largestPage = 200 * twipsPerInch; // far beyond any paper
 } // namespace
 

@@ -275,10 +275,8 @@ private slots:
         QCOMPARE(page.pageHeight, height);
         QCOMPARE(page.marginLeft, marginTwips);
         QCOMPARE(page.marginRight, marginTwips);
-        // The editor keeps an inch of text between top and bottom margins.
-        const int vertical = std::min(marginTwips, height / 2 - richtext::twipsPerInch / 2);
-        QCOMPARE(page.marginTop, vertical);
-        QCOMPARE(page.marginBottom, vertical);
+        QCOMPARE(page.marginTop, marginTwips);
+        QCOMPARE(page.marginBottom, marginTwips);
     }
 
     void largestMarginsLeaveTheirTextArea()

@@ -126,8 +126,8 @@ private slots:
         QCOMPARE(page.pageHeight, 11880);
         QCOMPARE(page.marginLeft, 1140);
         QCOMPARE(page.marginRight, 285);
-        // 150 mm by hand counts as 99; the page keeps an inch of text.
-        QCOMPARE(page.marginTop, 11880 / 2 - 720);
+        // 150 mm by hand counts as 99, which the page still holds.
+        QCOMPARE(page.marginTop, 99 * 57);
     }
 
     void fullTextKeepsTheDescription()
