@@ -295,19 +295,55 @@ void writeLines(PageWriter &writer, const ListStyle &style, const QString &lines
         writer.setTabStops(listTabStops());
 }
 
-// A field read as UTF-8. Plain ASCII, by far the most common, is widened
-// as it is; anything else takes the way of a QString field.
-void appendField(QString &out, QByteArrayView utf8, const ListStyle &style)
-{
-    for (const char byte : utf8) {
-        const auto b = uchar(byte);
-        if (b >= 0x80 || (b < 64 && (style.special >> b) & 1)) {
-            style.field(out, QString::fromUtf8(utf8));
-            return;
+// The lines of a list, written in place field by field as read in UTF-8.
+// A field of plain ASCII, by far the most common, is widened as it is;
+// anything else takes the way of a QString field.
+class LineText {
+public:
+    explicit LineText(const ListStyle &style) : m_style(style) {}
+
+    void beginLine() { put(u'\n'); }
+    void separator() { put(m_style.separator.unicode()); }
+    void field(QByteArrayView utf8)
+    {
+        QChar *to = room(utf8.size());
+        for (const char byte : utf8) {
+            const auto b = uchar(byte);
+            if (b >= 0x80 || (b < 64 && (m_style.special >> b) & 1)) {
+                QString piece;
+                m_style.field(piece, QString::fromUtf8(utf8));
+                std::copy(piece.cbegin(), piece.cend(), room(piece.size()));
+                m_used += piece.size();
+                return;
+            }
+            *to++ = QChar(char16_t(b));
         }
+        m_used += utf8.size();
     }
-    out += QLatin1StringView(utf8.data(), utf8.size());
-}
+    QString take()
+    {
+        m_text.truncate(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    // Space for n more characters, growing by half the text so far.
+    QChar *room(qsizetype n)
+    {
+        if (m_used + n > m_text.size())
+            m_text.resize(std::max(m_used + n, m_text.size() + m_text.size() / 2 + 4096));
+        return m_text.data() + m_used;
+    }
+    void put(char16_t c)
+    {
+        *room(1) = QChar(c);
+        ++m_used;
+    }
+
+    const ListStyle &m_style;
+    QString m_text;
+    qsizetype m_used = 0;
+};
 
 } // namespace
 
@@ -335,19 +371,19 @@ int writeList(PageWriter &writer, Mode mode, const data::Table &table)
     // document is touched only once the whole view is read.
     data::ViewReader rows(table, addressColumns());
     const int columns = rows.columnCount();
-    QString text;
+    LineText text(style);
     int count = 0;
     while (rows.next()) {
-        text += QLatin1Char('\n');
-        appendField(text, rows.utf8(0), style);
+        text.beginLine();
+        text.field(rows.utf8(0));
         for (int c = 1; c < columns; ++c) {
-            text += style.separator;
-            appendField(text, rows.utf8(c), style);
+            text.separator();
+            text.field(rows.utf8(c));
         }
         ++count;
     }
     writeHeader(writer, style);
-    writeLines(writer, style, text);
+    writeLines(writer, style, text.take());
     return count;
 }
 
