@@ -131,7 +131,7 @@ std::vector<Row> mailMergeFigure(const Context &context)
             QTextDocument document;
             output::PageWriter writer(document);
             writer.preparePage(true, output::Margins{});
-            output::writeList(writer, output::Mode::MailMerge, output::viewAddresses(*table));
+            output::writeList(writer, output::Mode::MailMerge, *table);
             richtext::saveDocument(document, oursFile);
         },
         nullptr, [&] { peerMailMerge(context.programDir, peerFile); });

@@ -201,6 +201,7 @@ private:
     // Closes and drops a pending edit or insert without storing it.
     void closeDiscarding();
     friend class DataSource;
+    friend class ViewReader;
 
     struct Stmt;        // a use of a prepared statement
     struct StmtCache;   // prepared statements of this cursor, by SQL text

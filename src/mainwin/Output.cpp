@@ -41,7 +41,7 @@ void TfrmMain::pbDruckenClick()
         // One query over the filtered view: the table's current record, the
         // list and the description never move, so the address shown before
         // is still shown afterwards.
-        output::writeList(preview.writer(), mode, output::viewAddresses(*m_tblAdre));
+        output::writeList(preview.writer(), mode, *m_tblAdre);
         break;
     case output::Mode::None:
         break;

@@ -2,6 +2,7 @@
 
 #include "common/CsvField.h"
 #include "data/Table.h"
+#include "data/ViewReader.h"
 
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -37,17 +38,29 @@ bool isLineBreak(QChar ch)
            || ch == QChar::ParagraphSeparator;
 }
 
+// Whether the text holds one of the characters marked in `mask` (by code
+// below 64) or a Unicode line or paragraph separator. Most fields hold none:
+// one cheap test per character decides.
+bool holdsAny(const QString &text, quint64 mask)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 64 ? (mask >> c) & 1 : (c | 1) == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+constexpr quint64 bit(char16_t c) { return quint64(1) << c; }
+constexpr quint64 lineBreaks = bit(u'\n') | bit(u'\r');
+constexpr quint64 listSpecial = lineBreaks | bit(u'\t');
+constexpr quint64 mailMergeSpecial = listSpecial | bit(u';') | bit(u'"');
+
 // The filter list keeps one line per address and its columns: a tab or a
 // line break inside a field becomes one blank.
 void appendListField(QString &out, const QString &text)
 {
-    bool plain = true;
-    for (const QChar ch : text)
-        if (ch == tab || isLineBreak(ch)) {
-            plain = false;
-            break;
-        }
-    if (plain) {
+    if (!holdsAny(text, listSpecial)) {
         out += text;
         return;
     }
@@ -64,15 +77,7 @@ void appendListField(QString &out, const QString &text)
 // document it is a line break inside the address's paragraph.
 void appendMailMergeField(QString &out, const QString &text)
 {
-    bool plain = true;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == u';' || c == u'"' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
+    if (!holdsAny(text, mailMergeSpecial)) {
         out += text;
         return;
     }
@@ -260,23 +265,126 @@ void writeFullText(PageWriter &writer, const QTextDocument &description)
     first.setBlockCharFormat(description.begin().charFormat());
 }
 
+namespace {
+
+// How one of the two lists writes its lines.
+struct ListStyle {
+    explicit ListStyle(Mode mode)
+        : list(mode == Mode::List), points(list ? listPoints : addressPoints),
+          separator(list ? tab : csv::separator), field(list ? appendListField : appendMailMergeField),
+          special(list ? listSpecial : mailMergeSpecial)
+    {
+    }
+    bool list;
+    int points;
+    QChar separator;
+    AppendField field;
+    quint64 special;
+};
+
+void writeHeader(PageWriter &writer, const ListStyle &style)
+{
+    writer.addLine(style.list ? listHeader() : mailMergeHeader(), style.points, style.list);
+}
+
+// The lines after the header, each beginning with "\n": one paragraph each.
+void writeLines(PageWriter &writer, const ListStyle &style, const QString &lines)
+{
+    writer.addParagraphs(lines, style.points, false);
+    if (style.list)
+        writer.setTabStops(listTabStops());
+}
+
+// The lines of a list, written in place field by field as read in UTF-8.
+// A field of plain ASCII, by far the most common, is widened as it is;
+// anything else takes the way of a QString field.
+class LineText {
+public:
+    explicit LineText(const ListStyle &style) : m_style(style) {}
+
+    void beginLine() { put(u'\n'); }
+    void separator() { put(m_style.separator.unicode()); }
+    void field(QByteArrayView utf8)
+    {
+        QChar *to = room(utf8.size());
+        for (const char byte : utf8) {
+            const auto b = uchar(byte);
+            if (b >= 0x80 || (b < 64 && (m_style.special >> b) & 1)) {
+                QString piece;
+                m_style.field(piece, QString::fromUtf8(utf8));
+                std::copy(piece.cbegin(), piece.cend(), room(piece.size()));
+                m_used += piece.size();
+                return;
+            }
+            *to++ = QChar(char16_t(b));
+        }
+        m_used += utf8.size();
+    }
+    QString take()
+    {
+        m_text.truncate(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    // Space for n more characters, growing by half the text so far.
+    QChar *room(qsizetype n)
+    {
+        if (m_used + n > m_text.size())
+            m_text.resize(std::max(m_used + n, m_text.size() + m_text.size() / 2 + 4096));
+        return m_text.data() + m_used;
+    }
+    void put(char16_t c)
+    {
+        *room(1) = QChar(c);
+        ++m_used;
+    }
+
+    const ListStyle &m_style;
+    QString m_text;
+    qsizetype m_used = 0;
+};
+
+} // namespace
+
 void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addresses)
 {
-    const bool list = mode == Mode::List;
-    const int points = list ? listPoints : addressPoints;
-    const QChar separator = list ? tab : csv::separator;
-    const AppendField field = list ? appendListField : appendMailMergeField;
-    writer.addLine(list ? listHeader() : mailMergeHeader(), points, list);
-    // Every line after the header begins a paragraph.
+    const ListStyle style(mode);
+    writeHeader(writer, style);
+    qsizetype length = 0;
+    for (const Address &a : addresses)
+        length += 8 + a.name.size() + a.zus1.size() + a.str.size() + a.land.size() + a.plz.size() + a.ort.size()
+                  + a.tel1.size() + a.fax.size();
     QString text;
-    text.reserve(qsizetype(addresses.size()) * 64);
+    text.reserve(length + length / 64); // room for a few quoted fields
     for (const Address &address : addresses) {
         text += QLatin1Char('\n');
-        appendJoined(text, address, separator, field);
+        appendJoined(text, address, style.separator, style.field);
     }
-    writer.addParagraphs(text, points, false);
-    if (list)
-        writer.setTabStops(listTabStops());
+    writeLines(writer, style, text);
+}
+
+int writeList(PageWriter &writer, Mode mode, const data::Table &table)
+{
+    const ListStyle style(mode);
+    // The fields go from the query into the text: no string per field. The
+    // document is touched only once the whole view is read.
+    data::ViewReader rows(table, addressColumns());
+    const int columns = rows.columnCount();
+    LineText text(style);
+    int count = 0;
+    while (rows.next()) {
+        text.beginLine();
+        text.field(rows.utf8(0));
+        for (int c = 1; c < columns; ++c) {
+            text.separator();
+            text.field(rows.utf8(c));
+        }
+        ++count;
+    }
+    writeHeader(writer, style);
+    writeLines(writer, style, text.take());
+    return count;
 }
 
 // --- reading addresses
@@ -290,13 +398,18 @@ Address currentAddress(data::Table &table)
 
 std::vector<Address> viewAddresses(const data::Table &table)
 {
-    const std::vector<data::Table::ViewRow> rows = table.fetchView(addressColumns());
+    data::ViewReader rows(table, addressColumns());
     std::vector<Address> out;
-    out.reserve(rows.size());
-    for (const data::Table::ViewRow &row : rows) {
-        const QVariantList &v = row.values;
-        out.push_back(Address{v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(),
-                              v[4].toString(), v[5].toString(), v[6].toString(), v[7].toString()});
+    while (rows.next()) {
+        Address &a = out.emplace_back();
+        a.name = rows.text(0);
+        a.zus1 = rows.text(1);
+        a.str = rows.text(2);
+        a.land = rows.text(3);
+        a.plz = rows.text(4);
+        a.ort = rows.text(5);
+        a.tel1 = rows.text(6);
+        a.fax = rows.text(7);
     }
     return out;
 }

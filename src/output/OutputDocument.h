@@ -96,6 +96,10 @@ void writeAddress(PageWriter &writer, const Address &address);
 void writeFullText(PageWriter &writer, const QTextDocument &description);
 // Mode List or MailMerge: the header, then one line per address.
 void writeList(PageWriter &writer, Mode mode, const std::vector<Address> &addresses);
+// The same over every address of the table's view, in its order, read in
+// one query straight into the lines; returns the number of addresses. The
+// table's current record and its bound controls stay as they are.
+int writeList(PageWriter &writer, Mode mode, const data::Table &table);
 
 // The current record of an address table.
 Address currentAddress(data::Table &table);

@@ -21,6 +21,8 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextOption>
+#include <algorithm>
+#include <cstring>
 
 namespace richtext {
 
@@ -86,17 +88,43 @@ QByteArray htmlBytes(const QTextDocument &document)
 }
 } // namespace
 
+namespace {
+// UTF-8 with a byte-order mark and CR LF line ends. A list of many thousand
+// lines is encoded in one pass and copied once, not widened line by line.
+QByteArray plainTextBytes(const QTextDocument &document)
+{
+    const QByteArray utf8 = document.toPlainText().toUtf8();
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    const char *const begin = utf8.constData();
+    const char *const end = begin + utf8.size();
+    qsizetype lines = 0;
+    for (const char *at = begin; (at = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)))); ++at)
+        ++lines;
+    QByteArray out(bom.size() + utf8.size() + lines, Qt::Uninitialized);
+    char *to = std::copy(bom.begin(), bom.end(), out.data());
+    const char *from = begin;
+    while (from < end) {
+        const auto *lineEnd = static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)));
+        const char *stop = lineEnd ? lineEnd : end;
+        to = std::copy(from, stop, to);
+        if (!lineEnd)
+            break;
+        *to++ = '\r';
+        *to++ = '\n';
+        from = lineEnd + 1;
+    }
+    return out;
+}
+} // namespace
+
 QByteArray encodeDocument(const QTextDocument &document, FileKind kind)
 {
     switch (kind) {
     case FileKind::Html:
         return htmlBytes(document);
     case FileKind::PlainText:
-    case FileKind::Csv: {
-        QString text = document.toPlainText();
-        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-    }
+    case FileKind::Csv:
+        return plainTextBytes(document);
     case FileKind::Rtf:
     case FileKind::Pdf:
     case FileKind::OpenDocument:

@@ -319,6 +319,76 @@ private slots:
         QCOMPARE(table.currentRowId(), qint64(rowid));
         QCOMPARE(output::currentAddress(table).ort, QStringLiteral("D"));
     }
+
+    // The lists read straight from the table: the lines of the addresses
+    // as read into fields first, with the same paragraphs and runs.
+    void listsFromTheTable_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("mail merge")
+            << 4
+            << QStringList{QStringLiteral("Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax"),
+                           QStringLiteral("Bahnhof;Halle 2;Gleis 1;D;10115;Berlin;030 11;030 12"),
+                           QStringLiteral("\"Klub \"\"Ost\"\"\";\"A;B\";\"Weg\t3\";;1234;\"Zeile 1\u2028Zeile 2\";"
+                                          "\"x\u2028y\";ä"),
+                           QStringLiteral("Grüße;;;;;\"a\u2028b\";;")};
+        QTest::newRow("filter list")
+            << 3
+            << QStringList{QStringLiteral("Name\tZusatz\tStraße\tLa\tPlz\tOrt\tTelefon\tFax"),
+                           QStringLiteral("Bahnhof\tHalle 2\tGleis 1\tD\t10115\tBerlin\t030 11\t030 12"),
+                           QStringLiteral("Klub \"Ost\"\tA;B\tWeg 3\t\t1234\tZeile 1 Zeile 2\tx y\tä"),
+                           QStringLiteral("Grüße\t\t\t\t\ta b\t\t")};
+    }
+    void listsFromTheTable()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, lines);
+        TempProgramDir dir;
+        dir.createAllTables();
+        dir.exec(QStringLiteral("ADRE"),
+                 {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, ADRE_PLZ, "
+                                 "ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL) VALUES "
+                                 "(0, 'Bahnhof', 'Halle 2', 'Gleis 1', 'D', '10115', 'Berlin', '030 11', '030 12', 1), "
+                                 "(1, 'Klub \"Ost\"', 'A;B', 'Weg' || char(9) || '3', NULL, 1234, "
+                                 "'Zeile 1' || char(13, 10) || 'Zeile 2', 'x' || char(10) || 'y', X'C3A4', 1), "
+                                 "(2, 'Versteckt', '', '', '', '', '', '', '', 0), "
+                                 "(3, 'Grüße', '', NULL, NULL, NULL, 'a' || char(8232) || 'b', NULL, NULL, 1)")});
+        data::Table table;
+        table.setTableName(QStringLiteral("ADRE"));
+        table.open();
+        table.setIndexName(QStringLiteral("AD_SEL"));
+        table.setRange({1, 0}, {1, 65535});
+        QVERIFY(table.findKey({1, 1}));
+
+        QTextDocument fromTable;
+        output::PageWriter tableWriter(fromTable);
+        tableWriter.preparePage(true, output::Margins{});
+        QCOMPARE(output::writeList(tableWriter, Mode(mode), table), 3);
+        QCOMPARE(paragraphs(fromTable), lines);
+        checkRuns(fromTable, mode == 3 ? 8 : 10, mode == 3 ? 0 : -1);
+
+        QTextDocument fromFields;
+        output::PageWriter fieldWriter(fromFields);
+        fieldWriter.preparePage(true, output::Margins{});
+        output::writeList(fieldWriter, Mode(mode), output::viewAddresses(table));
+        QCOMPARE(fromTable.toHtml(), fromFields.toHtml());
+        QCOMPARE(table.fieldByName(QStringLiteral("ADRE_NAME")).asString(), QStringLiteral("Klub \"Ost\""));
+    }
+
+    void emptyViewGivesTheHeaderAlone()
+    {
+        TempProgramDir dir;
+        dir.createAllTables();
+        data::Table table;
+        table.setTableName(QStringLiteral("ADRE"));
+        table.open();
+        QTextDocument document;
+        output::PageWriter writer(document);
+        writer.preparePage(true, output::Margins{});
+        QCOMPARE(output::writeList(writer, Mode::MailMerge, table), 0);
+        QCOMPARE(paragraphs(document), QStringList{output::mailMergeHeader()});
+    }
 };
 
 int main(int argc, char **argv)

@@ -82,6 +82,8 @@ private slots:
     void saveByExtension_data();
     void saveByExtension();
     void saveToUnwritablePlace();
+    void plainTextBytes_data();
+    void plainTextBytes();
     void printToPdf_data();
     void printToPdf();
     void marginsShapeThePages();
@@ -199,6 +201,32 @@ void TestEditor::saveByExtension()
     const QByteArray bytes = readFile(path);
     QVERIFY2(bytes.startsWith(starts), bytes.left(40).constData());
     QVERIFY(bytes.contains(contains));
+}
+
+void TestEditor::plainTextBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty document: the mark alone") << QString() << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("one line, no line end") << QStringLiteral("abc") << QByteArray("\xEF\xBB\xBF" "abc");
+    QTest::newRow("paragraphs end in CR LF") << QStringLiteral("a\nb\nc") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\nc");
+    QTest::newRow("empty paragraphs") << QStringLiteral("\n\nx\n") << QByteArray("\xEF\xBB\xBF\r\n\r\nx\r\n");
+    QTest::newRow("line break inside a paragraph") << QStringLiteral("a\u2028b") << QByteArray("\xEF\xBB\xBF" "a\r\nb");
+    QTest::newRow("no-break space as a blank") << QStringLiteral("a\u00A0b") << QByteArray("\xEF\xBB\xBF" "a b");
+    QTest::newRow("umlauts, euro and beyond") << QStringLiteral("Grüße €\n\U0001F600")
+                                              << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n\xF0\x9F\x98\x80");
+}
+
+// TXT and CSV: UTF-8 with the byte-order mark and CR LF after every line
+// but the last, however the document's lines are broken.
+void TestEditor::plainTextBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTextDocument document;
+    QTextCursor(&document).insertText(text);
+    QCOMPARE(encodeDocument(document, FileKind::PlainText), bytes);
+    QCOMPARE(encodeDocument(document, FileKind::Csv), bytes);
 }
 
 void TestEditor::saveToUnwritablePlace()

@@ -124,9 +124,7 @@ int runExport(const QStringList &arguments)
         // The filtered view of the main window: the marks of the last filter run.
         table.setIndexName(QStringLiteral("AD_SEL"));
         table.setRange({1, 0}, {1, 65535});
-        const std::vector<output::Address> view = output::viewAddresses(table);
-        addresses = int(view.size());
-        output::writeList(writer, mode, view);
+        addresses = output::writeList(writer, mode, table);
     }
     table.close();
 

@@ -1,0 +1,122 @@
+#include "ViewReader.h"
+
+#include "Session.h"
+#include "Table.h"
+
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+QString quotedName(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+ViewReader::ViewReader(const Table &table, const QStringList &columns)
+    : m_table(table), m_columns(int(columns.size()))
+{
+    table.requireActive("ViewReader");
+    QStringList cols{QStringLiteral("rowid")};
+    for (const QString &c : columns) {
+        const Field *field = const_cast<Table &>(table).findField(c);
+        if (!field)
+            table.fail(QStringLiteral("Das Feld \"%1\" existiert nicht in Tabelle \"%2\".").arg(c, table.tableLabel()));
+        cols << quotedName(field->fieldName());
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                            .arg(cols.join(QStringLiteral(", ")), quotedName(table.m_sqlTable), table.viewCondition(),
+                                 table.orderColumns(false));
+    // A statement of its own, not one of the cursor's cached ones: the
+    // cursor may move while a reader is open.
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(table.m_conn->handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        table.failSql(QStringLiteral("Lesen"));
+    }
+    ++table.m_statementCount;
+    int pos = 1;
+    table.bindView(m_stmt, pos);
+}
+
+ViewReader::~ViewReader()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool ViewReader::next()
+{
+    if (m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    if (rc != SQLITE_DONE)
+        m_table.failSql(QStringLiteral("Lesen"));
+    // Ends the read at once, so the file is not held for the reader's life.
+    sqlite3_reset(m_stmt);
+    return false;
+}
+
+qint64 ViewReader::rowId() const
+{
+    return sqlite3_column_int64(m_stmt, 0);
+}
+
+bool ViewReader::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column + 1) == SQLITE_NULL;
+}
+
+QByteArrayView ViewReader::utf8(int column) const
+{
+    const int col = column + 1;
+    const char *bytes = nullptr;
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL:
+        return QByteArrayView();
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        m_number = text(column).toUtf8();
+        return m_number;
+    case SQLITE_BLOB:
+        bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, col));
+        break;
+    default:
+        bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        break;
+    }
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, col));
+}
+
+QString ViewReader::text(int column) const
+{
+    const int col = column + 1;
+    const char *bytes = nullptr;
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(qlonglong(sqlite3_column_int64(m_stmt, col)));
+    case SQLITE_FLOAT:
+        // As a stored value would show it anywhere else.
+        return QVariant(sqlite3_column_double(m_stmt, col)).toString();
+    case SQLITE_BLOB:
+        bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, col));
+        break;
+    default:
+        bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        break;
+    }
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, col));
+}
+
+} // namespace data
