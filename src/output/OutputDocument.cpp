@@ -290,9 +290,11 @@ void writeHeader(PageWriter &writer, const ListStyle &style)
 // The lines after the header, each beginning with "\n": one paragraph each.
 void writeLines(PageWriter &writer, const ListStyle &style, const QString &lines)
 {
-    writer.addParagraphs(lines, style.points, false);
+    // Tab stops first: the lines inherit them from the header's paragraph,
+    // so a document shown in an editor is laid out once, not twice.
     if (style.list)
         writer.setTabStops(listTabStops());
+    writer.addParagraphs(lines, style.points, false);
 }
 
 // The lines of a list, written in place field by field as read in UTF-8.
