@@ -7,6 +7,9 @@
 #include "controls/Modal.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "detail/DispBild.h"
+#include "detail/DispText.h"
+#include "mainwin/TourbuchMain.h"
 #include "richtext/DocumentFile.h"
 
 #include <QApplication>
@@ -189,6 +192,30 @@ inline void populate(const TempProgramDir &dir)
               row("BAND", 4, "Kleinkunst", rtf("Bandtext Kleinkunst"),
                   hex(png(positionPicture(SmallPicture.width(), SmallPicture.height()))), "Kleinkunst live")});
     dir.exec(QStringLiteral("LABE"), {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
+}
+
+// Each test's start: the program's state as at start-up, over a fresh
+// program directory holding the records above, and no message box left
+// over from the test before.
+inline std::unique_ptr<TempProgramDir> freshProgramDir()
+{
+    Globals::ResetProgramState();
+    auto dir = std::make_unique<TempProgramDir>();
+    populate(*dir);
+    Globals::ProgramDir = dir->path();
+    controls::Modal::takeShown();
+    return dir;
+}
+
+// As at start-up: the main window, then the text and picture windows, hidden.
+inline void startWindows(std::unique_ptr<TfrmMain> &main, std::unique_ptr<TfrmDispText> &text,
+                         std::unique_ptr<TfrmDispBild> &picture)
+{
+    main = std::make_unique<TfrmMain>();
+    text = std::make_unique<TfrmDispText>();
+    picture = std::make_unique<TfrmDispBild>(&main->Table());
+    main->setDetailWindows(text.get(), picture.get());
+    main->show();
 }
 
 } // namespace fixture

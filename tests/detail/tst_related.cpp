@@ -26,15 +26,7 @@ class TestRelated : public QObject {
     std::unique_ptr<TfrmDispText> text;
     std::unique_ptr<TfrmDispBild> picture;
 
-    // As at start-up: the main window, then the two viewers, hidden.
-    void start()
-    {
-        main = std::make_unique<TfrmMain>();
-        text = std::make_unique<TfrmDispText>();
-        picture = std::make_unique<TfrmDispBild>(&main->Table());
-        main->setDetailWindows(text.get(), picture.get());
-        main->show();
-    }
+    void start() { startWindows(main, text, picture); }
     void infos(int addressId)
     {
         QVERIFY(main->tblAdre().findKey({addressId}));
@@ -62,14 +54,7 @@ class TestRelated : public QObject {
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
 
-    void init()
-    {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        populate(*dir);
-        Globals::ProgramDir = dir->path();
-        controls::Modal::takeShown();
-    }
+    void init() { dir = freshProgramDir(); }
     void cleanup()
     {
         picture.reset();
