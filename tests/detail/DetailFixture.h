@@ -207,15 +207,23 @@ inline std::unique_ptr<TempProgramDir> freshProgramDir()
     return dir;
 }
 
-// As at start-up: the main window, then the text and picture windows, hidden.
-inline void startWindows(std::unique_ptr<TfrmMain> &main, std::unique_ptr<TfrmDispText> &text,
-                         std::unique_ptr<TfrmDispBild> &picture)
-{
-    main = std::make_unique<TfrmMain>();
-    text = std::make_unique<TfrmDispText>();
-    picture = std::make_unique<TfrmDispBild>(&main->Table());
-    main->setDetailWindows(text.get(), picture.get());
-    main->show();
-}
+// A test of the main window with the text and picture windows.
+class ViewerTest : public QObject {
+protected:
+    std::unique_ptr<TempProgramDir> dir;
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmDispText> text;
+    std::unique_ptr<TfrmDispBild> picture;
+
+    // As at start-up: the main window, then the two viewers, hidden.
+    void start()
+    {
+        main = std::make_unique<TfrmMain>();
+        text = std::make_unique<TfrmDispText>();
+        picture = std::make_unique<TfrmDispBild>(&main->Table());
+        main->setDetailWindows(text.get(), picture.get());
+        main->show();
+    }
+};
 
 } // namespace fixture

@@ -25,15 +25,9 @@ namespace {
 enum Kind { Notes, Text, Picture };
 } // namespace
 
-class TestDetailFrame : public QObject {
+class TestDetailFrame : public ViewerTest {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<TfrmMain> main;
-    std::unique_ptr<TfrmDispText> text;
-    std::unique_ptr<TfrmDispBild> picture;
-
-    void start() { startWindows(main, text, picture); }
     // Ends the run as the program does: the notes window first, the main
     // window last (its destruction writes the settings).
     void stop()

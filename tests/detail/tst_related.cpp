@@ -18,15 +18,9 @@
 
 using namespace fixture;
 
-class TestRelated : public QObject {
+class TestRelated : public ViewerTest {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<TfrmMain> main;
-    std::unique_ptr<TfrmDispText> text;
-    std::unique_ptr<TfrmDispBild> picture;
-
-    void start() { startWindows(main, text, picture); }
     void infos(int addressId)
     {
         QVERIFY(main->tblAdre().findKey({addressId}));
