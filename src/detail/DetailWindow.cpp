@@ -2,12 +2,16 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
+#include "app/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/PageLayout.h"
 #include "richtext/Printing.h"
 #include "richtext/RichTextEditor.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/Ruler.h"
+#include "richtext/ToolIcons.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -32,12 +36,7 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
 {
     setObjectName(QString::fromLatin1(objectName));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    applyWindowLook(*this);
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -225,6 +224,35 @@ void DetailWindow::applyPortraitPage(richtext::RichTextEditor &editor)
     page.pageWidth = 11880;
     page.pageHeight = 17100;
     editor.setPageLayout(page);
+}
+
+DetailWindow::DocumentControls DetailWindow::addDocumentControls(richtext::RichTextEditor &editor)
+{
+    auto *toolBar = new richtext::RichTextToolBar(m_pnlClient);
+    toolBar->setObjectName(QStringLiteral("WPToolBar1"));
+    toolBar->setAccessibleName(QStringLiteral("Formatleiste"));
+    using richtext::ToolIcon;
+    toolBar->setIcons({ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left, ToolIcon::Right,
+                       ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy, ToolIcon::Paste, ToolIcon::SelAll,
+                       ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup});
+    auto *ruler = new richtext::Ruler(m_pnlClient);
+    ruler->setObjectName(QStringLiteral("WPRuler1"));
+    ruler->setAccessibleName(QStringLiteral("Lineal"));
+    ruler->setFixedHeight(20);
+    editor.setFrameStyle(QFrame::Box | QFrame::Plain);
+    editor.setLineWidth(1);
+    editor.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Without scroll bars no line may reach beyond the window.
+    editor.setLineWrapMode(QTextEdit::WidgetWidth);
+    editor.setTabChangesFocus(false);
+    m_clientLayout->addWidget(toolBar);
+    m_clientLayout->addWidget(ruler);
+    m_clientLayout->addWidget(&editor, 1);
+    setFirstControl(&editor);
+    toolBar->setEditor(&editor);
+    ruler->setEditor(&editor);
+    return {toolBar, ruler};
 }
 
 void DetailWindow::documentIconSelection(richtext::RichTextToolBar &toolBar, richtext::RichTextEditor &editor,

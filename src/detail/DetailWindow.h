@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace richtext {
 class RichTextEditor;
 class RichTextToolBar;
+class Ruler;
 struct IconEvent;
 } // namespace richtext
 
@@ -64,6 +65,14 @@ protected:
     virtual void showSteps() {}
     virtual void hideSteps() {}
 
+    // A rich-text window's toolbar and ruler above its editor, which fills
+    // the client panel and leads the Tab order. The editor, named by the
+    // window, gets the frame and line wrap of the program's text windows.
+    struct DocumentControls {
+        richtext::RichTextToolBar *toolBar;
+        richtext::Ruler *ruler;
+    };
+    DocumentControls addDocumentControls(richtext::RichTextEditor &editor);
     // Print, printer set-up and save of a rich-text window's toolbar, saved
     // as rich text from the program directory. Other icons are left to the
     // editor.

@@ -4,12 +4,7 @@
 #include "data/Table.h"
 #include "richtext/RichTextEditor.h"
 #include "richtext/RichTextToolBar.h"
-#include "richtext/Ruler.h"
-#include "richtext/ToolIcons.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -38,34 +33,14 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
     m_DataSource->setObjectName(QStringLiteral("DataSource"));
     m_DataSource->setDataSet(m_Table);
 
-    m_WPToolBar1 = new richtext::RichTextToolBar(pnlClient());
-    m_WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    m_WPToolBar1->setAccessibleName(QStringLiteral("Formatleiste"));
-    using richtext::ToolIcon;
-    m_WPToolBar1->setIcons({ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left, ToolIcon::Right,
-                            ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy, ToolIcon::Paste, ToolIcon::SelAll,
-                            ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup});
-    m_WPRuler1 = new richtext::Ruler(pnlClient());
-    m_WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
-    m_WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
-    m_WPRuler1->setFixedHeight(20);
     // Bound for showing only: the editor never puts the table into editing,
     // so nothing typed here can reach the record.
     m_DBWPRichText2 = new richtext::RichTextEditor(pnlClient());
     m_DBWPRichText2->setObjectName(QStringLiteral("DBWPRichText2"));
     m_DBWPRichText2->setAccessibleName(QStringLiteral("Text"));
-    m_DBWPRichText2->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_DBWPRichText2->setLineWidth(1);
-    m_DBWPRichText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_DBWPRichText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_DBWPRichText2->setLineWrapMode(QTextEdit::WidgetWidth);
-    m_DBWPRichText2->setTabChangesFocus(false);
-    clientLayout()->addWidget(m_WPToolBar1);
-    clientLayout()->addWidget(m_WPRuler1);
-    clientLayout()->addWidget(m_DBWPRichText2, 1);
-    setFirstControl(m_DBWPRichText2);
-    m_WPToolBar1->setEditor(m_DBWPRichText2);
-    m_WPRuler1->setEditor(m_DBWPRichText2);
+    const DocumentControls controls = addDocumentControls(*m_DBWPRichText2);
+    m_WPToolBar1 = controls.toolBar;
+    m_WPRuler1 = controls.ruler;
     connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
     connect(m_DataSource, &data::DataSource::dataChange, this, [this](const data::Field *field) {
@@ -76,9 +51,6 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
         if (!m_Table->active())
             loadField();
     });
-    setTabOrder(m_DBWPRichText2, cbStayOnTop());
-    setTabOrder(cbStayOnTop(), pbHilfe());
-    setTabOrder(pbHilfe(), pbClose());
 }
 
 void TfrmDispText::setDataField(const QString &fieldName)

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
+#include "app/WindowLook.h"
 #include "controls/ButtonPictures.h"
 
 #include <QGroupBox>
@@ -30,22 +31,17 @@ TfrmInfo::TfrmInfo(QWidget *parent)
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Info"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    applyWindowLook(*this);
     setFixedSize(436, 405);
 
     m_Label1 = centredLabel(this, "Label1", QString::fromLatin1(Startup::ApplicationTitle), QRect(26, 14, 385, 19));
-    QFont title = font;
+    QFont title = font();
     title.setPixelSize(16);
     title.setBold(true);
     m_Label1->setFont(title);
 
     m_lblVersion = centredLabel(this, "lblVersion", QString(), QRect(98, 37, 241, 16));
-    QFont bold = font;
+    QFont bold = font();
     bold.setBold(true);
     m_lblVersion->setFont(bold);
 

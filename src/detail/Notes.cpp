@@ -4,12 +4,7 @@
 #include "data/Table.h"
 #include "richtext/DbRichText.h"
 #include "richtext/RichTextToolBar.h"
-#include "richtext/Ruler.h"
-#include "richtext/ToolIcons.h"
 
-#include <QCheckBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -47,43 +42,19 @@ TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
     m_dsNote->setObjectName(QStringLiteral("dsNote"));
     m_dsNote->setDataSet(m_tblNote);
 
-    m_WPToolBar1 = new richtext::RichTextToolBar(pnlClient());
-    m_WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    m_WPToolBar1->setAccessibleName(QStringLiteral("Formatleiste"));
-    using richtext::ToolIcon;
-    m_WPToolBar1->setIcons({ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left, ToolIcon::Right,
-                            ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy, ToolIcon::Paste, ToolIcon::SelAll,
-                            ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup});
-    m_WPRuler1 = new richtext::Ruler(pnlClient());
-    m_WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
-    m_WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
-    m_WPRuler1->setFixedHeight(20);
     m_DBWPRichText1 = new richtext::DbRichText(pnlClient());
     m_DBWPRichText1->setObjectName(QStringLiteral("DBWPRichText1"));
     m_DBWPRichText1->setAccessibleName(QStringLiteral("Notiz"));
-    m_DBWPRichText1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_DBWPRichText1->setLineWidth(1);
-    m_DBWPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_DBWPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Without scroll bars no line may reach beyond the window.
-    m_DBWPRichText1->setLineWrapMode(QTextEdit::WidgetWidth);
-    m_DBWPRichText1->setTabChangesFocus(false);
     m_DBWPRichText1->setDataField(MemoField);
-    clientLayout()->addWidget(m_WPToolBar1);
-    clientLayout()->addWidget(m_WPRuler1);
-    clientLayout()->addWidget(m_DBWPRichText1, 1);
-    setFirstControl(m_DBWPRichText1);
-    m_WPToolBar1->setEditor(m_DBWPRichText1);
-    m_WPRuler1->setEditor(m_DBWPRichText1);
+    const DocumentControls controls = addDocumentControls(*m_DBWPRichText1);
+    m_WPToolBar1 = controls.toolBar;
+    m_WPRuler1 = controls.ruler;
     connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
     connect(m_DBWPRichText1, &richtext::RichTextEditor::userChanged, this, [this] {
         if (m_tblNote->state() == data::TableState::Insert)
             m_newNoteTyped = true;
     });
-    setTabOrder(m_DBWPRichText1, cbStayOnTop());
-    setTabOrder(cbStayOnTop(), pbHilfe());
-    setTabOrder(pbHilfe(), pbClose());
 
     // Pointed nowhere yet: nothing to write into.
     m_DBWPRichText1->setReadOnly(true);

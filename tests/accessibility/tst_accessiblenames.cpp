@@ -3,6 +3,7 @@
 
 #include "AccessibleWalk.h"
 #include "OpenedWindows.h"
+#include "ProgramStart.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -48,10 +49,7 @@ private slots:
 
     void init()
     {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        dir->createAllTables();
-        Globals::ProgramDir = dir->path();
+        dir = emptyProgramDir();
         QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
         dir->exec(QStringLiteral("ADRE"),
                   {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "

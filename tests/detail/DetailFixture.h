@@ -7,6 +7,9 @@
 #include "controls/Modal.h"
 #include "data/Session.h"
 #include "data/Table.h"
+#include "detail/DispBild.h"
+#include "detail/DispText.h"
+#include "mainwin/TourbuchMain.h"
 #include "richtext/DocumentFile.h"
 
 #include <QApplication>
@@ -190,5 +193,37 @@ inline void populate(const TempProgramDir &dir)
                   hex(png(positionPicture(SmallPicture.width(), SmallPicture.height()))), "Kleinkunst live")});
     dir.exec(QStringLiteral("LABE"), {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
 }
+
+// Each test's start: the program's state as at start-up, over a fresh
+// program directory holding the records above, and no message box left
+// over from the test before.
+inline std::unique_ptr<TempProgramDir> freshProgramDir()
+{
+    Globals::ResetProgramState();
+    auto dir = std::make_unique<TempProgramDir>();
+    populate(*dir);
+    Globals::ProgramDir = dir->path();
+    controls::Modal::takeShown();
+    return dir;
+}
+
+// A test of the main window with the text and picture windows.
+class ViewerTest : public QObject {
+protected:
+    std::unique_ptr<TempProgramDir> dir;
+    std::unique_ptr<TfrmMain> main;
+    std::unique_ptr<TfrmDispText> text;
+    std::unique_ptr<TfrmDispBild> picture;
+
+    // As at start-up: the main window, then the two viewers, hidden.
+    void start()
+    {
+        main = std::make_unique<TfrmMain>();
+        text = std::make_unique<TfrmDispText>();
+        picture = std::make_unique<TfrmDispBild>(&main->Table());
+        main->setDetailWindows(text.get(), picture.get());
+        main->show();
+    }
+};
 
 } // namespace fixture

@@ -25,22 +25,9 @@ namespace {
 enum Kind { Notes, Text, Picture };
 } // namespace
 
-class TestDetailFrame : public QObject {
+class TestDetailFrame : public ViewerTest {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<TfrmMain> main;
-    std::unique_ptr<TfrmDispText> text;
-    std::unique_ptr<TfrmDispBild> picture;
-
-    void start()
-    {
-        main = std::make_unique<TfrmMain>();
-        text = std::make_unique<TfrmDispText>();
-        picture = std::make_unique<TfrmDispBild>(&main->Table());
-        main->setDetailWindows(text.get(), picture.get());
-        main->show();
-    }
     // Ends the run as the program does: the notes window first, the main
     // window last (its destruction writes the settings).
     void stop()
@@ -78,14 +65,7 @@ class TestDetailFrame : public QObject {
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
 
-    void init()
-    {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        populate(*dir);
-        Globals::ProgramDir = dir->path();
-        controls::Modal::takeShown();
-    }
+    void init() { dir = freshProgramDir(); }
     void cleanup()
     {
         if (main)

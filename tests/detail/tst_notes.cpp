@@ -58,14 +58,7 @@ class TestNotes : public QObject {
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
 
-    void init()
-    {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        populate(*dir);
-        Globals::ProgramDir = dir->path();
-        controls::Modal::takeShown();
-    }
+    void init() { dir = freshProgramDir(); }
     void cleanup()
     {
         main.reset();

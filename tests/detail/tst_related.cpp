@@ -18,23 +18,9 @@
 
 using namespace fixture;
 
-class TestRelated : public QObject {
+class TestRelated : public ViewerTest {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramDir> dir;
-    std::unique_ptr<TfrmMain> main;
-    std::unique_ptr<TfrmDispText> text;
-    std::unique_ptr<TfrmDispBild> picture;
-
-    // As at start-up: the main window, then the two viewers, hidden.
-    void start()
-    {
-        main = std::make_unique<TfrmMain>();
-        text = std::make_unique<TfrmDispText>();
-        picture = std::make_unique<TfrmDispBild>(&main->Table());
-        main->setDetailWindows(text.get(), picture.get());
-        main->show();
-    }
     void infos(int addressId)
     {
         QVERIFY(main->tblAdre().findKey({addressId}));
@@ -62,14 +48,7 @@ class TestRelated : public QObject {
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
 
-    void init()
-    {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        populate(*dir);
-        Globals::ProgramDir = dir->path();
-        controls::Modal::takeShown();
-    }
+    void init() { dir = freshProgramDir(); }
     void cleanup()
     {
         picture.reset();

@@ -2,6 +2,8 @@
 // real widgets over real table files.
 
 #include "FilterFixture.h"
+#include "ModalCloser.h"
+#include "ProgramStart.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
@@ -85,26 +87,6 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
 }
 
-// Closes every modal dialog a key opens, noting its class.
-class ModalCloser : public QObject {
-public:
-    QStringList closed;
-    ModalCloser()
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                closed << QString::fromLatin1(modal->metaObject()->className());
-                modal->close();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
 } // namespace
 
 class TestFilterDialogs : public QObject {
@@ -117,10 +99,7 @@ private slots:
     {
         controls::Modal::setTestMode(true);
         controls::Modal::takeShown();
-        dir = std::make_unique<TempProgramDir>();
-        dir->createAllTables();
-        Globals::ResetProgramState();
-        Globals::ProgramDir = dir->path();
+        dir = emptyProgramDir();
         Globals::LoadSettings();   // no file: the defaults
         fixture::categories(*dir, QStringLiteral("ATYP"), {{1, 1}, {2, 0}, {3, 1}, {4, 2}});
         fixture::categories(*dir, QStringLiteral("RAUM"), {{1, 1}, {2, 1}});

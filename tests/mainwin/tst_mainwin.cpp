@@ -1,6 +1,8 @@
 // The main window over real table files in a temporary program directory,
 // with real widgets on the offscreen platform.
 
+#include "ModalCloser.h"
+#include "ProgramStart.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -76,26 +78,6 @@ bool focusOn(TfrmMain &w, QWidget *target)
     return QApplication::focusWidget() == target;
 }
 
-// Closes every modal dialog a key opens, noting its class.
-class ModalCloser : public QObject {
-public:
-    QStringList closed;
-    ModalCloser()
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                closed << QString::fromLatin1(modal->metaObject()->className());
-                modal->close();
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
 void sendMouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -132,10 +114,7 @@ private slots:
 
     void init()
     {
-        Globals::ResetProgramState();
-        dir = std::make_unique<TempProgramDir>();
-        dir->createAllTables();
-        Globals::ProgramDir = dir->path();
+        dir = emptyProgramDir();
         QStringList sql;
         for (int i = 0; i < AddressCount; ++i) {
             const Address &a = Addresses[i];

@@ -3,6 +3,7 @@
 // (and the CSV by LibreOffice), PDF by pdfinfo.
 
 #include "TempProgramDir.h"
+#include "ToolRun.h"
 #include "richtext/PageLayout.h"
 #include "richtext/RtfReader.h"
 
@@ -17,24 +18,9 @@
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("TOURBUCH_TOOLS_DIR") + QStringLiteral("/tourbuch-db"),
-                  QStringList{QStringLiteral("export")} + arguments);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runTourbuchDb(QStringList{QStringLiteral("export")} + arguments);
 }
 
 QByteArray readAll(const QString &fileName)

@@ -1,6 +1,8 @@
 // tourbuch-db run as the user runs it: demo databases in temporary
 // directories, read back through SQLite, and checks of damaged copies.
 
+#include "ToolRun.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,24 +18,7 @@ namespace {
 const QStringList tableNames = {"ADRE", "ATYP", "RAUM", "STIL", "LOKA", "ADRA",
                                 "ADST", "ADLO", "NOTE", "STUD", "BAND", "LABE"};
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("TOURBUCH_TOOLS_DIR") + QStringLiteral("/tourbuch-db"), arguments);
-    ToolRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+ToolRun runTool(const QStringList &arguments) { return runTourbuchDb(arguments); }
 
 using Rows = QList<QStringList>;
 

@@ -3,6 +3,7 @@
 
 #include "CsvFile.h"
 #include "Import.h"
+#include "ToolRun.h"
 
 #include "data/DirectoryLock.h"
 #include "data/Schema.h"
@@ -24,24 +25,8 @@ using tourbuchdb::CsvWriter;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("TOURBUCH_TOOLS_DIR") + QStringLiteral("/tourbuch-db"), arguments);
-    ToolRun run;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
+// A dump or import of a whole database may take long on a busy machine.
+ToolRun runTool(const QStringList &arguments) { return runTourbuchDb(arguments, 300000); }
 
 // Every file below the directory by relative path, as a hash of its bytes.
 std::map<QString, QByteArray> fileHashes(const QString &dir)

@@ -1,6 +1,7 @@
 // The program's main window on a directory made by import shows what it
 // shows on the directory the CSV files came from.
 
+#include "ToolRun.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
 #include "controls/Modal.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -19,14 +19,7 @@
 
 namespace {
 
-int runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(qEnvironmentVariable("TOURBUCH_TOOLS_DIR") + QStringLiteral("/tourbuch-db"), arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
-}
+int runTool(const QStringList &arguments) { return runTourbuchDb(arguments, 300000).exitCode; }
 
 struct Screen {
     QStringList names;         // the list, top to bottom
