@@ -1,4 +1,5 @@
 #include "HelpViewer.h"
+#include "WindowLook.h"
 
 #include "Modal.h"
 
@@ -61,9 +62,7 @@ HelpViewer::HelpViewer(QWidget *parent)
 {
     setObjectName(QStringLiteral("HelpViewer"));
     // The program's font, as in every window of it.
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    applyWindowFont(*this);
     m_browser->setObjectName(QStringLiteral("browser"));
     m_browser->setAccessibleName(QStringLiteral("Hilfetext"));
     m_browser->setOpenExternalLinks(false);

@@ -2,7 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
-#include "app/WindowLook.h"
+#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "richtext/DocumentIcons.h"
@@ -36,7 +36,7 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
 {
     setObjectName(QString::fromLatin1(objectName));
-    applyWindowLook(*this);
+    controls::applyWindowLook(*this);
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/Gauge.h"
 #include "controls/WaitCursor.h"
 
@@ -23,9 +24,7 @@ TfrmDoFilter::TfrmDoFilter(QWidget *parent)
       Timer1(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Filter wird gesetzt"));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
+    controls::applyWindowFont(*this);
     setFixedSize(341, 58);
 
     Panel1->setGeometry(0, 0, 341, 58);

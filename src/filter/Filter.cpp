@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
 #include "filter/DoFilter.h"
@@ -120,9 +121,7 @@ TfrmFilter::TfrmFilter(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Filter ändern"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
+    controls::applyWindowFont(*this);
     setFixedSize(312, 284);
 
     Label1 = rightAlignedLabel(QStringLiteral("Adresstypen:"), 24, 16, this);

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
@@ -41,9 +42,7 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
 {
     setWindowTitle(m_config.caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
+    controls::applyWindowFont(*this);
     setFixedSize(m_config.clientWidth, 285);
 
     for (data::Table *t : {tblAll, tblSel}) {

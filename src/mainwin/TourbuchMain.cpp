@@ -1,9 +1,6 @@
 #include "TourbuchMain.h"
 
-#include "filter/Filter.h"
-
 #include "GotoSearch.h"
-#include "controls/WaitCursor.h"
 #include "SplitControl.h"
 
 #include "app/Application.h"
@@ -14,8 +11,11 @@
 #include "controls/HelpViewer.h"
 #include "controls/Lamp.h"
 #include "controls/MenuKeys.h"
+#include "controls/WaitCursor.h"
+#include "controls/WindowLook.h"
 #include "detail/Info.h"
 #include "detail/Notes.h"
+#include "filter/Filter.h"
 #include "richtext/DbRichText.h"
 
 #include <QActionGroup>
@@ -93,11 +93,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     : Form<QMainWindow>(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(13);
-    setFont(font);
+    controls::applyWindowLook(*this);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
     pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);
     setWindowIcon(QIcon(controls::pictures::programIcon(32)));

@@ -3,6 +3,7 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 
 #include <QKeyEvent>
@@ -42,9 +43,7 @@ TfrmPrint::TfrmPrint(QWidget *parent) : Form<QDialog>(parent)
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Daten ausgeben"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
+    controls::applyWindowFont(*this);
     setFixedSize(429, 152);
 
     rb1 = modeButton(this, "rb1", QStringLiteral("Aktuelle Adresse, nur Anschrift"), 1, 15);

@@ -3,6 +3,7 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/Printing.h"
@@ -33,9 +34,7 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
+    controls::applyWindowFont(*this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

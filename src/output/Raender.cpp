@@ -3,6 +3,7 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
+#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "controls/SpinEdit.h"
 
@@ -56,12 +57,7 @@ TfrmRaender::TfrmRaender(QWidget *parent) : Form<QDialog>(parent)
     setObjectName(QStringLiteral("frmRaender"));
     setWindowTitle(QStringLiteral("Drucker-Randeinstellungen"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
-    setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    controls::applyWindowLook(*this);
     setFixedSize(354, 148);
 
     lblRandL = fieldLabel(this, "lblRandL", QStringLiteral("Links"), QRect(47, 24, 31, 16), true);
