@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   fonts-liberation fonts-dejavu-core
   xvfb xauth
-  unrtf poppler-utils
+  unrtf poppler-utils unzip
 )
 
 missing=()
