@@ -100,7 +100,6 @@ QByteArrayView ViewReader::utf8(int column) const
 QString ViewReader::text(int column) const
 {
     const int col = column + 1;
-    const char *bytes = nullptr;
     switch (sqlite3_column_type(m_stmt, col)) {
     case SQLITE_NULL:
         return QString();
@@ -109,14 +108,9 @@ QString ViewReader::text(int column) const
     case SQLITE_FLOAT:
         // As a stored value would show it anywhere else.
         return QVariant(sqlite3_column_double(m_stmt, col)).toString();
-    case SQLITE_BLOB:
-        bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, col));
-        break;
     default:
-        bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
-        break;
+        return QString::fromUtf8(utf8(column));
     }
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, col));
 }
 
 } // namespace data

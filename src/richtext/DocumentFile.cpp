@@ -1,5 +1,6 @@
 #include "DocumentFile.h"
 
+#include "DocumentPicture.h"
 #include "FormatDetection.h"
 #include "OdtWriter.h"
 #include "PageLayout.h"
@@ -48,22 +49,10 @@ namespace {
 // The picture's bytes as a data URI, or empty when it is gone.
 QString pictureDataUri(const QTextDocument &document, const QString &name)
 {
-    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
-    QImage image;
-    if (resource.typeId() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.typeId() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    else if (resource.typeId() == QMetaType::QByteArray)
-        image = QImage::fromData(resource.toByteArray());
-    if (image.isNull())
+    const std::optional<PngPicture> picture = documentPictureAsPng(document, name);
+    if (!picture)
         return QString();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return QString();
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture->png.toBase64());
 }
 
 // Qt's HTML names pictures by their resource names, which mean nothing to

@@ -1,5 +1,6 @@
 #include "OdtWriter.h"
 
+#include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
 
@@ -342,25 +343,13 @@ void Writer::writeText(const QString &text)
 
 void Writer::writePicture(const QTextImageFormat &format)
 {
-    const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(format.name()));
-    QImage image;
-    if (resource.typeId() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.typeId() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    else if (resource.typeId() == QMetaType::QByteArray)
-        image = QImage::fromData(resource.toByteArray());
-    if (image.isNull())
-        return;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    const std::optional<PngPicture> picture = documentPictureAsPng(m_document, format.name());
+    if (!picture)
         return;
     const QByteArray path = "Pictures/" + QByteArray::number(m_pictures.size() + 1) + ".png";
-    m_pictures.append({path, png});
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
+    m_pictures.append({path, picture->png});
+    const double width = format.width() > 0 ? format.width() : picture->size.width();
+    const double height = format.height() > 0 ? format.height() : picture->size.height();
     m_body += QStringLiteral("<draw:frame draw:name=\"Bild%1\" text:anchor-type=\"as-char\" svg:width=\"%2\" "
                              "svg:height=\"%3\"><draw:image xlink:href=\"%4\" xlink:type=\"simple\" "
                              "xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame>")

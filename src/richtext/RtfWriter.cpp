@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
 #include "common/Cp1252.h"
@@ -321,30 +322,18 @@ void Writer::writeText(const QString &text) { appendEscaped(m_body, text); }
 
 void Writer::writePicture(const QTextImageFormat &format)
 {
-    const QVariant resource = m_document.resource(QTextDocument::ImageResource, QUrl(format.name()));
-    QImage image;
-    if (resource.typeId() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.typeId() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    else if (resource.typeId() == QMetaType::QByteArray)
-        image = QImage::fromData(resource.toByteArray());
-    if (image.isNull())
+    const std::optional<PngPicture> picture = documentPictureAsPng(m_document, format.name());
+    if (!picture)
         return; // a picture that is gone cannot be written
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return;
-    const double width = format.width() > 0 ? format.width() : image.width();
-    const double height = format.height() > 0 ? format.height() : image.height();
+    const double width = format.width() > 0 ? format.width() : picture->size.width();
+    const double height = format.height() > 0 ? format.height() : picture->size.height();
     m_body.append("{\\pict\\pngblip");
-    appendNumber(m_body, "picw", image.width());
-    appendNumber(m_body, "pich", image.height());
+    appendNumber(m_body, "picw", picture->size.width());
+    appendNumber(m_body, "pich", picture->size.height());
     appendNumber(m_body, "picwgoal", toTwips(width));
     appendNumber(m_body, "pichgoal", toTwips(height));
     m_body.append("\r\n");
-    const QByteArray hexData = png.toHex();
+    const QByteArray hexData = picture->png.toHex();
     for (qsizetype i = 0; i < hexData.size(); i += 128)
         m_body.append(hexData.constData() + i, std::min<qsizetype>(128, hexData.size() - i)).append("\r\n");
     m_body.append('}');
