@@ -93,11 +93,6 @@ void QuitOnTerminationRequest()
         ::sigaction(signal, &action, nullptr);
 }
 
-void RemoveEngineFiles()
-{
-    // Nothing to remove: the store writes no alias, user or log files.
-}
-
 void LongLivedWindows::adopt(std::unique_ptr<QWidget> window)
 {
     m_windows.push_back(std::move(window));

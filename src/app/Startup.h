@@ -58,10 +58,6 @@ void LockProgramDirectory(data::DirectoryLock &lock);
 // window were closed: edits and settings are stored, the lock is released.
 void QuitOnTerminationRequest();
 
-// The table store keeps no working files of its own, so nothing is left to
-// delete at shutdown; kept as the one place that would do it.
-void RemoveEngineFiles();
-
 inline constexpr const char *ApplicationTitle = "JOX - Live-Veranstalter \"Orbenland\"";
 inline constexpr const char *HelpFileName = "Tourbuch.hlp";
 

@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     Startup::QuitOnTerminationRequest();
     const int rc = app.exec();
 
-    Startup::RemoveEngineFiles();
+    // No engine working files to delete here: the SQLite store writes no
+    // alias script, user or log files of its own.
     // The notes window, made last, goes first.
     mainWindow->destroyNotesWindow();
     windows.destroyAll();
