@@ -60,20 +60,23 @@ QIcon notes()
     });
 }
 
+void paintPrinter(QPainter &p)
+{
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));                 // paper in
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5); // body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 10.5, 7, 4));                // paper out
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 170, 0));
+    p.drawEllipse(QRectF(11.5, 8, 1.8, 1.8));
+}
+
 QIcon print()
 {
-    return drawn([](QPainter &p) {
-        p.setPen(QPen(QColor(60, 60, 60), 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 1.5, 7, 5));                 // paper in
-        p.setBrush(QColor(170, 170, 170));
-        p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5); // body
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(4.5, 10.5, 7, 4));                // paper out
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 170, 0));
-        p.drawEllipse(QRectF(11.5, 8, 1.8, 1.8));
-    });
+    return drawn(paintPrinter);
 }
 
 QIcon help()

@@ -1,5 +1,7 @@
 #include "ToolIcons.h"
 
+#include "controls/ButtonPictures.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,16 +105,10 @@ void drawPage(QPainter &p, const QRectF &r)
 
 void drawPrinter(QPainter &p)
 {
-    p.setPen(QPen(QColor(50, 50, 50), 1));
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(5.5, 2.5, 9, 6));                   // paper in
-    p.setBrush(QColor(170, 170, 170));
-    p.drawRoundedRect(QRectF(2.5, 8.5, 15, 6), 1.5, 1.5); // body
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(5.5, 12.5, 9, 5));                  // paper out
-    p.setBrush(QColor(40, 160, 40));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(15, 10.5), 0.9, 0.9);
+    p.save();
+    p.scale(20.0 / 16.0, 20.0 / 16.0);
+    controls::pictures::paintPrinter(p);
+    p.restore();
 }
 
 void drawPicture(QPainter &p, ToolIcon icon)
