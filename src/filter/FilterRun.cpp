@@ -1,6 +1,7 @@
 #include "FilterRun.h"
 
 #include "data/DatabaseError.h"
+#include "data/NotAnInteger.h"
 #include "data/Session.h"
 #include "data/Table.h"
 
@@ -36,13 +37,6 @@ CategoryNames namesOf(Category category)
 {
     throw data::DatabaseError(QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"%1\": %2")
                                   .arg(table, data::sqliteFailure(db)));
-}
-
-[[noreturn]] void failInteger(const QString &text, const QString &field, const QString &table)
-{
-    throw data::DatabaseError(QStringLiteral("\"%1\" ist kein gültiger ganzzahliger Wert für das Feld \"%2\" "
-                                             "der Tabelle \"%3\".")
-                                  .arg(text, field, table));
 }
 
 class Statement {
@@ -149,7 +143,7 @@ public:
         if (m_lookup.step()) {
             ++m_reads;
             if (!columnInteger(m_lookup.get(), 0, sel))
-                failInteger(columnText(m_lookup.get(), 0), m_names.selField, m_names.table);
+                throw data::notAnInteger(columnText(m_lookup.get(), 0), m_names.selField, m_names.table);
         }
         m_lookup.reset();
         const int value = sel == 1 ? 1 : 0;
@@ -189,7 +183,7 @@ public:
         while (r == 0 && !m_atEnd && m_address == address) {
             int id = 0;
             if (!columnInteger(m_links.get(), 1, id))
-                failInteger(columnText(m_links.get(), 1), m_names.idField, m_names.linkTable);
+                throw data::notAnInteger(columnText(m_links.get(), 1), m_names.idField, m_names.linkTable);
             r = m_memo.LookupSel(id);
             advance();
         }
@@ -344,7 +338,7 @@ FilterResult FilterPass::run()
             }
             int id = 0;
             if (!columnInteger(row, 1, id))
-                failInteger(columnText(row, 1), QStringLiteral("ADRE_ID"), adreName);
+                throw data::notAnInteger(columnText(row, 1), QStringLiteral("ADRE_ID"), adreName);
 
             int v = 1;
             if (m_flags.FilterPLZ) {
@@ -358,7 +352,7 @@ FilterResult FilterPass::run()
             const bool typeNeeded = v == 1 && (m_flags.FilterATyp || m_flags.FilterStil || m_flags.FilterLoka);
             int type = 0;
             if (typeNeeded && !columnInteger(row, 3, type))
-                failInteger(columnText(row, 3), QStringLiteral("ADRE_TYP"), adreName);
+                throw data::notAnInteger(columnText(row, 3), QStringLiteral("ADRE_TYP"), adreName);
             if (v == 1 && m_flags.FilterATyp)
                 v = memoATyp->LookupSel(type);
             if (v == 1 && m_flags.FilterRaum)
@@ -370,7 +364,7 @@ FilterResult FilterPass::run()
 
             int old = 0;
             if (!columnInteger(row, 4, old))
-                failInteger(columnText(row, 4), QStringLiteral("ADRE_SEL"), adreName);
+                throw data::notAnInteger(columnText(row, 4), QStringLiteral("ADRE_SEL"), adreName);
             if (old != v)
                 changes.emplace_back(sqlite3_column_int64(row, 0), v);
             result.passed += v;
