@@ -1,5 +1,6 @@
 #include "Table.h"
 
+#include "NotAnInteger.h"
 #include "Session.h"
 
 #include <QDir>
@@ -105,9 +106,7 @@ int Field::asInteger() const
     const QString text = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
     const int n = text.trimmed().toInt(&ok);
     if (!ok)
-        throw DatabaseError(QStringLiteral("\"%1\" ist kein gültiger ganzzahliger Wert für das Feld \"%2\" "
-                                           "der Tabelle \"%3\".")
-                                .arg(text, m_name, m_table->tableLabel()));
+        throw notAnInteger(text, m_name, m_table->tableLabel());
     return n;
 }
 
@@ -149,9 +148,7 @@ void Field::setAsString(const QString &value)
         bool ok = false;
         const int n = value.trimmed().toInt(&ok);
         if (!ok)
-            throw DatabaseError(QStringLiteral("\"%1\" ist kein gültiger ganzzahliger Wert für das Feld \"%2\" "
-                                               "der Tabelle \"%3\".")
-                                    .arg(value, m_name, m_table->tableLabel()));
+            throw notAnInteger(value, m_name, m_table->tableLabel());
         m_table->setFieldValue(m_index, QVariant(qlonglong(n)));
         return;
     }
