@@ -275,6 +275,18 @@ int codePageOfCharset(int charset)
     }
 }
 
+// The value of one hex digit, -1 for any other character.
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 struct PictureData {
     QByteArray bytes;
     bool png = false;
@@ -328,6 +340,8 @@ private:
     void emitByte(unsigned char byte);
     CodePage &activeCodePage();
     CodePage &codePage(int number);
+    // A font's code page; 0 stands for the document's.
+    CodePage &fontCodePage(int number);
     void addFont();
     void flushRun();
     void ensureBlock();
@@ -401,16 +415,18 @@ CodePage &Reader::activeCodePage()
 {
     const int font = state().ch.font >= 0 ? state().ch.font : m_defaultFont;
     const auto entry = m_fonts.constFind(font);
-    const int number = entry != m_fonts.constEnd() && entry->codePage != 0 ? entry->codePage : m_documentCodePage;
-    return codePage(number);
+    return fontCodePage(entry != m_fonts.constEnd() ? entry->codePage : 0);
+}
+
+CodePage &Reader::fontCodePage(int number)
+{
+    return codePage(number != 0 ? number : m_documentCodePage);
 }
 
 void Reader::emitByte(unsigned char byte)
 {
     if (state().dest == Destination::FontTable) {
-        emitChar(codePage(codePageOfCharset(m_pendingCharset) ? codePageOfCharset(m_pendingCharset)
-                                                               : m_documentCodePage)
-                     .single[byte]);
+        emitChar(fontCodePage(codePageOfCharset(m_pendingCharset)).single[byte]);
         return;
     }
     CodePage &page = activeCodePage();
@@ -485,13 +501,7 @@ RtfReadReport Reader::run()
                 break;
             }
             if (state().dest == Destination::Picture) {
-                int nibble = -1;
-                if (c >= '0' && c <= '9')
-                    nibble = c - '0';
-                else if (c >= 'a' && c <= 'f')
-                    nibble = c - 'a' + 10;
-                else if (c >= 'A' && c <= 'F')
-                    nibble = c - 'A' + 10;
+                const int nibble = hexDigit(c);
                 ++m_pos;
                 if (nibble < 0)
                     break;
@@ -564,14 +574,7 @@ void Reader::parseControl()
             int value = 0;
             int digits = 0;
             while (digits < 2 && m_pos < m_size) {
-                const char h = m_data[m_pos];
-                int nibble = -1;
-                if (h >= '0' && h <= '9')
-                    nibble = h - '0';
-                else if (h >= 'a' && h <= 'f')
-                    nibble = h - 'a' + 10;
-                else if (h >= 'A' && h <= 'F')
-                    nibble = h - 'A' + 10;
+                const int nibble = hexDigit(m_data[m_pos]);
                 if (nibble < 0)
                     break;
                 value = value * 16 + nibble;
@@ -683,8 +686,8 @@ bool Reader::popGroup()
     m_stack.pop_back();
     if (closed.ownsDestination)
         endDestination(closed);
-    else if (closed.dest == Destination::FontTable && !m_pendingFontName.isEmpty())
-        emitChar(u';'); // a font entry group without its semicolon
+    else if (closed.dest == Destination::FontTable)
+        addFont(); // a font entry group without its semicolon
     return m_stack.size() > 1; // the document group closed: the rest is not RTF
 }
 
@@ -692,9 +695,7 @@ void Reader::endDestination(const GroupState &closed)
 {
     switch (closed.dest) {
     case Destination::FontTable:
-        if (!m_pendingFontName.trimmed().isEmpty())
-            addFont();
-        m_pendingFontName.clear();
+        addFont();
         break;
     case Destination::Picture:
         if (state().dest == Destination::Shape) {
