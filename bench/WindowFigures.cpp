@@ -63,7 +63,7 @@ private:
 
 int mainListRows(TfrmMain &window)
 {
-    return window.gridAdre()->gridModel()->rowCount();
+    return window.findChild<controls::DbGrid *>(QStringLiteral("gridAdre"))->gridModel()->rowCount();
 }
 
 QString filledCheck(int rows, int expected, const char *side)

@@ -37,12 +37,6 @@ public:
         QPoint checkBoxAt;        // cbStayOnTop in pnlBottom
     };
 
-    QWidget *pnlClient() const { return m_pnlClient; }
-    QFrame *pnlBottom() const { return m_pnlBottom; }
-    QCheckBox *cbStayOnTop() const { return m_cbStayOnTop; }
-    QPushButton *pbHilfe() const { return m_pbHilfe; }
-    QPushButton *pbClose() const { return m_pbClose; }
-
     // Minimum outer size while the window is active.
     QSize minimumTrackSize() const { return m_frame.minimumTrackSize; }
     const char *section() const { return m_frame.section; }
@@ -53,6 +47,8 @@ public:
 
 protected:
     DetailWindow(const Frame &frame, const char *objectName);
+
+    QWidget *pnlClient() const { return m_pnlClient; }
 
     QVBoxLayout *clientLayout() const { return m_clientLayout; }
     // Puts a panel between the client panel and the bottom panel.

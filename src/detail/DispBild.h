@@ -21,14 +21,10 @@ public:
     // `pictureTable` must outlive the window.
     explicit TfrmDispBild(data::Table *pictureTable);
 
-    data::DataSource &DataSource() const { return *m_DataSource; }
     // The picture field DBImage1 shows and the text field of DBText1.
     void setPictureField(const QString &fieldName);
     void setCaptionField(const QString &fieldName);
 
-    QWidget *pnlTitel() const { return m_pnlTitel; }
-    controls::DbImage *DBImage1() const { return m_DBImage1; }
-    controls::DbText *DBText1() const { return m_DBText1; }
 
 private:
     data::DataSource *m_DataSource = nullptr;

@@ -26,16 +26,12 @@ public:
     // The window's table: the caller closes it, names table and index,
     // opens it and positions it.
     data::Table &Table() const { return *m_Table; }
-    data::DataSource &DataSource() const { return *m_DataSource; }
     // The rich-text field DBWPRichText2 shows.
     void setDataField(const QString &fieldName);
     const QString &dataField() const { return m_dataField; }
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 
-    richtext::RichTextToolBar *WPToolBar1() const { return m_WPToolBar1; }
-    richtext::Ruler *WPRuler1() const { return m_WPRuler1; }
-    richtext::RichTextEditor *DBWPRichText2() const { return m_DBWPRichText2; }
 
 private:
     void showSteps() override;

@@ -15,11 +15,6 @@ class TfrmInfo : public Form<QDialog> {
 public:
     explicit TfrmInfo(QWidget *parent = nullptr);
 
-    QLabel *Label1() const { return m_Label1; }
-    QLabel *lblVersion() const { return m_lblVersion; }
-    QLabel *lblBestand() const { return m_lblBestand; }
-    QGroupBox *GroupBox1() const { return m_GroupBox1; }
-    QPushButton *BitBtn1() const { return m_BitBtn1; }
 
 private:
     void FormShow() override;

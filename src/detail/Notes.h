@@ -33,11 +33,6 @@ public:
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 
-    richtext::RichTextToolBar *WPToolBar1() const { return m_WPToolBar1; }
-    richtext::Ruler *WPRuler1() const { return m_WPRuler1; }
-    richtext::DbRichText *DBWPRichText1() const { return m_DBWPRichText1; }
-    data::Table &tblNote() const { return *m_tblNote; }
-    data::DataSource &dsNote() const { return *m_dsNote; }
 
 private:
     void FormCreate();

@@ -31,32 +31,34 @@ private:
     data::ControlsDisabled m_detached;
 };
 
+} // namespace
+
 // The switch as the user sees it. A switch that fails puts back buttons,
 // lamps, menu checks, count and list, so that they never tell of a view
 // that is not shown.
-class SwitchState {
+class TfrmMain::SwitchState {
 public:
     explicit SwitchState(TfrmMain &window)
         // The button may be down already (a click, the menu): the lamp tells
         // which view is shown.
-        : m_window(window), m_on(!window.imgFilterOn()->isHidden()), m_count(window.lblAnzahl()->text()),
+        : m_window(window), m_on(!window.m_imgFilterOn->isHidden()), m_count(window.m_lblAnzahl->text()),
           m_rowId(window.tblAdre().active() ? window.tblAdre().currentRowId() : 0)
     {
     }
 
     void restore()
     {
-        (m_on ? m_window.pbFilterOn() : m_window.pbFilterOff())->setChecked(true);
-        (m_on ? m_window.mnpFilterOn() : m_window.mnpFilterOff())->setChecked(true);
-        m_window.imgFilterOn()->setVisible(m_on);
-        m_window.imgFilterOff()->setVisible(!m_on);
-        m_window.lblAnzahl()->setText(m_count);
-        m_window.lblAnzahl()->adjustSize();
+        (m_on ? m_window.m_pbFilterOn : m_window.m_pbFilterOff)->setChecked(true);
+        (m_on ? m_window.m_mnpFilterOn : m_window.m_mnpFilterOff)->setChecked(true);
+        m_window.m_imgFilterOn->setVisible(m_on);
+        m_window.m_imgFilterOff->setVisible(!m_on);
+        m_window.m_lblAnzahl->setText(m_count);
+        m_window.m_lblAnzahl->adjustSize();
         data::Table &table = m_window.tblAdre();
         if (!table.active())
             return;
         try {
-            ViewChange change(table, m_window.gridAdre());
+            ViewChange change(table, m_window.m_gridAdre);
             if (m_on) {
                 table.setIndexName(QStringLiteral("AD_SEL"));
                 table.setRange({1, 0}, {1, HighestId});
@@ -77,8 +79,6 @@ private:
     QString m_count;
     qint64 m_rowId;
 };
-
-} // namespace
 
 bool TfrmMain::filterOn() const
 {

@@ -61,9 +61,6 @@ public:
     void setDetailWindows(TfrmDispText *text, TfrmDispBild *picture);
     enum class RelatedKind { Studio, Band };
     void ShowRelated(RelatedKind kind, int key);
-    data::Table &tblStud() { return *m_tblStud; }
-    data::Table &tblBand() { return *m_tblBand; }
-    data::Table &tblLabe() { return *m_tblLabe; }
     // The table the picture window shows.
     data::Table &Table() { return *m_Table; }
 
@@ -93,37 +90,7 @@ public:
     void SplitterMouseMove(int x, int y);
     void SplitterMouseUp();
 
-    // --- the controls, for the windows built on this one and for tests ---
-    QFrame *Bevel1() const { return m_Bevel1; }
-    QWidget *pnlLinks() const { return m_pnlLinks; }
-    QWidget *pnlFilter() const { return m_pnlFilter; }
-    QGroupBox *gbFilter() const { return m_gbFilter; }
-    QToolButton *pbFilterOn() const { return m_pbFilterOn; }
-    QToolButton *pbFilterOff() const { return m_pbFilterOff; }
-    QToolButton *pbFilterDef() const { return m_pbFilterDef; }
-    controls::Lamp *imgFilterOn() const { return m_imgFilterOn; }
-    controls::Lamp *imgFilterOff() const { return m_imgFilterOff; }
-    QLabel *lblAnzahl() const { return m_lblAnzahl; }
-    QLineEdit *editGotoKey() const { return m_editGotoKey; }
-    controls::DbGrid *gridAdre() const { return m_gridAdre; }
-    QFrame *pnlHSplit() const { return m_pnlHSplit; }
-    QWidget *pnlRechts() const { return m_pnlRechts; }
-    QWidget *pnlAdresse() const { return m_pnlAdresse; }
-    richtext::DbRichText *DBWPRichTextMain() const { return m_DBWPRichTextMain; }
-    QWidget *pnlButtons() const { return m_pnlButtons; }
-    QPushButton *pbInfos() const { return m_pbInfos; }
-    QPushButton *pbNotizen() const { return m_pbNotizen; }
-    QPushButton *pbDrucken() const { return m_pbDrucken; }
-    QPushButton *pbHilfe() const { return m_pbHilfe; }
-    QPushButton *pbEnde() const { return m_pbEnde; }
-    QAction *mnpFilter() const { return m_mnpFilter; }
-    QAction *mnpFilterOn() const { return m_mnpFilterOn; }
-    QAction *mnpFilterOff() const { return m_mnpFilterOff; }
-    QAction *mnpDrucken() const { return m_mnpDrucken; }
-    QAction *mnpRaender() const { return m_mnpRaender; }
-    QAction *mnpBeenden() const { return m_mnpBeenden; }
-    QAction *mnpInfo() const { return m_mnpInfo; }
-    QTimer *Timer1() const { return m_Timer1; }
+    // --- state that tests look at; the controls are found by their names ---
     TSplitControl &Splitter() { return *m_Splitter; }
     bool GotoBusy() const { return m_GotoBusy; }
     int ButtonRowWidth() const { return m_ButtonRowWidth; }
@@ -135,6 +102,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Puts back what a failed filter switch changed.
+    class SwitchState;
+
     void buildWindow();
     void buildMenus();
     void FormCreate();

@@ -5,6 +5,7 @@
 // picture windows by "Infos". A modal window is closed again once the
 // caller has looked at it.
 
+#include "Child.h"
 #include "TempProgramDir.h"
 #include "controls/HelpViewer.h"
 #include "detail/DispBild.h"
@@ -122,13 +123,13 @@ struct Program {
             QTest::keyClick(focused, Qt::Key_P, Qt::ControlModifier);
         } else if (which == QLatin1String("margins dialog")) {
             lookThenClose<TfrmRaender>(look);
-            main.mnpRaender()->trigger();
+            child<QAction>(main, "mnpRaender")->trigger();
         } else if (which == QLatin1String("notes window")) {
-            main.pbNotizen()->click();
+            child<QPushButton>(main, "pbNotizen")->click();
             activate(main.frmNotes());
             look(main.frmNotes());
         } else {
-            main.pbInfos()->click();
+            child<QPushButton>(main, "pbInfos")->click();
             QWidget *window = which == QLatin1String("text window") ? static_cast<QWidget *>(text.get())
                                                                      : static_cast<QWidget *>(picture.get());
             QVERIFY2(window->isVisible(), "Infos did not open the window");

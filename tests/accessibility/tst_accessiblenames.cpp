@@ -1,6 +1,7 @@
 // What a screen reader finds in the windows: every control a user can reach
 // has a name that says what it is for.
 
+#include "Child.h"
 #include "AccessibleWalk.h"
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
@@ -132,12 +133,12 @@ private slots:
     {
         TfrmMain main;
         main.show();
-        QCOMPARE(accessible::nameOf(main.pbFilterOn()), QStringLiteral("Filter ein"));
-        QCOMPARE(accessible::nameOf(main.pbFilterOff()), QStringLiteral("Filter aus"));
-        QCOMPARE(accessible::nameOf(main.pbFilterDef()), QStringLiteral("Filter ändern"));
-        QCOMPARE(accessible::nameOf(main.editGotoKey()), QStringLiteral("Gehe zu"));
-        QCOMPARE(accessible::nameOf(main.gridAdre()), QStringLiteral("Adressen"));
-        QCOMPARE(accessible::nameOf(main.DBWPRichTextMain()), QStringLiteral("Beschreibung der Adresse"));
+        QCOMPARE(accessible::nameOf(child<QToolButton>(main, "pbFilterOn")), QStringLiteral("Filter ein"));
+        QCOMPARE(accessible::nameOf(child<QToolButton>(main, "pbFilterOff")), QStringLiteral("Filter aus"));
+        QCOMPARE(accessible::nameOf(child<QToolButton>(main, "pbFilterDef")), QStringLiteral("Filter ändern"));
+        QCOMPARE(accessible::nameOf(child<QLineEdit>(main, "editGotoKey")), QStringLiteral("Gehe zu"));
+        QCOMPARE(accessible::nameOf(child<controls::DbGrid>(main, "gridAdre")), QStringLiteral("Adressen"));
+        QCOMPARE(accessible::nameOf(child<richtext::DbRichText>(main, "DBWPRichTextMain")), QStringLiteral("Beschreibung der Adresse"));
 
         TfrmFilter filter;
         QCOMPARE(accessible::nameOf(filter.pbSetATyp), QStringLiteral("Adresstypen auswählen"));
@@ -192,13 +193,13 @@ private slots:
         TfrmMain main;
         main.show();
         const auto litLamp = [&main]() -> controls::Lamp * {
-            return main.imgFilterOn()->isVisible() ? main.imgFilterOn() : main.imgFilterOff();
+            return child<controls::Lamp>(main, "imgFilterOn")->isVisible() ? child<controls::Lamp>(main, "imgFilterOn") : child<controls::Lamp>(main, "imgFilterOff");
         };
         QCOMPARE(accessible::nameOf(litLamp()), QStringLiteral("Filter ist aus"));
         QVERIFY(!QAccessible::queryAccessibleInterface(litLamp())->state().invisible);
-        main.pbFilterOn()->click();
+        child<QToolButton>(main, "pbFilterOn")->click();
         QCOMPARE(accessible::nameOf(litLamp()), QStringLiteral("Filter ist ein"));
-        QVERIFY(QAccessible::queryAccessibleInterface(main.imgFilterOff())->state().invisible);
+        QVERIFY(QAccessible::queryAccessibleInterface(child<controls::Lamp>(main, "imgFilterOff"))->state().invisible);
     }
 };
 

@@ -2,6 +2,7 @@
 // focused control as a keyboard user presses them: F1 and Alt+H for help,
 // and the main menu's shortcuts once the notes window has come and gone.
 
+#include "Child.h"
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
 #include "TempProgramDir.h"
@@ -171,16 +172,16 @@ private slots:
         TfrmMain &main = program.main;
         if (notes != QLatin1String("never opened")) {
             program.open(QStringLiteral("notes window"), [](QWidget *) {});
-            QTest::keyClicks(main.frmNotes()->DBWPRichText1(), QStringLiteral("Anruf"));
+            QTest::keyClicks(child<richtext::DbRichText>(main.frmNotes(), "DBWPRichText1"), QStringLiteral("Anruf"));
             if (notes == QLatin1String("closed by Schließen"))
-                QTest::keyClick(main.frmNotes()->pbClose(), Qt::Key_Space);
+                QTest::keyClick(child<QPushButton>(main.frmNotes(), "pbClose"), Qt::Key_Space);
             else if (notes == QLatin1String("closed by its close box"))
                 main.frmNotes()->close();
             QVERIFY(main.frmNotes()->isVisible() == (notes == QLatin1String("left open")));
         }
-        QWidget *target = focus == QLatin1String("list")          ? static_cast<QWidget *>(main.gridAdre())
-                          : focus == QLatin1String("go-to field") ? static_cast<QWidget *>(main.editGotoKey())
-                                                                  : static_cast<QWidget *>(main.DBWPRichTextMain());
+        QWidget *target = focus == QLatin1String("list")          ? static_cast<QWidget *>(child<controls::DbGrid>(main, "gridAdre"))
+                          : focus == QLatin1String("go-to field") ? static_cast<QWidget *>(child<QLineEdit>(main, "editGotoKey"))
+                                                                  : static_cast<QWidget *>(child<richtext::DbRichText>(main, "DBWPRichTextMain"));
         // The user comes back to the main window and clicks into the control.
         QVERIFY(opened::activate(&main));
         target->setFocus(Qt::MouseFocusReason);

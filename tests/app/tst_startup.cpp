@@ -2,6 +2,7 @@
 // long-lived windows go, and the main window's life from creation to the
 // settings written at its end.
 
+#include "Child.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -114,7 +115,7 @@ private slots:
 
         auto window = std::make_unique<TfrmMain>();
         QCOMPARE(Globals::AddressTotal, 12);
-        QCOMPARE(window->lblAnzahl()->text(), QString("Alle 12"));
+        QCOMPARE(child<QLabel>(window, "lblAnzahl")->text(), QString("Alle 12"));
         // Creation reads the settings but writes nothing.
         QVERIFY(!QFile::exists(Globals::SettingsFileName()));
 
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QString::fromUtf8("JOX - Live-Veranstalter \"Orbenland\" 5.0"));
         QCOMPARE(window->frameGeometry().topLeft(), QPoint(12, 9));
         QCOMPARE(window->frameGeometry().size(), QSize(634, 342));
-        QCOMPARE(window->pnlLinks()->width(), 200);
+        QCOMPARE(child<QWidget>(window, "pnlLinks")->width(), 200);
 
         window->move(40, 50);
         window->close();   // hides: placement and list width are stored

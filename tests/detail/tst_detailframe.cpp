@@ -1,6 +1,7 @@
 // What the notes, text and picture windows share: placement, stay-on-top
 // choice, minimum size while active, the bottom panel's buttons, help.
 
+#include "Child.h"
 #include "DetailFixture.h"
 
 #include "controls/HelpViewer.h"
@@ -44,11 +45,11 @@ class TestDetailFrame : public ViewerTest {
     DetailWindow *open(Kind kind)
     {
         if (kind == Notes) {
-            main->pbNotizen()->click();
+            child<QPushButton>(main, "pbNotizen")->click();
             return main->frmNotes();
         }
         main->tblAdre().findKey({0});   // a studio with text and picture
-        main->pbInfos()->click();
+        child<QPushButton>(main, "pbInfos")->click();
         return kind == Text ? static_cast<DetailWindow *>(text.get()) : picture.get();
     }
     DetailWindow *existing(Kind kind)
@@ -96,10 +97,10 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->frameGeometry(), defaultPlacement);
         QVERIFY(onTop(w));
-        QVERIFY(w->cbStayOnTop()->isChecked());
-        QCOMPARE(w->cbStayOnTop()->text(), QStringLiteral("Fenster immer im Vordergrund"));
-        QCOMPARE(w->pbClose()->text(), QStringLiteral("Schließen"));
-        QCOMPARE(w->pbHilfe()->text(), QStringLiteral("&Hilfe"));
+        QVERIFY(child<QCheckBox>(w, "cbStayOnTop")->isChecked());
+        QCOMPARE(child<QCheckBox>(w, "cbStayOnTop")->text(), QStringLiteral("Fenster immer im Vordergrund"));
+        QCOMPARE(child<QPushButton>(w, "pbClose")->text(), QStringLiteral("Schließen"));
+        QCOMPARE(child<QPushButton>(w, "pbHilfe")->text(), QStringLiteral("&Hilfe"));
     }
 
     void placementAndStayOnTopSurviveARestart_data() { eachWindow_data(); }
@@ -111,7 +112,7 @@ private slots:
         DetailWindow *w = open(Kind(kind));
         w->setGeometry(101, 83, 555, 333);
         const QRect moved = w->frameGeometry();
-        w->cbStayOnTop()->click();
+        child<QCheckBox>(w, "cbStayOnTop")->click();
         // The style changes at once; the window stays where it was, shown.
         QVERIFY(!onTop(w));
         QVERIFY(w->isVisible());
@@ -130,7 +131,7 @@ private slots:
         w = open(Kind(kind));
         QCOMPARE(w->frameGeometry(), moved);
         QVERIFY(!onTop(w));
-        QVERIFY(!w->cbStayOnTop()->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "cbStayOnTop")->isChecked());
         // The other windows kept their own choice.
         for (Kind other : {Notes, Text, Picture}) {
             if (other == Kind(kind))
@@ -139,10 +140,10 @@ private slots:
             if (!o || !o->isVisible())
                 o = open(other);
             QVERIFY(onTop(o));
-            QVERIFY(o->cbStayOnTop()->isChecked());
+            QVERIFY(child<QCheckBox>(o, "cbStayOnTop")->isChecked());
         }
         // And back on.
-        w->cbStayOnTop()->click();
+        child<QCheckBox>(w, "cbStayOnTop")->click();
         QVERIFY(onTop(w));
         QVERIFY(w->isVisible());
     }
@@ -153,13 +154,13 @@ private slots:
         DetailWindow *w = open(Text);
         // A folder where the settings file should be: nothing can be written.
         QVERIFY(QDir().mkdir(Globals::SettingsFileName()));
-        w->cbStayOnTop()->setChecked(false);   // as the click toggles it
+        child<QCheckBox>(w, "cbStayOnTop")->setChecked(false);   // as the click toggles it
         QVERIFY(!TourbuchApplication::guarded([&] { w->cbStayOnTopClick(); }));
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first().text.contains(QStringLiteral("Tourbuch.Ini")));
         // Abandoned as a whole.
-        QVERIFY(w->cbStayOnTop()->isChecked());
+        QVERIFY(child<QCheckBox>(w, "cbStayOnTop")->isChecked());
         QVERIFY(Globals::TextOnTop);
         QVERIFY(onTop(w));
         QVERIFY(QDir().rmdir(Globals::SettingsFileName()));
@@ -186,15 +187,15 @@ private slots:
         QFETCH(int, kind);
         start();
         DetailWindow *w = open(Kind(kind));
-        const QPoint checkBox = w->cbStayOnTop()->pos();
+        const QPoint checkBox = child<QCheckBox>(w, "cbStayOnTop")->pos();
         for (int width : {700, 460}) {
             w->resize(width, 300);
             QApplication::processEvents();
-            QFrame *bottom = w->pnlBottom();
+            QFrame *bottom = child<QFrame>(w, "pnlBottom");
             QCOMPARE(bottom->height(), 46);
-            QCOMPARE(w->pbClose()->geometry(), QRect(bottom->width() - 97 - 6, 9, 97, 28));
-            QCOMPARE(w->pbHilfe()->geometry(), QRect(bottom->width() - 97 - 6 - 80 - 6, 9, 80, 28));
-            QCOMPARE(w->cbStayOnTop()->pos(), checkBox);
+            QCOMPARE(child<QPushButton>(w, "pbClose")->geometry(), QRect(bottom->width() - 97 - 6, 9, 97, 28));
+            QCOMPARE(child<QPushButton>(w, "pbHilfe")->geometry(), QRect(bottom->width() - 97 - 6 - 80 - 6, 9, 80, 28));
+            QCOMPARE(child<QCheckBox>(w, "cbStayOnTop")->pos(), checkBox);
         }
         QCOMPARE(checkBox, Kind(kind) == Notes ? QPoint(12, 15) : QPoint(12, 14));
     }
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(alive && !w->isVisible());
         w = open(Kind(kind));
         QVERIFY(w->isVisible());
-        w->pbClose()->click();
+        child<QPushButton>(w, "pbClose")->click();
         QVERIFY(alive && !w->isVisible());
     }
 
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
         start();
         DetailWindow *w = open(Kind(kind));
-        w->pbHilfe()->click();
+        child<QPushButton>(w, "pbHilfe")->click();
         auto *viewer = w->findChild<controls::HelpViewer *>();
         QVERIFY(viewer && viewer->isVisible());
         QCOMPARE(viewer->context(), helpContext);
@@ -255,15 +256,15 @@ private slots:
         start();
         auto *notes = static_cast<TfrmNotes *>(open(Notes));
         QVERIFY(waitActive(notes));
-        notes->DBWPRichText1()->setFocus();
+        child<richtext::DbRichText>(notes, "DBWPRichText1")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Unterwegs"));
-        notes->cbStayOnTop()->click();
+        child<QCheckBox>(notes, "cbStayOnTop")->click();
         // Changing the style is no hiding: the note stays where it is, in the editor.
         QCOMPARE(notes->reference(), 7000);
-        QCOMPARE(notes->DBWPRichText1()->toPlainText(), QStringLiteral("Unterwegs"));
-        QCOMPARE(notes->tblNote().state(), data::TableState::Insert);
+        QCOMPARE(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText(), QStringLiteral("Unterwegs"));
+        QCOMPARE(child<data::Table>(notes, "tblNote")->state(), data::TableState::Insert);
         QVERIFY(waitActive(notes));
-        notes->DBWPRichText1()->setFocus();
+        child<richtext::DbRichText>(notes, "DBWPRichText1")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
         QVERIFY(main->tblAdre().findKey({2}));
         QCOMPARE(storedNote(7000), std::optional<QString>(QStringLiteral("Unterwegs!")));

@@ -1,6 +1,7 @@
 // The notes window with the main window over real table files: a note is
 // offered for every address, stored only once typed into, and never lost.
 
+#include "Child.h"
 #include "DetailFixture.h"
 
 #include "detail/Notes.h"
@@ -32,7 +33,7 @@ class TestNotes : public QObject {
         main->show();
         if (addressId >= 0)
             main->tblAdre().findKey({addressId});
-        main->pbNotizen()->click();
+        child<QPushButton>(main, "pbNotizen")->click();
         TfrmNotes *notes = main->frmNotes();
         Q_ASSERT(notes);
         return notes;
@@ -41,19 +42,19 @@ class TestNotes : public QObject {
     static void type(TfrmNotes *notes, const QString &text)
     {
         QVERIFY(waitActive(notes));
-        notes->DBWPRichText1()->setFocus();
-        QCOMPARE(QApplication::focusWidget(), notes->DBWPRichText1());
+        child<richtext::DbRichText>(notes, "DBWPRichText1")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), child<richtext::DbRichText>(notes, "DBWPRichText1"));
         QTest::keyClicks(QApplication::focusWidget(), text);
     }
     void moveTo(int addressId) { QVERIFY(main->tblAdre().findKey({addressId})); }
     // As the user clicks it: a style icon toggles first.
     static void clickIcon(TfrmNotes *notes, richtext::ToolIcon icon)
     {
-        QToolButton *button = notes->WPToolBar1()->button(icon);
+        QToolButton *button = child<richtext::RichTextToolBar>(notes, "WPToolBar1")->button(icon);
         QVERIFY(button && button->isEnabled());
         button->click();
     }
-    static QString shown(TfrmNotes *notes) { return notes->DBWPRichText1()->toPlainText().trimmed(); }
+    static QString shown(TfrmNotes *notes) { return child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText().trimmed(); }
 
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
@@ -71,15 +72,15 @@ private slots:
         main = std::make_unique<TfrmMain>();
         main->show();
         QVERIFY(!main->frmNotes());
-        main->pbNotizen()->click();
+        child<QPushButton>(main, "pbNotizen")->click();
         TfrmNotes *notes = main->frmNotes();
         QVERIFY(notes && notes->isVisible());
         QCOMPARE(notes->windowTitle(), QStringLiteral("Notizen"));
-        QVERIFY(notes->tblNote().active());
-        notes->pbClose()->click();
+        QVERIFY(child<data::Table>(notes, "tblNote")->active());
+        child<QPushButton>(notes, "pbClose")->click();
         QVERIFY(!notes->isVisible());
-        QVERIFY(notes->tblNote().active());
-        main->pbNotizen()->click();
+        QVERIFY(child<data::Table>(notes, "tblNote")->active());
+        child<QPushButton>(main, "pbNotizen")->click();
         QCOMPARE(main->frmNotes(), notes);   // the same window again
         QVERIFY(notes->isVisible());
     }
@@ -89,11 +90,11 @@ private slots:
         TfrmNotes *notes = openNotes(0);
         QCOMPARE(notes->reference(), 7000);
         QCOMPARE(shown(notes), QString());
-        QVERIFY(!notes->DBWPRichText1()->isReadOnly());
+        QVERIFY(!child<richtext::DbRichText>(notes, "DBWPRichText1")->isReadOnly());
         // Paging through note-less addresses leaves the table as it was.
         for (int id : {2, 3, 4, 0, 6})
             moveTo(id);
-        notes->pbClose()->click();
+        child<QPushButton>(notes, "pbClose")->click();
         main.reset();
         QCOMPARE(noteCount(), 1);
         QVERIFY(!storedNote(7000));
@@ -139,7 +140,7 @@ private slots:
             moveTo(address);   // found again on returning
             QCOMPARE(shown(notes), expected);
         } else if (how == QLatin1String("hiding")) {
-            notes->pbClose()->click();
+            child<QPushButton>(notes, "pbClose")->click();
             QCOMPARE(storedNote(reference), std::optional<QString>(expected));
         } else if (how == QLatin1String("program end")) {
             main.reset();
@@ -152,7 +153,7 @@ private slots:
             // Closed, then opened again on another address.
             notes->close();
             moveTo(1 - address);
-            main->pbNotizen()->click();
+            child<QPushButton>(main, "pbNotizen")->click();
             QCOMPARE(storedNote(reference), std::optional<QString>(expected));
             QCOMPARE(shown(notes), address == 0 ? QStringLiteral("Vorhandene Notiz") : QString());
             QCOMPARE(notes->reference(), 7000 + 1 - address);
@@ -171,7 +172,7 @@ private slots:
         QCOMPARE(storedNote(ExistingNoteRef), std::optional<QString>(QString()));
         moveTo(1);
         QCOMPARE(shown(notes), QString());
-        QCOMPARE(notes->tblNote().state(), data::TableState::Browse);   // found, not offered anew
+        QCOMPARE(child<data::Table>(notes, "tblNote")->state(), data::TableState::Browse);   // found, not offered anew
     }
 
     void typingUndoneInNewNoteStillCounts()
@@ -189,11 +190,11 @@ private slots:
         TfrmNotes *notes = openNotes(0);
         type(notes, QStringLiteral("a"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // a tab, not the next control
-        QCOMPARE(QApplication::focusWidget(), notes->DBWPRichText1());
+        QCOMPARE(QApplication::focusWidget(), child<richtext::DbRichText>(notes, "DBWPRichText1"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
-        QCOMPARE(notes->DBWPRichText1()->toPlainText(), QStringLiteral("a\tb"));
+        QCOMPARE(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText(), QStringLiteral("a\tb"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(notes->DBWPRichText1()->toPlainText() != QStringLiteral("a\tb"));
+        QVERIFY(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText() != QStringLiteral("a\tb"));
     }
 
     void referenceZeroHasNoNote()
@@ -206,18 +207,18 @@ private slots:
         QCOMPARE(storedNote(7000), std::optional<QString>(QStringLiteral("Vorher")));
         QCOMPARE(notes->reference(), 0);
         QCOMPARE(shown(notes), QString());
-        QVERIFY(notes->DBWPRichText1()->isReadOnly());
-        notes->DBWPRichText1()->setFocus();
-        QTest::keyClicks(notes->DBWPRichText1(), QStringLiteral("nichts"));
+        QVERIFY(child<richtext::DbRichText>(notes, "DBWPRichText1")->isReadOnly());
+        child<richtext::DbRichText>(notes, "DBWPRichText1")->setFocus();
+        QTest::keyClicks(child<richtext::DbRichText>(notes, "DBWPRichText1"), QStringLiteral("nichts"));
         QCOMPARE(shown(notes), QString());
-        notes->pbClose()->click();
-        main->pbNotizen()->click();   // opened again on the empty view
+        child<QPushButton>(notes, "pbClose")->click();
+        child<QPushButton>(main, "pbNotizen")->click();   // opened again on the empty view
         QCOMPARE(notes->reference(), 0);
         QVERIFY(!storedNote(0));
         // Back to all addresses: the editor takes notes again.
         main->pbFilterOffClick();
         QCOMPARE(notes->reference(), 7000);
-        QVERIFY(!notes->DBWPRichText1()->isReadOnly());
+        QVERIFY(!child<richtext::DbRichText>(notes, "DBWPRichText1")->isReadOnly());
         QCOMPARE(shown(notes), QStringLiteral("Vorher"));
         main.reset();
         QVERIFY(!storedNote(0));
@@ -254,7 +255,7 @@ private slots:
         const QString raw = rawNote(7000);
         QVERIFY2(raw.startsWith(QStringLiteral("{\\rtf")) && raw.contains(QStringLiteral("\\b")), qPrintable(raw));
         moveTo(0);
-        QTextCursor cursor(notes->DBWPRichText1()->document());
+        QTextCursor cursor(child<richtext::DbRichText>(notes, "DBWPRichText1")->document());
         cursor.movePosition(QTextCursor::NextCharacter);
         QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
     }
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(!QFile::exists(dir->file(QStringLiteral("NOTE.FFD"))));
         // The list goes on as before.
         moveTo(3);
-        QVERIFY(main->pbNotizen()->isVisibleTo(main.get()));
+        QVERIFY(child<QPushButton>(main, "pbNotizen")->isVisibleTo(main.get()));
     }
 
     // --- toolbar
@@ -314,7 +315,7 @@ private slots:
         QCOMPARE(controls::Modal::takePrintCount(), 0);
         // The icons are released after their work.
         for (auto icon : {richtext::ToolIcon::Print, richtext::ToolIcon::PrintSetup})
-            QVERIFY(!notes->WPToolBar1()->button(icon)->isDown());
+            QVERIFY(!child<richtext::RichTextToolBar>(notes, "WPToolBar1")->button(icon)->isDown());
     }
 
     void saveStartsInProgramDirAndWritesRtf()
@@ -370,7 +371,7 @@ private slots:
         Globals::WriteSettingInt(printer, QStringLiteral("Rand oben"), 0);
         Globals::WriteSettingInt(printer, QStringLiteral("Rand unten"), 30);
         TfrmNotes *notes = openNotes(1);
-        const richtext::PageLayout page = notes->DBWPRichText1()->pageLayout();
+        const richtext::PageLayout page = child<richtext::DbRichText>(notes, "DBWPRichText1")->pageLayout();
         QCOMPARE(page.pageWidth, 11880);
         QCOMPARE(page.pageHeight, 17100);
         QCOMPARE(page.marginLeft, 570);
@@ -380,8 +381,8 @@ private slots:
         // On every showing: a changed margin counts at the next.
         notes->hide();
         Globals::MarginLeft = 5;
-        main->pbNotizen()->click();
-        QCOMPARE(notes->DBWPRichText1()->pageLayout().marginLeft, 285);
+        child<QPushButton>(main, "pbNotizen")->click();
+        QCOMPARE(child<richtext::DbRichText>(notes, "DBWPRichText1")->pageLayout().marginLeft, 285);
     }
 };
 

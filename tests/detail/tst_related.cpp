@@ -1,6 +1,7 @@
 // "&Infos" over real table files: the studio, band or label related to the
 // current address, shown in the text and picture windows.
 
+#include "Child.h"
 #include "DetailFixture.h"
 
 #include "controls/DbImage.h"
@@ -24,14 +25,14 @@ class TestRelated : public ViewerTest {
     void infos(int addressId)
     {
         QVERIFY(main->tblAdre().findKey({addressId}));
-        QVERIFY(main->pbInfos()->isVisibleTo(main.get()));
-        main->pbInfos()->click();
+        QVERIFY(child<QPushButton>(main, "pbInfos")->isVisibleTo(main.get()));
+        child<QPushButton>(main, "pbInfos")->click();
         // The lookup tables are open for one lookup only.
-        QVERIFY(!main->tblStud().active());
-        QVERIFY(!main->tblBand().active());
-        QVERIFY(!main->tblLabe().active());
+        QVERIFY(!child<data::Table>(main, "tblStud")->active());
+        QVERIFY(!child<data::Table>(main, "tblBand")->active());
+        QVERIFY(!child<data::Table>(main, "tblLabe")->active());
     }
-    QString textShown() const { return text->DBWPRichText2()->toPlainText().trimmed(); }
+    QString textShown() const { return child<richtext::RichTextEditor>(text, "DBWPRichText2")->toPlainText().trimmed(); }
     // The windows as the user sees them: title and content, "" when hidden.
     QString textState() const
     {
@@ -41,8 +42,8 @@ class TestRelated : public ViewerTest {
     {
         if (!picture->isVisible())
             return QString();
-        return picture->windowTitle() + QLatin1Char('|') + picture->DBText1()->text() + QLatin1Char('|')
-               + (picture->DBImage1()->hasPicture() ? QStringLiteral("Bild") : QStringLiteral("leer"));
+        return picture->windowTitle() + QLatin1Char('|') + child<controls::DbText>(picture, "DBText1")->text() + QLatin1Char('|')
+               + (child<controls::DbImage>(picture, "DBImage1")->hasPicture() ? QStringLiteral("Bild") : QStringLiteral("leer"));
     }
 
 private slots:
@@ -83,7 +84,7 @@ private slots:
         QFETCH(bool, visible);
         start();
         QVERIFY(main->tblAdre().findKey({address}));
-        QCOMPARE(main->pbInfos()->isVisibleTo(main.get()), visible);
+        QCOMPARE(child<QPushButton>(main, "pbInfos")->isVisibleTo(main.get()), visible);
     }
 
     // One click on one address, both windows hidden before.
@@ -181,16 +182,16 @@ private slots:
         start();
         infos(0);
         QVERIFY(waitActive(text.get()));
-        text->DBWPRichText2()->setFocus();
+        child<richtext::RichTextEditor>(text, "DBWPRichText2")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eigenes "));
         QVERIFY(textShown().startsWith(QStringLiteral("Eigenes ")));   // changed for printing or saving
         QCOMPARE(text->Table().state(), data::TableState::Browse);
         infos(1);   // the next lookup closes and reopens the table
         QCOMPARE(storedText("STUD", 1), studio);
         QVERIFY(waitActive(text.get()));
-        text->DBWPRichText2()->setFocus();
+        child<richtext::RichTextEditor>(text, "DBWPRichText2")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eigenes "));
-        text->pbClose()->click();
+        child<QPushButton>(text, "pbClose")->click();
         picture.reset();
         text.reset();   // the end of the program
         main.reset();
@@ -201,7 +202,7 @@ private slots:
     {
         start();
         infos(8);
-        controls::DbImage *image = picture->DBImage1();
+        controls::DbImage *image = child<controls::DbImage>(picture, "DBImage1");
         QCOMPARE(image->pictureSize(), LargePicture);
         const QImage shot = image->grab().toImage();
         const QRect area = image->contentsRect();
@@ -218,7 +219,7 @@ private slots:
     {
         start();
         infos(10);
-        controls::DbImage *image = picture->DBImage1();
+        controls::DbImage *image = child<controls::DbImage>(picture, "DBImage1");
         QCOMPARE(image->pictureSize(), SmallPicture);
         const QImage shot = image->grab().toImage();
         const QRect area = image->contentsRect();
@@ -256,12 +257,12 @@ private slots:
         controls::Modal::setNextPrintFile(out.filePath(QStringLiteral("2.pdf")));
         controls::Modal::takePrintCount();
         for (int i = 0; i < 2; ++i)
-            text->WPToolBar1()->button(richtext::ToolIcon::Print)->click();
+            child<richtext::RichTextToolBar>(text, "WPToolBar1")->button(richtext::ToolIcon::Print)->click();
         QCOMPARE(controls::Modal::takePrintCount(), 2);
         QVERIFY(QFile::exists(out.filePath(QStringLiteral("2.pdf"))));
         const QString saved = out.filePath(QStringLiteral("studio.rtf"));
         controls::Modal::setNextFileName(saved);
-        text->WPToolBar1()->button(richtext::ToolIcon::Save)->click();
+        child<richtext::RichTextToolBar>(text, "WPToolBar1")->button(richtext::ToolIcon::Save)->click();
         QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
         QCOMPARE(controls::Modal::lastSaveFilter(), QStringLiteral("Richtext (*.RTF)"));
         QFile file(saved);
@@ -274,7 +275,7 @@ private slots:
             QVERIFY(p.waitForFinished(30000));
             QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(QStringLiteral("Studiotext Nord")));
         }
-        const richtext::PageLayout page = text->DBWPRichText2()->pageLayout();
+        const richtext::PageLayout page = child<richtext::RichTextEditor>(text, "DBWPRichText2")->pageLayout();
         QCOMPARE(QSize(page.pageWidth, page.pageHeight), QSize(11880, 17100));
         QCOMPARE(page.marginLeft, 5 * 57);
     }

@@ -1,6 +1,7 @@
 // The main window over real table files in a temporary program directory,
 // with real widgets on the offscreen platform.
 
+#include "Child.h"
 #include "ModalCloser.h"
 #include "ProgramStart.h"
 #include "TempProgramDir.h"
@@ -59,12 +60,12 @@ int currentId(TfrmMain &w)
 QWidget *control(TfrmMain &w, const QString &which)
 {
     if (which == QLatin1String("list"))
-        return w.gridAdre();
+        return child<controls::DbGrid>(w, "gridAdre");
     if (which == QLatin1String("go-to field"))
-        return w.editGotoKey();
+        return child<QLineEdit>(w, "editGotoKey");
     if (which == QLatin1String("description"))
-        return w.DBWPRichTextMain();
-    return w.pbNotizen();
+        return child<richtext::DbRichText>(w, "DBWPRichTextMain");
+    return child<QPushButton>(w, "pbNotizen");
 }
 
 // Makes the window active and gives the control the keyboard focus, so that
@@ -144,52 +145,52 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("JOX - Live-Veranstalter \"Orbenland\" 5.0"));
         QCOMPARE(w->frameGeometry().topLeft(), QPoint(12, 9));
         QCOMPARE(w->frameGeometry().size(), QSize(634, 342));
-        QCOMPARE(w->pnlLinks()->width(), 200);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 200);
         QCOMPARE(Globals::AddressTotal, AddressCount);
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
-        QVERIFY(w->imgFilterOff()->isVisibleTo(w.get()));
-        QVERIFY(!w->imgFilterOn()->isVisibleTo(w.get()));
-        QVERIFY(w->pbFilterOff()->isChecked());
-        QVERIFY(w->mnpFilterOff()->isChecked());
-        QVERIFY(!w->mnpFilterOn()->isChecked());
-        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->editGotoKey()));
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
+        QVERIFY(child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
+        QVERIFY(!child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get()));
+        QVERIFY(child<QToolButton>(w, "pbFilterOff")->isChecked());
+        QVERIFY(child<QAction>(w, "mnpFilterOff")->isChecked());
+        QVERIFY(!child<QAction>(w, "mnpFilterOn")->isChecked());
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(child<QLineEdit>(w, "editGotoKey")));
         QCOMPARE(currentId(*w), 0);
-        QCOMPARE(w->gridAdre()->model()->rowCount(), AddressCount);
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), AddressCount);
         QCOMPARE(w->ButtonRowWidth(), 406);
         // The button row is centred on the panel, hidden buttons keep their place.
-        QCOMPARE(w->pbNotizen()->x(), w->pbInfos()->x() + 76);
-        QCOMPARE(w->pbHilfe()->x(), w->pbDrucken()->x() + 86);
+        QCOMPARE(child<QPushButton>(w, "pbNotizen")->x(), child<QPushButton>(w, "pbInfos")->x() + 76);
+        QCOMPARE(child<QPushButton>(w, "pbHilfe")->x(), child<QPushButton>(w, "pbDrucken")->x() + 86);
         // The go-to field reaches the right edge of its panel.
-        QCOMPARE(w->editGotoKey()->geometry().right(), w->pnlFilter()->width() - 1);
+        QCOMPARE(child<QLineEdit>(w, "editGotoKey")->geometry().right(), child<QWidget>(w, "pnlFilter")->width() - 1);
     }
 
     void controlsAndMenus()
     {
         auto w = makeWindow();
-        QCOMPARE(w->gbFilter()->title(), QStringLiteral(" Filter "));
-        QCOMPARE(w->pbFilterDef()->text(), QStringLiteral("Ändern"));
-        QCOMPARE(w->mnpFilter()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
-        QCOMPARE(w->mnpFilterOn()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
-        QCOMPARE(w->mnpFilterOff()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
-        QCOMPARE(w->mnpDrucken()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        QCOMPARE(w->mnpBeenden()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-        QCOMPARE(w->mnpRaender()->text(), QStringLiteral("Ränder"));
-        QCOMPARE(w->mnpInfo()->text(), QStringLiteral("&Info"));
+        QCOMPARE(child<QGroupBox>(w, "gbFilter")->title(), QStringLiteral(" Filter "));
+        QCOMPARE(child<QToolButton>(w, "pbFilterDef")->text(), QStringLiteral("Ändern"));
+        QCOMPARE(child<QAction>(w, "mnpFilter")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(child<QAction>(w, "mnpFilterOn")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+        QCOMPARE(child<QAction>(w, "mnpFilterOff")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+        QCOMPARE(child<QAction>(w, "mnpDrucken")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(child<QAction>(w, "mnpBeenden")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+        QCOMPARE(child<QAction>(w, "mnpRaender")->text(), QStringLiteral("Ränder"));
+        QCOMPARE(child<QAction>(w, "mnpInfo")->text(), QStringLiteral("&Info"));
         // Tab visits exactly these, in this order.
         QList<QWidget *> order;
-        QWidget *from = w->gridAdre();
+        QWidget *from = child<controls::DbGrid>(w, "gridAdre");
         for (int i = 0; i < 6; ++i) {
             order << from;
             from = from->nextInFocusChain();
             while (from->focusPolicy() & Qt::TabFocus ? false : true)
                 from = from->nextInFocusChain();
         }
-        const QList<QWidget *> expected{w->gridAdre(), w->editGotoKey(), w->DBWPRichTextMain(), w->pbNotizen(),
-                                        w->pbHilfe(), w->pbEnde()};
+        const QList<QWidget *> expected{child<controls::DbGrid>(w, "gridAdre"), child<QLineEdit>(w, "editGotoKey"), child<richtext::DbRichText>(w, "DBWPRichTextMain"), child<QPushButton>(w, "pbNotizen"),
+                                        child<QPushButton>(w, "pbHilfe"), child<QPushButton>(w, "pbEnde")};
         QCOMPARE(order, expected);
-        QCOMPARE(w->pbInfos()->focusPolicy() & Qt::TabFocus, 0);
-        QCOMPARE(w->pbDrucken()->focusPolicy() & Qt::TabFocus, 0);
-        QCOMPARE(w->pbFilterOn()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(child<QPushButton>(w, "pbInfos")->focusPolicy() & Qt::TabFocus, 0);
+        QCOMPARE(child<QPushButton>(w, "pbDrucken")->focusPolicy() & Qt::TabFocus, 0);
+        QCOMPARE(child<QToolButton>(w, "pbFilterOn")->focusPolicy(), Qt::NoFocus);
     }
 
     void buttonsFollowTheAddress_data()
@@ -224,9 +225,9 @@ private slots:
             w->pbFilterOnClick();
         else
             QVERIFY(w->tblAdre().findKey({id}));
-        QCOMPARE(w->pbInfos()->isVisibleTo(w.get()), infos);
-        QCOMPARE(w->pbNotizen()->isVisibleTo(w.get()), notes);
-        QCOMPARE(w->pbDrucken()->isVisibleTo(w.get()), notes);
+        QCOMPARE(child<QPushButton>(w, "pbInfos")->isVisibleTo(w.get()), infos);
+        QCOMPARE(child<QPushButton>(w, "pbNotizen")->isVisibleTo(w.get()), notes);
+        QCOMPARE(child<QPushButton>(w, "pbDrucken")->isVisibleTo(w.get()), notes);
         QVERIFY(!notesShown.isEmpty());
         QCOMPARE(notesShown.last(), emptyFilteredView ? 0 : 5000 + id);
         // A hidden notes window is left alone.
@@ -272,22 +273,22 @@ private slots:
             w->pbFilterOnClick();
         if (startId >= 0)
             QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
-        const int fetches = w->gridAdre()->gridModel()->fetchCount();
+        const int fetches = child<controls::DbGrid>(w, "gridAdre")->gridModel()->fetchCount();
         int notifications = 0;
         connect(&w->dsAdre(), &data::DataSource::dataChange, w.get(), [&] { ++notifications; });
 
-        w->editGotoKey()->setText(key);
+        child<QLineEdit>(w, "editGotoKey")->setText(key);
         w->Timer1Timer();
         QCOMPARE(currentId(*w), expectedId);
         QVERIFY(!w->GotoBusy());
-        QVERIFY(!w->Timer1()->isActive());
+        QVERIFY(!child<QTimer>(w, "Timer1")->isActive());
         QVERIFY(!w->tblAdre().controlsDisabled());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         // The list shows the record reached; its names were not fetched again.
-        QCOMPARE(w->gridAdre()->gridModel()->fetchCount(), fetches);
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->gridModel()->fetchCount(), fetches);
         if (expectedId >= 0) {
-            QCOMPARE(w->gridAdre()->currentIndex().row(), w->gridAdre()->gridModel()->currentRow());
-            QCOMPARE(w->gridAdre()->gridModel()->rowIdAt(w->gridAdre()->currentIndex().row()),
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row(), child<controls::DbGrid>(w, "gridAdre")->gridModel()->currentRow());
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->gridModel()->rowIdAt(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row()),
                      w->tblAdre().currentRowId());
         }
         // Detached during the search: one notification, for the record reached.
@@ -297,14 +298,14 @@ private slots:
     void keyReleasesRestartTheTimerOnce()
     {
         auto w = makeWindow();
-        QTest::keyClick(w->editGotoKey(), Qt::Key_S);
-        QVERIFY(w->Timer1()->isActive());
-        QTest::keyClick(w->editGotoKey(), Qt::Key_T);
-        QTest::keyClick(w->editGotoKey(), Qt::Key_Shift);   // no change of the text restarts it too
-        QVERIFY(w->Timer1()->isActive());
+        QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_S);
+        QVERIFY(child<QTimer>(w, "Timer1")->isActive());
+        QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_T);
+        QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_Shift);   // no change of the text restarts it too
+        QVERIFY(child<QTimer>(w, "Timer1")->isActive());
         QCOMPARE(currentId(*w), 0);   // nothing searched yet
         QTRY_COMPARE(currentId(*w), 4);
-        QVERIFY(!w->Timer1()->isActive());   // one search per burst
+        QVERIFY(!child<QTimer>(w, "Timer1")->isActive());   // one search per burst
     }
 
     void keyReleaseWhileBusyIsIgnored()
@@ -319,14 +320,14 @@ private slots:
                 return;
             sawBusy = true;
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QApplication::sendEvent(w->editGotoKey(), &release);
-            timerArmed = w->Timer1()->isActive();
+            QApplication::sendEvent(child<QLineEdit>(w, "editGotoKey"), &release);
+            timerArmed = child<QTimer>(w, "Timer1")->isActive();
         });
-        w->editGotoKey()->setText(QStringLiteral("zelt"));
+        child<QLineEdit>(w, "editGotoKey")->setText(QStringLiteral("zelt"));
         w->Timer1Timer();
         QVERIFY(sawBusy);
         QVERIFY(!timerArmed);
-        QVERIFY(!w->Timer1()->isActive());
+        QVERIFY(!child<QTimer>(w, "Timer1")->isActive());
         QCOMPARE(currentId(*w), 5);
     }
 
@@ -355,17 +356,17 @@ private slots:
             else
                 dlg->close();
         });
-        w->pbFilterDef()->click();
+        child<QToolButton>(w, "pbFilterDef")->click();
         if (confirm) {
-            QVERIFY(w->pbFilterOn()->isChecked());
-            QVERIFY(w->mnpFilterOn()->isChecked());
-            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
-            QCOMPARE(w->gridAdre()->model()->rowCount(), 3);
+            QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked());
+            QVERIFY(child<QAction>(w, "mnpFilterOn")->isChecked());
+            QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), 3);
             QCOMPARE(currentId(*w), 0);
         } else {
-            QVERIFY(w->pbFilterOff()->isChecked());
-            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
-            QCOMPARE(w->gridAdre()->model()->rowCount(), AddressCount);
+            QVERIFY(child<QToolButton>(w, "pbFilterOff")->isChecked());
+            QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), AddressCount);
         }
     }
 
@@ -393,46 +394,46 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w->tblAdre().findKey({startId}));
 
-        w->pbFilterOn()->click();
+        child<QToolButton>(w, "pbFilterOn")->click();
         QVERIFY(w->filterOn());
-        QVERIFY(w->pbFilterOn()->isChecked() && !w->pbFilterOff()->isChecked());
-        QVERIFY(w->mnpFilterOn()->isChecked() && !w->mnpFilterOff()->isChecked());
-        QVERIFY(w->imgFilterOn()->isVisibleTo(w.get()) && !w->imgFilterOff()->isVisibleTo(w.get()));
-        QCOMPARE(w->lblAnzahl()->text(), countWhenOn);
+        QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked() && !child<QToolButton>(w, "pbFilterOff")->isChecked());
+        QVERIFY(child<QAction>(w, "mnpFilterOn")->isChecked() && !child<QAction>(w, "mnpFilterOff")->isChecked());
+        QVERIFY(child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get()) && !child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), countWhenOn);
         QCOMPARE(currentId(*w), idWhenOn);
         QCOMPARE(w->tblAdre().indexName(), QStringLiteral("AD_SEL"));
-        QCOMPARE(w->gridAdre()->model()->rowCount(), int(selected.size()));
-        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->editGotoKey()));
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), int(selected.size()));
+        QCOMPARE(w->focusWidget(), static_cast<QWidget *>(child<QLineEdit>(w, "editGotoKey")));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
 
-        w->pbFilterOff()->click();
-        QVERIFY(!w->filterOn() && w->pbFilterOff()->isChecked());
-        QVERIFY(w->mnpFilterOff()->isChecked() && !w->mnpFilterOn()->isChecked());
-        QVERIFY(!w->imgFilterOn()->isVisibleTo(w.get()) && w->imgFilterOff()->isVisibleTo(w.get()));
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
+        child<QToolButton>(w, "pbFilterOff")->click();
+        QVERIFY(!w->filterOn() && child<QToolButton>(w, "pbFilterOff")->isChecked());
+        QVERIFY(child<QAction>(w, "mnpFilterOff")->isChecked() && !child<QAction>(w, "mnpFilterOn")->isChecked());
+        QVERIFY(!child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get()) && child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
         QCOMPARE(currentId(*w), idWhenOffAgain);
         QCOMPARE(w->tblAdre().indexName(), QStringLiteral("AD_ID"));
-        QCOMPARE(w->gridAdre()->model()->rowCount(), AddressCount);
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), AddressCount);
     }
 
     void clickOnTheDownButtonReapplies()
     {
         auto w = makeWindow();
-        w->mnpFilterOn()->trigger();
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
+        child<QAction>(w, "mnpFilterOn")->trigger();
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
         // A new filter run (another cursor) marks one more address.
         setSelection({1, 3, 4, 5});
-        w->mnpFilterOn()->trigger();   // the menu does nothing when the filter is on
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
-        w->pbFilterOn()->click();      // the button already down re-applies and recounts
-        QVERIFY(w->pbFilterOn()->isChecked());
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("4 von 6"));
-        QCOMPARE(w->gridAdre()->model()->rowCount(), 4);
-        w->mnpFilterOff()->trigger();
-        QVERIFY(w->pbFilterOff()->isChecked());
-        w->pbFilterOff()->click();
-        QVERIFY(w->pbFilterOff()->isChecked());
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
+        child<QAction>(w, "mnpFilterOn")->trigger();   // the menu does nothing when the filter is on
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
+        child<QToolButton>(w, "pbFilterOn")->click();      // the button already down re-applies and recounts
+        QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked());
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("4 von 6"));
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), 4);
+        child<QAction>(w, "mnpFilterOff")->trigger();
+        QVERIFY(child<QToolButton>(w, "pbFilterOff")->isChecked());
+        child<QToolButton>(w, "pbFilterOff")->click();
+        QVERIFY(child<QToolButton>(w, "pbFilterOff")->isChecked());
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
     }
 
     // A long list reads the row ids of its view once and the names of the rows
@@ -447,26 +448,26 @@ private slots:
                        .arg(i, 4, 10, QLatin1Char('0'));
         dir->exec(QStringLiteral("ADRE"), sql);
         auto w = makeWindow();
-        controls::DbGridModel *model = w->gridAdre()->gridModel();
+        controls::DbGridModel *model = child<controls::DbGrid>(w, "gridAdre")->gridModel();
         const int fetches = model->fetchCount();
         QCOMPARE(model->rowCount(), 1000);
         QCOMPARE(model->blocksRead(), 1);
-        w->gridAdre()->scrollToBottom();
+        child<controls::DbGrid>(w, "gridAdre")->scrollToBottom();
         QApplication::processEvents();
-        w->gridAdre()->scrollToTop();
+        child<controls::DbGrid>(w, "gridAdre")->scrollToTop();
         QApplication::processEvents();
         QCOMPARE(model->blocksRead(), 2);
         QCOMPARE(model->data(model->index(999, 0), Qt::DisplayRole).toString(), QStringLiteral("Zz0999"));
         QCOMPARE(model->data(model->index(500, 0), Qt::DisplayRole).toString(), QStringLiteral("Zz0500"));
         QCOMPARE(model->fetchCount(), fetches);
         QVERIFY(w->tblAdre().findKey({640}));
-        QCOMPARE(w->gridAdre()->currentIndex().row(), 640);
+        QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row(), 640);
     }
 
     void listAndTableFollowEachOther()
     {
         auto w = makeWindow();
-        auto *grid = w->gridAdre();
+        auto *grid = child<controls::DbGrid>(w, "gridAdre");
         grid->setCurrentIndex(grid->model()->index(3, 0));
         QCOMPARE(currentId(*w), 3);
         QVERIFY(w->tblAdre().findKey({5}));
@@ -482,11 +483,11 @@ private slots:
     {
         Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 300);
         auto w = makeWindow();
-        QCOMPARE(w->pnlLinks()->width(), 300);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 300);
         w->resize(900, 400);   // room enough: the list stays
-        QCOMPARE(w->pnlLinks()->width(), 300);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 300);
         w->resize(650, 400);   // right side 345 < 406: back to 200
-        QCOMPARE(w->pnlLinks()->width(), 200);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 200);
 
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -506,13 +507,13 @@ private slots:
     {
         Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 150);
         auto w = makeWindow();
-        QCOMPARE(w->pnlLinks()->width(), 150);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 150);
         w->resize(620, 400);
-        QCOMPARE(w->pnlLinks()->width(), 150);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 150);
         // The next drag ends with at least 200.
-        sendMouse(w->pnlHSplit(), QEvent::MouseButtonPress, QPoint(2, 20), Qt::LeftButton, Qt::LeftButton);
-        sendMouse(w->pnlHSplit(), QEvent::MouseButtonRelease, QPoint(2, 20), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(w->pnlLinks()->width(), 200);
+        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonPress, QPoint(2, 20), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonRelease, QPoint(2, 20), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 200);
     }
 
     void splitter_data()
@@ -544,7 +545,7 @@ private slots:
         Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 240);
         auto w = makeWindow();
         w->resize(900, 400);
-        QWidget *bar = w->pnlHSplit();
+        QWidget *bar = child<QFrame>(w, "pnlHSplit");
         const auto b = Qt::MouseButton(button);
         sendMouse(bar, doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, QPoint(2, 30), b, b,
                   Qt::KeyboardModifiers(modifiers));
@@ -552,18 +553,18 @@ private slots:
         QCOMPARE(w->Splitter().guide() != nullptr, drags);
         if (releaseAt >= 0) {
             // In the bar's coordinates; the release itself lands elsewhere.
-            const int x = releaseAt - (bar->x() - w->pnlLinks()->x());
+            const int x = releaseAt - (bar->x() - child<QWidget>(w, "pnlLinks")->x());
             sendMouse(bar, QEvent::MouseMove, QPoint(x, 40), Qt::NoButton, b, Qt::KeyboardModifiers(modifiers));
             if (drags) {
                 QWidget *guide = w->Splitter().guide();
                 QVERIFY(guide);
                 // Over the list side and the bar's whole height.
-                const QPoint inForm = w->pnlLinks()->mapTo(w.get(), QPoint(releaseAt, 0));
+                const QPoint inForm = child<QWidget>(w, "pnlLinks")->mapTo(w.get(), QPoint(releaseAt, 0));
                 QVERIFY(qAbs(guide->geometry().center().x() - inForm.x()) <= 1);
                 QCOMPARE(guide->height(), bar->height());
-                QVERIFY(guide->geometry().intersects(QRect(w->gridAdre()->mapTo(w.get(), QPoint(0, 0)),
-                                                           w->gridAdre()->size()))
-                        || releaseAt > w->pnlLinks()->width());
+                QVERIFY(guide->geometry().intersects(QRect(child<controls::DbGrid>(w, "gridAdre")->mapTo(w.get(), QPoint(0, 0)),
+                                                           child<controls::DbGrid>(w, "gridAdre")->size()))
+                        || releaseAt > child<QWidget>(w, "pnlLinks")->width());
             } else {
                 QCOMPARE(w->Splitter().guide(), nullptr);
             }
@@ -572,7 +573,7 @@ private slots:
         QVERIFY(!w->Splitter().IsTracking());
         QCOMPARE(w->Splitter().guide(), nullptr);   // no trace left
         QApplication::processEvents();
-        QCOMPARE(w->pnlLinks()->width(), expectedWidth);
+        QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), expectedWidth);
         // The width outlasts the run.
         w->hide();
         QCOMPARE(Globals::ReadSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 0),
@@ -583,15 +584,15 @@ private slots:
     {
         auto w = makeWindow();
         w->pbFilterOnClick();
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
         TfrmInfo info(w.get());
         info.show();
         QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
         QCOMPARE(info.size(), QSize(436, 405));
-        QCOMPARE(info.lblBestand()->text(), QStringLiteral("Aktueller Bestand: 6 Adressen"));
-        QCOMPARE(info.lblVersion()->text(), QStringLiteral("Version 5.0 (09.11.2001)"));
-        QVERIFY(info.BitBtn1()->isDefault());
-        info.BitBtn1()->click();
+        QCOMPARE(child<QLabel>(info, "lblBestand")->text(), QStringLiteral("Aktueller Bestand: 6 Adressen"));
+        QCOMPARE(child<QLabel>(info, "lblVersion")->text(), QStringLiteral("Version 5.0 (09.11.2001)"));
+        QVERIFY(child<QPushButton>(info, "BitBtn1")->isDefault());
+        child<QPushButton>(info, "BitBtn1")->click();
         QCOMPARE(info.result(), int(QDialog::Accepted));
     }
 
@@ -600,7 +601,7 @@ private slots:
         Globals::AddressTotal = 1234;
         TfrmInfo info;
         info.show();
-        QCOMPARE(info.lblBestand()->text(), QStringLiteral("Aktueller Bestand: 1234 Adressen"));
+        QCOMPARE(child<QLabel>(info, "lblBestand")->text(), QStringLiteral("Aktueller Bestand: 1234 Adressen"));
     }
 
     void descriptionEditsAreStored_data()
@@ -615,7 +616,7 @@ private slots:
         {
             auto w = makeWindow();
             QVERIFY(w->tblAdre().findKey({2}));
-            auto *pane = w->DBWPRichTextMain();
+            auto *pane = child<richtext::DbRichText>(w, "DBWPRichTextMain");
             pane->moveCursor(QTextCursor::End);
             QTest::keyClicks(pane, QStringLiteral(" neu"));
             QVERIFY(w->tblAdre().state() == data::TableState::Edit);
@@ -654,16 +655,16 @@ private slots:
         QVERIFY(w->tblAdre().findKey({3}));
         if (key == Qt::Key_A)
             w->pbFilterOnClick();   // so that "Filter aus" has something to do
-        w->editGotoKey()->setText(QStringLiteral("Öl"));
-        w->editGotoKey()->setCursorPosition(1);
+        child<QLineEdit>(w, "editGotoKey")->setText(QStringLiteral("Öl"));
+        child<QLineEdit>(w, "editGotoKey")->setCursorPosition(1);
         QWidget *target = control(*w, focus);
         QVERIFY(focusOn(*w, target));
-        const QString description = w->DBWPRichTextMain()->toPlainText();
-        QAction *item = key == Qt::Key_F   ? w->mnpFilter()
-                        : key == Qt::Key_E ? w->mnpFilterOn()
-                        : key == Qt::Key_A ? w->mnpFilterOff()
-                        : key == Qt::Key_P ? w->mnpDrucken()
-                                           : w->mnpBeenden();
+        const QString description = child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText();
+        QAction *item = key == Qt::Key_F   ? child<QAction>(w, "mnpFilter")
+                        : key == Qt::Key_E ? child<QAction>(w, "mnpFilterOn")
+                        : key == Qt::Key_A ? child<QAction>(w, "mnpFilterOff")
+                        : key == Qt::Key_P ? child<QAction>(w, "mnpDrucken")
+                                           : child<QAction>(w, "mnpBeenden");
         QSignalSpy chosen(item, &QAction::triggered);
         ModalCloser closer;
 
@@ -676,21 +677,21 @@ private slots:
             break;
         case Qt::Key_E:
             QVERIFY(w->filterOn());
-            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 6"));
+            QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
             break;
         case Qt::Key_A:
             QVERIFY(!w->filterOn());
-            QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("Alle 6"));
+            QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
             break;
         case Qt::Key_X:
             QVERIFY(!w->isVisible());
             break;
         default: break;
         }
-        QCOMPARE(w->editGotoKey()->text(), QStringLiteral("Öl"));
-        QVERIFY(!w->editGotoKey()->hasSelectedText());
-        QCOMPARE(w->DBWPRichTextMain()->toPlainText(), description);
-        QVERIFY(!w->DBWPRichTextMain()->textCursor().hasSelection());
+        QCOMPARE(child<QLineEdit>(w, "editGotoKey")->text(), QStringLiteral("Öl"));
+        QVERIFY(!child<QLineEdit>(w, "editGotoKey")->hasSelectedText());
+        QCOMPARE(child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText(), description);
+        QVERIFY(!child<richtext::DbRichText>(w, "DBWPRichTextMain")->textCursor().hasSelection());
         QVERIFY(w->tblAdre().state() != data::TableState::Edit);
         QCOMPARE(currentId(*w), 3);
     }
@@ -701,11 +702,11 @@ private slots:
         {
             auto w = makeWindow();
             QVERIFY(w->tblAdre().findKey({2}));
-            QVERIFY(focusOn(*w, w->DBWPRichTextMain()));
-            QTest::keyClick(w->DBWPRichTextMain(), Qt::Key_A, Qt::ControlModifier);
+            QVERIFY(focusOn(*w, child<richtext::DbRichText>(w, "DBWPRichTextMain")));
+            QTest::keyClick(child<richtext::DbRichText>(w, "DBWPRichTextMain"), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
             QVERIFY(!w->isVisible());
-            QCOMPARE(w->DBWPRichTextMain()->toPlainText().trimmed(), QStringLiteral("Text 2"));
+            QCOMPARE(child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText().trimmed(), QStringLiteral("Text 2"));
         }
         data::Table check;
         check.setTableName(QStringLiteral("ADRE"));
@@ -719,7 +720,7 @@ private slots:
     void editKeysWithoutTheMenuKeys()
     {
         auto w = makeWindow();
-        QLineEdit *edit = w->editGotoKey();
+        QLineEdit *edit = child<QLineEdit>(w, "editGotoKey");
         QVERIFY(focusOn(*w, edit));
         QTest::keyClicks(edit, QStringLiteral("Zelt"));
         edit->selectAll();
@@ -754,7 +755,7 @@ private slots:
 
         QTest::keyClick(target, Qt::Key_H, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
-        QVERIFY(w->focusWidget() != w->pbHilfe());
+        QVERIFY(w->focusWidget() != child<QPushButton>(w, "pbHilfe"));
         QVERIFY(!w->findChild<controls::HelpViewer *>());
         // Escape closes the menu, a second one leaves the menu bar.
         QTest::keyClick(menu, Qt::Key_Escape);
@@ -781,7 +782,7 @@ private slots:
         if (withFile)
             QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
         auto w = makeWindow();
-        w->pbHilfe()->click();
+        child<QPushButton>(w, "pbHilfe")->click();
         auto *viewer = w->findChild<controls::HelpViewer *>();
         const auto shown = controls::Modal::takeShown();
         if (withFile) {

@@ -1,6 +1,7 @@
 // The output dialog, the preview and the margins dialog, alone and run from
 // the main window over real table files, with real widgets offscreen.
 
+#include "Child.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/HelpViewer.h"
@@ -280,7 +281,7 @@ private slots:
         QCOMPARE(seen.page.pageHeight, 17100);
         QCOMPARE(seen.page.marginLeft, 285);
         QCOMPARE(seen.orientation, QPageLayout::Portrait);
-        QVERIFY(!w->pbFilterOn()->isChecked());   // one address: the filter stays as it was
+        QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());   // one address: the filter stays as it was
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -320,7 +321,7 @@ private slots:
         QFETCH(int, endId);
         auto w = makeWindow();
         if (filterOn)
-            w->pbFilterOn()->click();
+            child<QToolButton>(w, "pbFilterOn")->click();
         QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
         QApplication::processEvents();
         int dataChanges = 0;
@@ -338,9 +339,9 @@ private slots:
         QCOMPARE(seen.page.pageHeight, 11880);
         QCOMPARE(seen.orientation, QPageLayout::Landscape);
         // The filter is on, and the address shown before (when in the filter).
-        QVERIFY(w->pbFilterOn()->isChecked());
-        QVERIFY(w->mnpFilterOn()->isChecked());
-        QCOMPARE(w->lblAnzahl()->text(), QStringLiteral("3 von 5"));
+        QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked());
+        QVERIFY(child<QAction>(w, "mnpFilterOn")->isChecked());
+        QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 5"));
         QCOMPARE(currentId(*w), endId);
         // The walk does not drive the window record by record.
         QVERIFY2(dataChanges <= 2, qPrintable(QString::number(dataChanges)));
@@ -352,7 +353,7 @@ private slots:
         auto w = makeWindow();
         const Seen seen = runOutput(4, [&] { w->pbDruckenClick(); });
         QCOMPARE(seen.lines, QStringList{"Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax"});
-        QVERIFY(w->pbFilterOn()->isChecked());
+        QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked());
     }
 
     void cancelGivesNoPreview()
@@ -360,14 +361,14 @@ private slots:
         auto w = makeWindow();
         const Seen seen = runOutput(0, [&] { w->pbDruckenClick(); });
         QVERIFY(!seen.shown);
-        QVERIFY(!w->pbFilterOn()->isChecked());
+        QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());
         // The close box likewise.
         whenModal<TfrmPrint>([](TfrmPrint *d) {
             d->rb3->click();
             d->close();
         });
         w->pbDruckenClick();
-        QVERIFY(!w->pbFilterOn()->isChecked());
+        QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());
         QVERIFY(!w->findChild<TfrmPrePrint *>());
     }
 
@@ -376,7 +377,7 @@ private slots:
         auto w = makeWindow();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QCOMPARE(w->mnpDrucken()->text(), QStringLiteral("&Drucken"));
+        QCOMPARE(child<QAction>(w, "mnpDrucken")->text(), QStringLiteral("&Drucken"));
         const Seen seen = runOutput(1, [&] {
             QWidget *focused = QApplication::focusWidget();
             QTest::keyClick(focused ? focused : w.get(), Qt::Key_P, Qt::ControlModifier);
@@ -452,7 +453,7 @@ private slots:
             d->dfRandL->lineEdit()->setText(QStringLiteral("20"));
             d->pbOk->click();
         });
-        w->mnpRaender()->trigger();
+        child<QAction>(w, "mnpRaender")->trigger();
         QCOMPARE(Globals::MarginLeft, 20);
         const Seen seen = runOutput(3, [&] { w->pbDruckenClick(); });
         QVERIFY(seen.shown);

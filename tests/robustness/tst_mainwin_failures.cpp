@@ -2,6 +2,7 @@
 // read its view, tables that lack what the window needs. Each failure is
 // shown in the error box and leaves the window telling the truth.
 
+#include "Child.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -112,22 +113,22 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(shownErrors(), QStringList());
-        QCOMPARE(window.gridAdre()->gridModel()->rowCount(), total);
-        window.gridAdre()->setFocus();
-        QTest::keyClick(window.gridAdre(), Qt::Key_Down);
+        QCOMPARE(child<controls::DbGrid>(window, "gridAdre")->gridModel()->rowCount(), total);
+        child<controls::DbGrid>(window, "gridAdre")->setFocus();
+        QTest::keyClick(child<controls::DbGrid>(window, "gridAdre"), Qt::Key_Down);
         const int current = window.tblAdre().fieldByName("ADRE_ID").asInteger();
 
-        QTest::mouseClick(window.pbFilterOn(), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(window, "pbFilterOn"), Qt::LeftButton);
         const QStringList errors = shownErrors();
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
-        QVERIFY(window.pbFilterOff()->isChecked());
-        QVERIFY(!window.pbFilterOn()->isChecked());
-        QVERIFY(window.mnpFilterOff()->isChecked());
-        QVERIFY(!window.imgFilterOff()->isHidden());
-        QVERIFY(window.imgFilterOn()->isHidden());
-        QCOMPARE(window.lblAnzahl()->text(), QStringLiteral("Alle %1").arg(total));
-        QCOMPARE(window.gridAdre()->gridModel()->rowCount(), total);
+        QVERIFY(child<QToolButton>(window, "pbFilterOff")->isChecked());
+        QVERIFY(!child<QToolButton>(window, "pbFilterOn")->isChecked());
+        QVERIFY(child<QAction>(window, "mnpFilterOff")->isChecked());
+        QVERIFY(!child<controls::Lamp>(window, "imgFilterOff")->isHidden());
+        QVERIFY(child<controls::Lamp>(window, "imgFilterOn")->isHidden());
+        QCOMPARE(child<QLabel>(window, "lblAnzahl")->text(), QStringLiteral("Alle %1").arg(total));
+        QCOMPARE(child<controls::DbGrid>(window, "gridAdre")->gridModel()->rowCount(), total);
         QCOMPARE(window.tblAdre().indexName(), QStringLiteral("AD_ID"));
         QCOMPARE(window.tblAdre().fieldByName("ADRE_ID").asInteger(), current);
 
@@ -136,8 +137,8 @@ private slots:
         QVERIFY(focused);
         QTest::keyClick(focused, Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(shownErrors().size(), 1);
-        QVERIFY(window.mnpFilterOff()->isChecked());
-        QVERIFY(window.pbFilterOff()->isChecked());
+        QVERIFY(child<QAction>(window, "mnpFilterOff")->isChecked());
+        QVERIFY(child<QToolButton>(window, "pbFilterOff")->isChecked());
     }
 
     void tableLacksWhatTheWindowNeeds_data()

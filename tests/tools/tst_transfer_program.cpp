@@ -1,6 +1,7 @@
 // The program's main window on a directory made by import shows what it
 // shows on the directory the CSV files came from.
 
+#include "Child.h"
 #include "ToolRun.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -36,15 +37,15 @@ Screen whatTheWindowShows(const QString &dir)
     auto w = std::make_unique<TfrmMain>();
     w->show();
     QApplication::processEvents();
-    controls::DbGrid *grid = w->gridAdre();
+    controls::DbGrid *grid = child<controls::DbGrid>(w, "gridAdre");
     QAbstractItemModel *model = grid->model();
     for (int row = 0; row < model->rowCount(); ++row) {
         screen.names << model->data(model->index(row, 0)).toString();
         grid->setCurrentIndex(model->index(row, 0));
         QApplication::processEvents();
-        screen.descriptions << w->DBWPRichTextMain()->toPlainText();
+        screen.descriptions << child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText();
     }
-    QTest::mouseClick(w->pbFilterOn(), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(w, "pbFilterOn"), Qt::LeftButton);
     QApplication::processEvents();
     for (int row = 0; row < model->rowCount(); ++row)
         screen.filtered << model->data(model->index(row, 0)).toString();

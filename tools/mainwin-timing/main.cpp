@@ -62,23 +62,27 @@ int main(int argc, char **argv)
 
     auto window = std::make_unique<TfrmMain>();
     window->show();
+    // The controls as a user's tools find them, by name.
+    auto *gridAdre = window->findChild<controls::DbGrid *>(QStringLiteral("gridAdre"));
+    auto *lblAnzahl = window->findChild<QLabel *>(QStringLiteral("lblAnzahl"));
+    auto *editGotoKey = window->findChild<QLineEdit *>(QStringLiteral("editGotoKey"));
     QCoreApplication::processEvents();
     const double startMs = ms(sinceStart);
     out << "Adressen: " << Globals::AddressTotal << "\n";
     out << QStringLiteral("Start bis gezeigtes Hauptfenster: %1 ms\n").arg(startMs, 0, 'f', 1);
-    out << "Namen der Liste geholt: " << window->gridAdre()->gridModel()->fetchCount() << " mal\n";
+    out << "Namen der Liste geholt: " << gridAdre->gridModel()->fetchCount() << " mal\n";
 
     QElapsedTimer t;
     t.start();
     window->pbFilterOnClick();
     QCoreApplication::processEvents();
     const double onMs = ms(t);
-    out << QStringLiteral("Filter ein: %1 ms (%2)\n").arg(onMs, 0, 'f', 1).arg(window->lblAnzahl()->text());
+    out << QStringLiteral("Filter ein: %1 ms (%2)\n").arg(onMs, 0, 'f', 1).arg(lblAnzahl->text());
     t.restart();
     window->pbFilterOffClick();
     QCoreApplication::processEvents();
     const double offMs = ms(t);
-    out << QStringLiteral("Filter aus: %1 ms (%2)\n").arg(offMs, 0, 'f', 1).arg(window->lblAnzahl()->text());
+    out << QStringLiteral("Filter aus: %1 ms (%2)\n").arg(offMs, 0, 'f', 1).arg(lblAnzahl->text());
     {
         // The switch without a list: index, range, position and count only.
         data::Table bare;
@@ -131,7 +135,7 @@ int main(int argc, char **argv)
     }
     for (const QString &k : keys) {
         table.first();
-        window->editGotoKey()->setText(k);
+        editGotoKey->setText(k);
         const quint64 before = table.statementCount();
         t.restart();
         window->Timer1Timer();
@@ -146,7 +150,7 @@ int main(int argc, char **argv)
     // The walk over the filtered view, for comparison.
     window->pbFilterOnClick();
     table.first();
-    window->editGotoKey()->setText(keys.value(1));
+    editGotoKey->setText(keys.value(1));
     quint64 before = table.statementCount();
     t.restart();
     window->Timer1Timer();
