@@ -175,7 +175,7 @@ std::vector<Row> previewFigure(const Context &context)
             preview->FinishDocument();
             preview->show();
             settle();
-            oursHeight = laidOutHeight(preview->WPRichText1->document());
+            oursHeight = laidOutHeight(preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->document());
         },
         [&] { peer.reset(); settle(); },
         [&] {
@@ -187,7 +187,7 @@ std::vector<Row> previewFigure(const Context &context)
             peerHeight = laidOutHeight(peer->document());
         });
     Row row = ratioRow(QStringLiteral("preview"), QStringLiteral("ms"), median(times.ours), median(times.peer), 2);
-    if (preview->WPRichText1->toPlainText() != text)
+    if (preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->toPlainText() != text)
         row.failures << QStringLiteral("the preview shows another text");
     if (oursHeight <= 0 || peerHeight <= 0)
         row.failures << QStringLiteral("a document was not laid out");

@@ -1,17 +1,26 @@
 #pragma once
-// A window of the program: its FormShow and FormHide run when it is shown and
-// hidden by the program (not when the user minimises or restores it), and an
-// error they raise goes to the standard error box.
+// A window of the program: it has the program's window font, its FormShow
+// and FormHide run when it is shown and hidden by the program (not when the
+// user minimises or restores it), and an error they raise goes to the
+// standard error box.
 
 #include "app/Application.h"
+#include "controls/WindowLook.h"
 
 #include <QHideEvent>
 #include <QShowEvent>
+#include <type_traits>
+#include <utility>
 
 template <class Base>
 class Form : public Base {
 public:
-    using Base::Base;
+    template <class... Args>
+        requires std::is_constructible_v<Base, Args...>
+    explicit Form(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        controls::applyWindowFont(*this);
+    }
 
 protected:
     virtual void FormShow() {}

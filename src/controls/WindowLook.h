@@ -1,6 +1,7 @@
 #pragma once
-// The look the program's windows share: Arial at 13 pixels, and where a
-// window asks for it, black captions whatever the desktop's colours.
+// The look the program's windows share: Arial at 13 pixels (every Form has
+// it), and where a window asks for it, black captions whatever the desktop's
+// colours.
 
 #include <QFont>
 #include <QPalette>
@@ -15,9 +16,8 @@ inline void applyWindowFont(QWidget &window)
     window.setFont(font);
 }
 
-inline void applyWindowLook(QWidget &window)
+inline void applyBlackCaptions(QWidget &window)
 {
-    applyWindowFont(window);
     QPalette pal = window.palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     window.setPalette(pal);

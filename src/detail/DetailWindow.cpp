@@ -36,7 +36,7 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
 {
     setObjectName(QString::fromLatin1(objectName));
-    controls::applyWindowLook(*this);
+    controls::applyBlackCaptions(*this);
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);

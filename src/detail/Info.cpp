@@ -31,7 +31,7 @@ TfrmInfo::TfrmInfo(QWidget *parent)
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Info"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    controls::applyWindowLook(*this);
+    controls::applyBlackCaptions(*this);
     setFixedSize(436, 405);
 
     m_Label1 = centredLabel(this, "Label1", QString::fromLatin1(Startup::ApplicationTitle), QRect(26, 14, 385, 19));

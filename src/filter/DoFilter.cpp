@@ -2,7 +2,6 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/Gauge.h"
 #include "controls/WaitCursor.h"
 
@@ -12,19 +11,17 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
-
-// The hourglass for the length of a scope, also when an error escapes.
-} // namespace
-
 TfrmDoFilter::TfrmDoFilter(QWidget *parent)
     : Form<QDialog>(parent, Qt::Dialog | Qt::FramelessWindowHint),
       Panel1(new QFrame(this)),
       Gauge(new controls::Gauge(Panel1)),
       Timer1(new QTimer(this))
 {
+    setObjectName(QStringLiteral("frmDoFilter"));
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Gauge->setObjectName(QStringLiteral("Gauge"));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     setWindowTitle(QStringLiteral("Filter wird gesetzt"));
-    controls::applyWindowFont(*this);
     setFixedSize(341, 58);
 
     Panel1->setGeometry(0, 0, 341, 58);

@@ -33,14 +33,14 @@ public:
     // The run's error, if it failed. The marks are then as before the run.
     std::exception_ptr error() const { return m_error; }
 
-    QFrame *Panel1;
-    controls::Gauge *Gauge;
-    QTimer *Timer1;
-
 protected:
     void reject() override {}   // Escape does not end the run
 
 private:
+    QFrame *Panel1;
+    controls::Gauge *Gauge;
+    QTimer *Timer1;
+
     void FormShow() override;
     void Timer1Timer();
 

@@ -2,7 +2,6 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
 #include "filter/DoFilter.h"
@@ -59,18 +58,20 @@ QIcon okPicture()
     return QIcon(pm);
 }
 
-QLabel *rightAlignedLabel(const QString &text, int x, int y, QWidget *parent)
+QLabel *rightAlignedLabel(const char *name, const QString &text, int x, int y, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->adjustSize();
     label->move(x, y);
     return label;
 }
 
-QLabel *countLabel(int x, int y, QWidget *parent)
+QLabel *countLabel(const char *name, int x, int y, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("9999 von 9999"), parent);
+    label->setObjectName(QString::fromLatin1(name));
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -78,9 +79,10 @@ QLabel *countLabel(int x, int y, QWidget *parent)
     return label;
 }
 
-QToolButton *selectButton(const QString &hint, int x, int y, QWidget *parent)
+QToolButton *selectButton(const char *name, const QString &hint, int x, int y, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
     button->setIcon(selectPicture());
     button->setIconSize(QSize(18, 18));
     button->setToolTip(hint);
@@ -89,16 +91,18 @@ QToolButton *selectButton(const QString &hint, int x, int y, QWidget *parent)
     return button;
 }
 
-QCheckBox *allBox(int x, int y, QWidget *parent)
+QCheckBox *allBox(const char *name, int x, int y, QWidget *parent)
 {
     auto *box = new QCheckBox(QStringLiteral("alle"), parent);
+    box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(x, y, 65, 17);
     return box;
 }
 
-controls::SpinEdit *plzEdit(int x, int y, QWidget *parent)
+controls::SpinEdit *plzEdit(const char *name, int x, int y, QWidget *parent)
 {
     auto *edit = new controls::SpinEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
     edit->setRange(1, 99999);
     edit->setMaxLength(5);
     edit->setValue(1);
@@ -119,36 +123,36 @@ bool chooseEntries(QWidget *parent)
 TfrmFilter::TfrmFilter(QWidget *parent)
     : Form<QDialog>(parent)
 {
+    setObjectName(QStringLiteral("frmFilter"));
     setWindowTitle(QStringLiteral("Filter ändern"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    controls::applyWindowFont(*this);
     setFixedSize(312, 284);
 
-    Label1 = rightAlignedLabel(QStringLiteral("Adresstypen:"), 24, 16, this);
-    lblATyp = countLabel(109, 16, this);
-    pbSetATyp = selectButton(QStringLiteral("Gewünschte Adresstypen auswählen"), 204, 12, this);
-    cbATypAlle = allBox(240, 16, this);
+    Label1 = rightAlignedLabel("Label1", QStringLiteral("Adresstypen:"), 24, 16, this);
+    lblATyp = countLabel("lblATyp", 109, 16, this);
+    pbSetATyp = selectButton("pbSetATyp", QStringLiteral("Gewünschte Adresstypen auswählen"), 204, 12, this);
+    cbATypAlle = allBox("cbATypAlle", 240, 16, this);
 
-    Label2 = rightAlignedLabel(QStringLiteral("Großräume:"), 31, 48, this);
-    lblRaum = countLabel(109, 48, this);
-    pbSetRaum = selectButton(QStringLiteral("Gewünschte Großräume auswählen"), 204, 44, this);
-    cbRaumAlle = allBox(240, 48, this);
+    Label2 = rightAlignedLabel("Label2", QStringLiteral("Großräume:"), 31, 48, this);
+    lblRaum = countLabel("lblRaum", 109, 48, this);
+    pbSetRaum = selectButton("pbSetRaum", QStringLiteral("Gewünschte Großräume auswählen"), 204, 44, this);
+    cbRaumAlle = allBox("cbRaumAlle", 240, 48, this);
 
-    Label3 = rightAlignedLabel(QStringLiteral("Stilrichtungen:"), 18, 80, this);
-    lblStil = countLabel(109, 80, this);
-    pbSetStil = selectButton(QStringLiteral("Gewünschte Stilrichtungen auswählen"), 204, 76, this);
-    cbStilAlle = allBox(240, 80, this);
+    Label3 = rightAlignedLabel("Label3", QStringLiteral("Stilrichtungen:"), 18, 80, this);
+    lblStil = countLabel("lblStil", 109, 80, this);
+    pbSetStil = selectButton("pbSetStil", QStringLiteral("Gewünschte Stilrichtungen auswählen"), 204, 76, this);
+    cbStilAlle = allBox("cbStilAlle", 240, 80, this);
 
-    Label4 = rightAlignedLabel(QStringLiteral("Lokaltypen:"), 34, 112, this);
-    lblLoka = countLabel(109, 112, this);
-    pbSetLoka = selectButton(QStringLiteral("Gewünschte Lokaltypen auswählen"), 204, 108, this);
-    cbLokaAlle = allBox(240, 112, this);
+    Label4 = rightAlignedLabel("Label4", QStringLiteral("Lokaltypen:"), 34, 112, this);
+    lblLoka = countLabel("lblLoka", 109, 112, this);
+    pbSetLoka = selectButton("pbSetLoka", QStringLiteral("Gewünschte Lokaltypen auswählen"), 204, 108, this);
+    cbLokaAlle = allBox("cbLokaAlle", 240, 112, this);
 
-    Label5 = rightAlignedLabel(QStringLiteral("PLZ von:"), 51, 163, this);
-    editPLZVon = plzEdit(109, 158, this);
-    Label6 = rightAlignedLabel(QStringLiteral("bis:"), 80, 194, this);
-    editPLZBis = plzEdit(109, 189, this);
-    cbPLZAlle = allBox(241, 178, this);
+    Label5 = rightAlignedLabel("Label5", QStringLiteral("PLZ von:"), 51, 163, this);
+    editPLZVon = plzEdit("editPLZVon", 109, 158, this);
+    Label6 = rightAlignedLabel("Label6", QStringLiteral("bis:"), 80, 194, this);
+    editPLZBis = plzEdit("editPLZBis", 109, 189, this);
+    cbPLZAlle = allBox("cbPLZAlle", 241, 178, this);
 
     // What a screen reader says for the picture buttons and the five "alle".
     pbSetATyp->setAccessibleName(QStringLiteral("Adresstypen auswählen"));
@@ -166,10 +170,12 @@ TfrmFilter::TfrmFilter(QWidget *parent)
         count->setAccessibleDescription(QStringLiteral("ausgewählte Einträge"));
 
     pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
+    pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
     pbHilfe->setGeometry(19, 242, 97, 28);
     // Enter on the focused button opens help; it does not run the filter.
     pbHilfe->setAutoDefault(true);
     pbOk = new QPushButton(okPicture(), QStringLiteral("Ok"), this);
+    pbOk->setObjectName(QStringLiteral("pbOk"));
     pbOk->setGeometry(196, 241, 97, 28);
     pbOk->setDefault(true);
     pbOk->setToolTip(QStringLiteral("Fenster schließen und Filter setzen"));

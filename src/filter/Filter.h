@@ -26,13 +26,6 @@ public:
     int ChosenATyp = 0, ChosenRaum = 0, ChosenStil = 0, ChosenLoka = 0;
     bool Changed = false;
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
-    QLabel *lblATyp, *lblRaum, *lblStil, *lblLoka;
-    QToolButton *pbSetATyp, *pbSetRaum, *pbSetStil, *pbSetLoka;
-    QCheckBox *cbATypAlle, *cbRaumAlle, *cbStilAlle, *cbLokaAlle, *cbPLZAlle;
-    controls::SpinEdit *editPLZVon, *editPLZBis;
-    QPushButton *pbHilfe, *pbOk;
-
     void pbOkClick();
     void pbSetATypClick();
     void pbSetRaumClick();
@@ -58,6 +51,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
+    QLabel *lblATyp, *lblRaum, *lblStil, *lblLoka;
+    QToolButton *pbSetATyp, *pbSetRaum, *pbSetStil, *pbSetLoka;
+    QCheckBox *cbATypAlle, *cbRaumAlle, *cbStilAlle, *cbLokaAlle, *cbPLZAlle;
+    controls::SpinEdit *editPLZVon, *editPLZBis;
+    QPushButton *pbHilfe, *pbOk;
+
     void FormCreate();
     void FormShow() override;
     void FormHide() override;

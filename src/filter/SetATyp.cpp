@@ -22,4 +22,7 @@ CategoryDialogConfig setATypConfig()
 
 } // namespace
 
-TfrmSetATyp::TfrmSetATyp(QWidget *parent) : TfrmSetCategory(setATypConfig(), parent) {}
+TfrmSetATyp::TfrmSetATyp(QWidget *parent) : TfrmSetCategory(setATypConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmSetATyp"));
+}

@@ -2,7 +2,6 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <utility>
 
 namespace {
 
@@ -42,7 +42,6 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
 {
     setWindowTitle(m_config.caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    controls::applyWindowFont(*this);
     setFixedSize(m_config.clientWidth, 285);
 
     for (data::Table *t : {tblAll, tblSel}) {
@@ -60,6 +59,13 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
 
     gridAll = new controls::DbGrid(dsAll, m_config.nameField, QString(), 22, this);
     gridSel = new controls::DbGrid(dsSel, m_config.nameField, QString(), 22, this);
+    const std::pair<QObject *, const char *> names[] = {
+        {tblAll, "tblAll"},     {dsAll, "dsAll"},       {tblSel, "tblSel"},         {dsSel, "dsSel"},
+        {Label1, "Label1"},     {Label2, "Label2"},     {gridAll, "gridAll"},       {gridSel, "gridSel"},
+        {pbSelOne, "pbSelOne"}, {pbSelAll, "pbSelAll"}, {pbUnselAll, "pbUnselAll"}, {pbUnselOne, "pbUnselOne"},
+        {pbHilfe, "pbHilfe"},   {pbOk, "pbOk"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
     for (controls::DbGrid *grid : {gridAll, gridSel}) {
         grid->horizontalHeader()->hide();
         // The names fit the list's width: no sideways scrolling.

@@ -47,6 +47,19 @@ public:
     // Result: 1 OK (something moved and something is chosen), 2 Cancel.
     bool Changed = false;
 
+    void pbSelOneClick();
+    void pbSelAllClick();
+    void pbUnselOneClick();
+    void pbUnselAllClick();
+    void pbOkClick();
+    void pbHilfeClick();
+
+protected:
+    // The close box and Escape: Cancel; the moves made stay stored.
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     data::Table *tblAll;
     data::DataSource *dsAll;
     data::Table *tblSel;
@@ -62,19 +75,6 @@ public:
     QPushButton *pbHilfe;
     QPushButton *pbOk;
 
-    void pbSelOneClick();
-    void pbSelAllClick();
-    void pbUnselOneClick();
-    void pbUnselAllClick();
-    void pbOkClick();
-    void pbHilfeClick();
-
-protected:
-    // The close box and Escape: Cancel; the moves made stay stored.
-    void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void FormCreate();
     void FormDestroy();
     void FormShow() override;

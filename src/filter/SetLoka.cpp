@@ -24,4 +24,7 @@ CategoryDialogConfig setLokaConfig()
 
 } // namespace
 
-TfrmSetLoka::TfrmSetLoka(QWidget *parent) : TfrmSetCategory(setLokaConfig(), parent) {}
+TfrmSetLoka::TfrmSetLoka(QWidget *parent) : TfrmSetCategory(setLokaConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmSetLoka"));
+}

@@ -29,4 +29,7 @@ CategoryDialogConfig setRaumConfig()
 
 } // namespace
 
-TfrmSetRaum::TfrmSetRaum(QWidget *parent) : TfrmSetCategory(setRaumConfig(), parent) {}
+TfrmSetRaum::TfrmSetRaum(QWidget *parent) : TfrmSetCategory(setRaumConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmSetRaum"));
+}

@@ -22,4 +22,7 @@ CategoryDialogConfig setStilConfig()
 
 } // namespace
 
-TfrmSetStil::TfrmSetStil(QWidget *parent) : TfrmSetCategory(setStilConfig(), parent) {}
+TfrmSetStil::TfrmSetStil(QWidget *parent) : TfrmSetCategory(setStilConfig(), parent)
+{
+    setObjectName(QStringLiteral("frmSetStil"));
+}

@@ -93,7 +93,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     : Form<QMainWindow>(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    controls::applyWindowLook(*this);
+    controls::applyBlackCaptions(*this);
     QPalette pal = palette();
     pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);

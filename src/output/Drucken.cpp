@@ -3,7 +3,6 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 
 #include <QKeyEvent>
@@ -43,7 +42,6 @@ TfrmPrint::TfrmPrint(QWidget *parent) : Form<QDialog>(parent)
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Daten ausgeben"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    controls::applyWindowFont(*this);
     setFixedSize(429, 152);
 
     rb1 = modeButton(this, "rb1", QStringLiteral("Aktuelle Adresse, nur Anschrift"), 1, 15);

@@ -16,9 +16,6 @@ public:
 
     int PrintMode = 0;
 
-    QRadioButton *rb1, *rb2, *rb3, *rb4;
-    QPushButton *pbDrucken, *pbHilfe, *pbClose;
-
     void ReadMode();
     void pbDruckenClick();
     void pbCloseClick();
@@ -29,6 +26,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QRadioButton *rb1, *rb2, *rb3, *rb4;
+    QPushButton *pbDrucken, *pbHilfe, *pbClose;
+
     void FormShow() override;
     void FormHide() override;
 };

@@ -3,7 +3,6 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/Printing.h"
@@ -34,7 +33,6 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(false);
-    controls::applyWindowFont(*this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

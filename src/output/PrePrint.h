@@ -25,14 +25,6 @@ public:
     explicit TfrmPrePrint(QWidget *parent = nullptr);
     ~TfrmPrePrint() override;
 
-    QFrame *pnlBottom;
-    QPushButton *pbHilfe;
-    QPushButton *pbClose;
-    QWidget *Panel1;
-    richtext::RichTextToolBar *WPToolBar1;
-    richtext::Ruler *WPRuler1;
-    richtext::RichTextEditor *WPRichText1;
-
     // --- what the output generation calls ---
     // Sets the printer's orientation, clears the document and gives it the
     // output page with the program's margins.
@@ -58,6 +50,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QFrame *pnlBottom;
+    QPushButton *pbHilfe;
+    QPushButton *pbClose;
+    QWidget *Panel1;
+    richtext::RichTextToolBar *WPToolBar1;
+    richtext::Ruler *WPRuler1;
+    richtext::RichTextEditor *WPRichText1;
+
     void FormShow() override;
     void FormHide() override;
 

@@ -57,7 +57,7 @@ TfrmRaender::TfrmRaender(QWidget *parent) : Form<QDialog>(parent)
     setObjectName(QStringLiteral("frmRaender"));
     setWindowTitle(QStringLiteral("Drucker-Randeinstellungen"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    controls::applyWindowLook(*this);
+    controls::applyBlackCaptions(*this);
     setFixedSize(354, 148);
 
     lblRandL = fieldLabel(this, "lblRandL", QStringLiteral("Links"), QRect(47, 24, 31, 16), true);

@@ -18,11 +18,6 @@ class TfrmRaender : public Form<QDialog> {
 public:
     explicit TfrmRaender(QWidget *parent = nullptr);
 
-    QLabel *lblRandL, *lblRandR, *lblRandO, *lblRandU;
-    QLabel *Label4, *Label5, *Label6, *Label7;
-    controls::SpinEdit *dfRandL, *dfRandR, *dfRandO, *dfRandU;
-    QPushButton *pbCancel, *pbHilfe, *pbOk;
-
     void pbOkClick();
     void pbHilfeClick();
 
@@ -35,6 +30,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *lblRandL, *lblRandR, *lblRandO, *lblRandU;
+    QLabel *Label4, *Label5, *Label6, *Label7;
+    controls::SpinEdit *dfRandL, *dfRandR, *dfRandO, *dfRandU;
+    QPushButton *pbCancel, *pbHilfe, *pbOk;
+
     void FormShow() override;
     void FormHide() override;
 };

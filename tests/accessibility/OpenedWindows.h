@@ -117,8 +117,8 @@ struct Program {
         } else if (which == QLatin1String("preview")) {
             whenModal<TfrmPrint>([look](TfrmPrint *dialog) {
                 lookThenClose<TfrmPrePrint>(look);
-                dialog->rb4->click();
-                dialog->pbDrucken->click();
+                child<QRadioButton>(dialog, "rb4")->click();
+                child<QPushButton>(dialog, "pbDrucken")->click();
             });
             QTest::keyClick(focused, Qt::Key_P, Qt::ControlModifier);
         } else if (which == QLatin1String("margins dialog")) {

@@ -141,21 +141,21 @@ private slots:
         QCOMPARE(accessible::nameOf(child<richtext::DbRichText>(main, "DBWPRichTextMain")), QStringLiteral("Beschreibung der Adresse"));
 
         TfrmFilter filter;
-        QCOMPARE(accessible::nameOf(filter.pbSetATyp), QStringLiteral("Adresstypen auswählen"));
-        QCOMPARE(accessible::nameOf(filter.pbSetLoka), QStringLiteral("Lokaltypen auswählen"));
-        QCOMPARE(accessible::nameOf(filter.cbATypAlle), QStringLiteral("alle Adresstypen"));
-        QCOMPARE(accessible::nameOf(filter.cbRaumAlle), QStringLiteral("alle Großräume"));
-        QCOMPARE(accessible::nameOf(filter.cbStilAlle), QStringLiteral("alle Stilrichtungen"));
-        QCOMPARE(accessible::nameOf(filter.cbLokaAlle), QStringLiteral("alle Lokaltypen"));
-        QCOMPARE(accessible::nameOf(filter.cbPLZAlle), QStringLiteral("alle Postleitzahlen"));
-        QCOMPARE(accessible::nameOf(filter.editPLZVon), QStringLiteral("PLZ von"));
-        QCOMPARE(accessible::nameOf(filter.editPLZBis), QStringLiteral("PLZ bis"));
+        QCOMPARE(accessible::nameOf(child<QToolButton>(filter, "pbSetATyp")), QStringLiteral("Adresstypen auswählen"));
+        QCOMPARE(accessible::nameOf(child<QToolButton>(filter, "pbSetLoka")), QStringLiteral("Lokaltypen auswählen"));
+        QCOMPARE(accessible::nameOf(child<QCheckBox>(filter, "cbATypAlle")), QStringLiteral("alle Adresstypen"));
+        QCOMPARE(accessible::nameOf(child<QCheckBox>(filter, "cbRaumAlle")), QStringLiteral("alle Großräume"));
+        QCOMPARE(accessible::nameOf(child<QCheckBox>(filter, "cbStilAlle")), QStringLiteral("alle Stilrichtungen"));
+        QCOMPARE(accessible::nameOf(child<QCheckBox>(filter, "cbLokaAlle")), QStringLiteral("alle Lokaltypen"));
+        QCOMPARE(accessible::nameOf(child<QCheckBox>(filter, "cbPLZAlle")), QStringLiteral("alle Postleitzahlen"));
+        QCOMPARE(accessible::nameOf(child<controls::SpinEdit>(filter, "editPLZVon")), QStringLiteral("PLZ von"));
+        QCOMPARE(accessible::nameOf(child<controls::SpinEdit>(filter, "editPLZBis")), QStringLiteral("PLZ bis"));
 
         TfrmSetStil styles(nullptr);
-        QCOMPARE(accessible::nameOf(styles.gridAll), QStringLiteral("Nicht anzeigen"));
-        QCOMPARE(accessible::nameOf(styles.gridSel), QStringLiteral("Anzeigen"));
-        QCOMPARE(accessible::nameOf(styles.pbSelOne), styles.pbSelOne->toolTip());
-        QCOMPARE(accessible::nameOf(styles.pbUnselAll), styles.pbUnselAll->toolTip());
+        QCOMPARE(accessible::nameOf(child<controls::DbGrid>(styles, "gridAll")), QStringLiteral("Nicht anzeigen"));
+        QCOMPARE(accessible::nameOf(child<controls::DbGrid>(styles, "gridSel")), QStringLiteral("Anzeigen"));
+        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbSelOne")), child<QPushButton>(styles, "pbSelOne")->toolTip());
+        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbUnselAll")), child<QPushButton>(styles, "pbUnselAll")->toolTip());
     }
 
     // The icons of the rich-text toolbars keep their English hints; a screen

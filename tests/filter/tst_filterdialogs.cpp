@@ -1,6 +1,7 @@
 // The filter definition dialog and the category selection dialogs, with
 // real widgets over real table files.
 
+#include "Child.h"
 #include "FilterFixture.h"
 #include "ModalCloser.h"
 #include "ProgramStart.h"
@@ -122,19 +123,19 @@ private slots:
         Globals::AllATyp = false;
         TfrmFilter dlg;
         dlg.show();
-        QCOMPARE(dlg.lblATyp->text(), QStringLiteral("2 von 4"));
-        QCOMPARE(dlg.lblRaum->text(), QStringLiteral("2 von 2"));
-        QCOMPARE(dlg.lblStil->text(), QStringLiteral("3 von 3"));
-        QCOMPARE(dlg.lblLoka->text(), QStringLiteral("0 von 0"));   // empty table
-        QVERIFY(dlg.pbSetATyp->isEnabled());
-        QVERIFY(!dlg.pbSetRaum->isEnabled());
-        QVERIFY(!dlg.editPLZVon->isEnabled());
-        QCOMPARE(dlg.editPLZVon->value(), 1);
-        QCOMPARE(dlg.editPLZBis->value(), 99999);
+        QCOMPARE(child<QLabel>(dlg, "lblATyp")->text(), QStringLiteral("2 von 4"));
+        QCOMPARE(child<QLabel>(dlg, "lblRaum")->text(), QStringLiteral("2 von 2"));
+        QCOMPARE(child<QLabel>(dlg, "lblStil")->text(), QStringLiteral("3 von 3"));
+        QCOMPARE(child<QLabel>(dlg, "lblLoka")->text(), QStringLiteral("0 von 0"));   // empty table
+        QVERIFY(child<QToolButton>(dlg, "pbSetATyp")->isEnabled());
+        QVERIFY(!child<QToolButton>(dlg, "pbSetRaum")->isEnabled());
+        QVERIFY(!child<controls::SpinEdit>(dlg, "editPLZVon")->isEnabled());
+        QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZVon")->value(), 1);
+        QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZBis")->value(), 99999);
         QVERIFY(!dlg.Changed);
         // Unticking "alle" counts the chosen entries, not a change by itself.
-        dlg.cbStilAlle->click();
-        QCOMPARE(dlg.lblStil->text(), QStringLiteral("0 von 3"));
+        child<QCheckBox>(dlg, "cbStilAlle")->click();
+        QCOMPARE(child<QLabel>(dlg, "lblStil")->text(), QStringLiteral("0 von 3"));
         QVERIFY(!dlg.Changed);
     }
 
@@ -165,26 +166,26 @@ private slots:
         TfrmFilter dlg;
         dlg.show();
         if (edit == QLatin1String("untick retick")) {
-            dlg.cbATypAlle->click();
-            dlg.cbATypAlle->click();
+            child<QCheckBox>(dlg, "cbATypAlle")->click();
+            child<QCheckBox>(dlg, "cbATypAlle")->click();
         } else if (edit == QLatin1String("type restore")) {
-            dlg.editPLZVon->lineEdit()->selectAll();
-            QTest::keyClicks(dlg.editPLZVon->lineEdit(), QStringLiteral("2"));
-            dlg.editPLZVon->lineEdit()->selectAll();
-            QTest::keyClicks(dlg.editPLZVon->lineEdit(), QStringLiteral("1"));
-            QCOMPARE(dlg.editPLZVon->value(), 1);
+            child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit()->selectAll();
+            QTest::keyClicks(child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit(), QStringLiteral("2"));
+            child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit()->selectAll();
+            QTest::keyClicks(child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit(), QStringLiteral("1"));
+            QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZVon")->value(), 1);
         } else if (edit == QLatin1String("plz")) {
-            dlg.cbPLZAlle->click();
-            dlg.editPLZVon->setValue(40000);
-            dlg.editPLZBis->setValue(50000);
+            child<QCheckBox>(dlg, "cbPLZAlle")->click();
+            child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(40000);
+            child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(50000);
         } else if (edit == QLatin1String("raum")) {
-            dlg.cbRaumAlle->click();
-            QCOMPARE(dlg.lblRaum->text(), QStringLiteral("2 von 2"));
+            child<QCheckBox>(dlg, "cbRaumAlle")->click();
+            QCOMPARE(child<QLabel>(dlg, "lblRaum")->text(), QStringLiteral("2 von 2"));
         } else if (edit == QLatin1String("loka")) {
-            dlg.cbLokaAlle->click();
-            QCOMPARE(dlg.lblLoka->text(), QStringLiteral("0 von 0"));
+            child<QCheckBox>(dlg, "cbLokaAlle")->click();
+            QCOMPARE(child<QLabel>(dlg, "lblLoka")->text(), QStringLiteral("0 von 0"));
         } else if (edit == QLatin1String("atyp")) {
-            dlg.cbATypAlle->click();
+            child<QCheckBox>(dlg, "cbATypAlle")->click();
         }
         dlg.pbOkClick();
         QCOMPARE(dlg.result(), result);
@@ -197,15 +198,15 @@ private slots:
     {
         TfrmFilter dlg;
         dlg.show();
-        dlg.cbPLZAlle->click();
-        dlg.editPLZVon->setValue(50000);
-        dlg.editPLZBis->setValue(40000);
+        child<QCheckBox>(dlg, "cbPLZAlle")->click();
+        child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(50000);
+        child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(40000);
         dlg.pbOkClick();
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(Globals::PLZFrom, 40000);
         QCOMPARE(Globals::PLZTo, 50000);
-        QCOMPARE(dlg.editPLZVon->value(), 40000);
-        QCOMPARE(dlg.editPLZBis->value(), 50000);
+        QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZVon")->value(), 40000);
+        QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZBis")->value(), 50000);
         QCOMPARE(markOf(0), 1);   // 45000
         QCOMPARE(markOf(1), 0);   // 30000
         QVERIFY(!Globals::AllPLZ);
@@ -215,9 +216,9 @@ private slots:
     {
         TfrmFilter dlg;
         dlg.show();
-        QVERIFY(!dlg.editPLZVon->isEnabled());
-        dlg.editPLZVon->setValue(222);
-        dlg.editPLZBis->setValue(333);
+        QVERIFY(!child<controls::SpinEdit>(dlg, "editPLZVon")->isEnabled());
+        child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(222);
+        child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(333);
         dlg.pbOkClick();
         QCOMPARE(dlg.result(), 1);   // the values changed
         QCOMPARE(Globals::PLZFrom, 222);
@@ -242,9 +243,9 @@ private slots:
         QFETCH(int, value);
         TfrmFilter dlg;
         dlg.show();
-        dlg.cbPLZAlle->click();
-        dlg.editPLZVon->lineEdit()->selectAll();
-        QTest::keyClicks(dlg.editPLZVon->lineEdit(), typed);
+        child<QCheckBox>(dlg, "cbPLZAlle")->click();
+        child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit()->selectAll();
+        QTest::keyClicks(child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit(), typed);
         dlg.pbOkClick();
         QCOMPARE(Globals::PLZFrom, value);
     }
@@ -253,9 +254,9 @@ private slots:
     {
         TfrmFilter dlg;
         dlg.show();
-        dlg.cbATypAlle->click();
-        dlg.cbPLZAlle->click();
-        dlg.editPLZVon->setValue(500);
+        child<QCheckBox>(dlg, "cbATypAlle")->click();
+        child<QCheckBox>(dlg, "cbPLZAlle")->click();
+        child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(500);
         dlg.close();
         QCOMPARE(dlg.result(), 2);
         QVERIFY(Globals::AllATyp);
@@ -279,9 +280,9 @@ private slots:
                 set->pbSelOneClick();   // STIL 1 chosen
                 set->pbOkClick();
             });
-            dlg->pbSetStil->click();
-            QCOMPARE(dlg->lblStil->text(), QStringLiteral("1 von 3"));
-            dlg->pbOk->click();
+            child<QToolButton>(dlg, "pbSetStil")->click();
+            QCOMPARE(child<QLabel>(dlg, "lblStil")->text(), QStringLiteral("1 von 3"));
+            child<QPushButton>(dlg, "pbOk")->click();
         });
         result = ExecuteFilterDefinition(nullptr);
         QCOMPARE(result, 1);
@@ -299,14 +300,14 @@ private slots:
     {
         TfrmSetATyp dlg(nullptr);
         dlg.show();
-        QCOMPARE(gridNames(dlg.gridAll), QStringList{QStringLiteral("ATYP 2")});
-        QCOMPARE(gridNames(dlg.gridSel), (QStringList{QStringLiteral("ATYP 1"), QStringLiteral("ATYP 3")}));
+        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridAll")), QStringList{QStringLiteral("ATYP 2")});
+        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridSel")), (QStringList{QStringLiteral("ATYP 1"), QStringLiteral("ATYP 3")}));
         // SEL 2 in neither list, and ">>"/"<<" leave it alone.
         dlg.pbSelAllClick();
         dlg.pbUnselAllClick();
-        QCOMPARE(gridNames(dlg.gridAll).size(), 3);
-        QVERIFY(!gridNames(dlg.gridAll).contains(QStringLiteral("ATYP 4")));
-        QVERIFY(!gridNames(dlg.gridSel).contains(QStringLiteral("ATYP 4")));
+        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridAll")).size(), 3);
+        QVERIFY(!gridNames(child<controls::DbGrid>(dlg, "gridAll")).contains(QStringLiteral("ATYP 4")));
+        QVERIFY(!gridNames(child<controls::DbGrid>(dlg, "gridSel")).contains(QStringLiteral("ATYP 4")));
     }
 
     void moveLastEntry()
@@ -315,9 +316,9 @@ private slots:
         dlg.show();
         dlg.pbSelOneClick();   // ATYP 2, the only one on the left
         QVERIFY(dlg.Changed);
-        QCOMPARE(gridNames(dlg.gridAll), QStringList{});
-        QCOMPARE(dlg.gridSel->gridModel()->currentRow(), 1);
-        QCOMPARE(dlg.tblSel->fieldByName(QStringLiteral("ATYP_ID")).asInteger(), 2);
+        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridAll")), QStringList{});
+        QCOMPARE(child<controls::DbGrid>(dlg, "gridSel")->gridModel()->currentRow(), 1);
+        QCOMPARE(child<data::Table>(dlg, "tblSel")->fieldByName(QStringLiteral("ATYP_ID")).asInteger(), 2);
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
         dlg.pbSelOneClick();   // empty list: nothing
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
@@ -386,7 +387,7 @@ private slots:
             set->close();
         });
         dlg.pbSetATypClick();
-        QCOMPARE(dlg.lblATyp->text(), QStringLiteral("2 von 4"));
+        QCOMPARE(child<QLabel>(dlg, "lblATyp")->text(), QStringLiteral("2 von 4"));
         QVERIFY(!dlg.Changed);
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
     }
@@ -448,11 +449,11 @@ private slots:
         QFETCH(QString, to);
         TfrmSetATyp dlg(nullptr);
         const QHash<QString, QWidget *> controls{
-            {QStringLiteral("gridAll"), dlg.gridAll},       {QStringLiteral("gridSel"), dlg.gridSel},
-            {QStringLiteral("pbSelOne"), dlg.pbSelOne},     {QStringLiteral("pbUnselOne"), dlg.pbUnselOne},
-            {QStringLiteral("pbHilfe"), dlg.pbHilfe},       {QStringLiteral("pbOk"), dlg.pbOk}};
+            {QStringLiteral("gridAll"), child<controls::DbGrid>(dlg, "gridAll")},       {QStringLiteral("gridSel"), child<controls::DbGrid>(dlg, "gridSel")},
+            {QStringLiteral("pbSelOne"), child<QPushButton>(dlg, "pbSelOne")},     {QStringLiteral("pbUnselOne"), child<QPushButton>(dlg, "pbUnselOne")},
+            {QStringLiteral("pbHilfe"), child<QPushButton>(dlg, "pbHilfe")},       {QStringLiteral("pbOk"), child<QPushButton>(dlg, "pbOk")}};
         QVERIFY(showActive(&dlg));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.gridAll));   // first the left list
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<controls::DbGrid>(dlg, "gridAll")));   // first the left list
         controls[from]->setFocus(Qt::TabFocusReason);
         if (backwards)
             press(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -486,10 +487,10 @@ private slots:
         QFETCH(QList<int>, stored);
         TfrmSetATyp dlg(nullptr);
         QVERIFY(showActive(&dlg));
-        controls::DbGrid *grid = list == QLatin1String("right") || list == QLatin1String("<") ? dlg.gridSel
-                                                                                              : dlg.gridAll;
-        QWidget *target = list == QLatin1String(">")   ? static_cast<QWidget *>(dlg.pbSelOne)
-                          : list == QLatin1String("<") ? static_cast<QWidget *>(dlg.pbUnselOne)
+        controls::DbGrid *grid = list == QLatin1String("right") || list == QLatin1String("<") ? child<controls::DbGrid>(dlg, "gridSel")
+                                                                                              : child<controls::DbGrid>(dlg, "gridAll");
+        QWidget *target = list == QLatin1String(">")   ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbSelOne"))
+                          : list == QLatin1String("<") ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbUnselOne"))
                                                        : grid;
         target->setFocus(Qt::TabFocusReason);
         if (how == QLatin1String("Enter")) {
@@ -522,12 +523,12 @@ private slots:
         press(Qt::Key_Return);   // LOKA 3, which followed it
         for (int i = 0; i < 5; ++i)
             press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.gridSel));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<controls::DbGrid>(dlg, "gridSel")));
         press(Qt::Key_Return);   // LOKA 3 goes back
         QCOMPARE(chosen(QStringLiteral("LOKA")), (QList<int>{2, 4}));
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dlg.pbOk));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QPushButton>(dlg, "pbOk")));
         press(Qt::Key_Return);
         QCOMPARE(dlg.result(), 1);
     }
@@ -546,13 +547,13 @@ private slots:
         Globals::AllATyp = false;
         TfrmFilter dlg;
         QVERIFY(showActive(&dlg));
-        dlg.cbStilAlle->click();   // a change, so "Ok" would run the filter
-        QWidget *target = button == QLatin1String("pbHilfe") ? static_cast<QWidget *>(dlg.pbHilfe)
-                                                              : static_cast<QWidget *>(dlg.pbSetATyp);
+        child<QCheckBox>(dlg, "cbStilAlle")->click();   // a change, so "Ok" would run the filter
+        QWidget *target = button == QLatin1String("pbHilfe") ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbHilfe"))
+                                                              : static_cast<QWidget *>(child<QToolButton>(dlg, "pbSetATyp"));
         target->setFocus(Qt::TabFocusReason);
         ModalCloser closer;
         press(Qt::Key_Return);
-        if (target == dlg.pbHilfe)
+        if (target == child<QPushButton>(dlg, "pbHilfe"))
             QVERIFY(dlg.findChild<controls::HelpViewer *>());
         else
             QCOMPARE(closer.closed, QStringList{QStringLiteral("TfrmSetATyp")});
@@ -587,9 +588,9 @@ private slots:
         QFETCH(int, buttonLeft);
         const std::unique_ptr<TfrmSetCategory> dlg = makeSelection(which);
         QCOMPARE(dlg->windowTitle(), caption);
-        QCOMPARE(dlg->pbUnselAll->toolTip(), hintUnselAll);
+        QCOMPARE(child<QPushButton>(dlg, "pbUnselAll")->toolTip(), hintUnselAll);
         QCOMPARE(dlg->width(), width);
-        QCOMPARE(dlg->pbSelOne->x(), buttonLeft);
+        QCOMPARE(child<QPushButton>(dlg, "pbSelOne")->x(), buttonLeft);
     }
 };
 

@@ -350,9 +350,9 @@ private slots:
         QTimer::singleShot(0, this, [confirm] {
             auto *dlg = qobject_cast<TfrmFilter *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            dlg->cbATypAlle->click();   // one of two types chosen: a restriction
+            child<QCheckBox>(dlg, "cbATypAlle")->click();   // one of two types chosen: a restriction
             if (confirm)
-                dlg->pbOk->click();
+                child<QPushButton>(dlg, "pbOk")->click();
             else
                 dlg->close();
         });

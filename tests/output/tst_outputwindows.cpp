@@ -116,25 +116,25 @@ class TestOutputWindows : public QObject {
     {
         auto seen = std::make_shared<Seen>();
         whenModal<TfrmPrint>([mode, seen](TfrmPrint *dialog) {
-            QVERIFY(dialog->rb1->isChecked());
-            QList<QRadioButton *> buttons{dialog->rb1, dialog->rb2, dialog->rb3, dialog->rb4};
+            QVERIFY(child<QRadioButton>(dialog, "rb1")->isChecked());
+            QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
             if (mode > 0)
                 buttons[mode - 1]->click();
             if (mode > 0)
                 whenModal<TfrmPrePrint>([seen](TfrmPrePrint *preview) {
                 seen->shown = true;
-                seen->lines = paragraphs(*preview->WPRichText1->document());
-                seen->page = richtext::pageLayoutOf(*preview->WPRichText1->document());
+                seen->lines = paragraphs(*child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
+                seen->page = richtext::pageLayoutOf(*child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
                 seen->orientation = richtext::programPrinter().pageLayout().orientation();
                 seen->title = preview->windowTitle();
-                QCOMPARE(preview->WPRichText1->textCursor().position(), 0);
-                QVERIFY(!preview->WPRichText1->textCursor().hasSelection());
-                preview->pbClose->click();
+                QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().position(), 0);
+                QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().hasSelection());
+                child<QPushButton>(preview, "pbClose")->click();
             });
             if (mode > 0)
-                dialog->pbDrucken->click();
+                child<QPushButton>(dialog, "pbDrucken")->click();
             else
-                dialog->pbClose->click();
+                child<QPushButton>(dialog, "pbClose")->click();
         });
         start();
         return *seen;
@@ -196,12 +196,12 @@ private slots:
         TfrmPrint dialog;
         QCOMPARE(dialog.PrintMode, 0);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Daten ausgeben"));
-        const QList<QRadioButton *> buttons{dialog.rb1, dialog.rb2, dialog.rb3, dialog.rb4};
+        const QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(buttons[i]->property("Tag").toInt(), i + 1);
         if (button > 0)
             buttons[button - 1]->click();
-        whenModal<TfrmPrint>([](TfrmPrint *d) { QTest::keyClick(d->pbDrucken, Qt::Key_Space); });
+        whenModal<TfrmPrint>([](TfrmPrint *d) { QTest::keyClick(child<QPushButton>(d, "pbDrucken"), Qt::Key_Space); });
         QCOMPARE(dialog.exec(), 1);
         QCOMPARE(dialog.PrintMode, mode);
     }
@@ -217,10 +217,10 @@ private slots:
     {
         QFETCH(int, how);
         TfrmPrint dialog;
-        dialog.rb3->click();
+        child<QRadioButton>(dialog, "rb3")->click();
         whenModal<TfrmPrint>([how](TfrmPrint *d) {
             if (how == 0)
-                d->pbClose->click();
+                child<QPushButton>(d, "pbClose")->click();
             else if (how == 1)
                 d->close();
             else
@@ -234,12 +234,12 @@ private slots:
     {
         TfrmPrint dialog;
         QCOMPARE(dialog.size(), QSize(429, 152));
-        QCOMPARE(dialog.rb4->geometry(), QRect(57, 72, 328, 17));
-        QCOMPARE(dialog.pbDrucken->geometry(), QRect(74, 113, 97, 28));
-        QVERIFY(!dialog.pbDrucken->isDefault() && !dialog.pbClose->isDefault() && !dialog.pbHilfe->isDefault());
+        QCOMPARE(child<QRadioButton>(dialog, "rb4")->geometry(), QRect(57, 72, 328, 17));
+        QCOMPARE(child<QPushButton>(dialog, "pbDrucken")->geometry(), QRect(74, 113, 97, 28));
+        QVERIFY(!child<QPushButton>(dialog, "pbDrucken")->isDefault() && !child<QPushButton>(dialog, "pbClose")->isDefault() && !child<QPushButton>(dialog, "pbHilfe")->isDefault());
         // Tab order.
-        const QList<QWidget *> order{dialog.rb1, dialog.rb2, dialog.rb3, dialog.rb4, dialog.pbDrucken, dialog.pbHilfe,
-                                     dialog.pbClose};
+        const QList<QWidget *> order{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4"), child<QPushButton>(dialog, "pbDrucken"), child<QPushButton>(dialog, "pbHilfe"),
+                                     child<QPushButton>(dialog, "pbClose")};
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i]), order[i + 1]);
         dialog.show();
@@ -249,7 +249,7 @@ private slots:
         TfrmPrint again;
         again.show();
         QCOMPARE(again.frameGeometry().topLeft(), QPoint(200, 190));
-        again.pbHilfe->click();
+        child<QPushButton>(again, "pbHilfe")->click();
         auto *viewer = again.findChild<controls::HelpViewer *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->context(), 5);
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());
         // The close box likewise.
         whenModal<TfrmPrint>([](TfrmPrint *d) {
-            d->rb3->click();
+            child<QRadioButton>(d, "rb3")->click();
             d->close();
         });
         w->pbDruckenClick();
@@ -404,7 +404,7 @@ private slots:
         for (const bool confirm : {false, true}) {
             TfrmRaender dialog;
             whenModal<TfrmRaender>([shown, confirm](TfrmRaender *d) {
-                for (auto *f : {d->dfRandL, d->dfRandR, d->dfRandO, d->dfRandU})
+                for (auto *f : {child<controls::SpinEdit>(d, "dfRandL"), child<controls::SpinEdit>(d, "dfRandR"), child<controls::SpinEdit>(d, "dfRandO"), child<controls::SpinEdit>(d, "dfRandU")})
                     QCOMPARE(f->lineEdit()->text(), QString::number(shown));
                 QTest::keyClick(focusedIn(d), confirm ? Qt::Key_Return : Qt::Key_Escape);
             });
@@ -435,8 +435,8 @@ private slots:
         TfrmRaender dialog;
         whenModal<TfrmRaender>([typed, key](TfrmRaender *d) {
             QWidget *focused = focusedIn(d);
-            QVERIFY(focused == d->dfRandL || focused == d->dfRandL->lineEdit());
-            d->dfRandL->lineEdit()->selectAll();
+            QVERIFY(focused == child<controls::SpinEdit>(d, "dfRandL") || focused == child<controls::SpinEdit>(d, "dfRandL")->lineEdit());
+            child<controls::SpinEdit>(d, "dfRandL")->lineEdit()->selectAll();
             QTest::keyClicks(focused, typed);
             QTest::keyClick(focusedIn(d), Qt::Key(key));
         });
@@ -450,8 +450,8 @@ private slots:
         auto w = makeWindow();
         Globals::MarginLeft = Globals::MarginRight = Globals::MarginTop = Globals::MarginBottom = 5;
         whenModal<TfrmRaender>([](TfrmRaender *d) {
-            d->dfRandL->lineEdit()->setText(QStringLiteral("20"));
-            d->pbOk->click();
+            child<controls::SpinEdit>(d, "dfRandL")->lineEdit()->setText(QStringLiteral("20"));
+            child<QPushButton>(d, "pbOk")->click();
         });
         child<QAction>(w, "mnpRaender")->trigger();
         QCOMPARE(Globals::MarginLeft, 20);
@@ -467,23 +467,23 @@ private slots:
         TfrmRaender dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Drucker-Randeinstellungen"));
         QCOMPARE(dialog.size(), QSize(354, 148));
-        QCOMPARE(dialog.dfRandO->geometry(), QRect(232, 19, 48, 26));
-        QCOMPARE(dialog.dfRandO->toolTip(), QStringLiteral("Oberer Rand in Millimeter"));
-        QCOMPARE(dialog.dfRandU->toolTip(), QStringLiteral("Unterer Rand in Millimeter"));
-        QCOMPARE(dialog.dfRandL->toolTip(), QStringLiteral("Linker Rand in Millimeter"));
-        QCOMPARE(dialog.dfRandR->toolTip(), QStringLiteral("Rechter Rand in Millimeter"));
-        QVERIFY(dialog.pbOk->isDefault());
-        const QList<QWidget *> order{dialog.dfRandL, dialog.dfRandR, dialog.dfRandO, dialog.dfRandU,
-                                     dialog.pbOk,    dialog.pbCancel, dialog.pbHilfe};
+        QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandO")->geometry(), QRect(232, 19, 48, 26));
+        QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandO")->toolTip(), QStringLiteral("Oberer Rand in Millimeter"));
+        QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandU")->toolTip(), QStringLiteral("Unterer Rand in Millimeter"));
+        QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandL")->toolTip(), QStringLiteral("Linker Rand in Millimeter"));
+        QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandR")->toolTip(), QStringLiteral("Rechter Rand in Millimeter"));
+        QVERIFY(child<QPushButton>(dialog, "pbOk")->isDefault());
+        const QList<QWidget *> order{child<controls::SpinEdit>(dialog, "dfRandL"), child<controls::SpinEdit>(dialog, "dfRandR"), child<controls::SpinEdit>(dialog, "dfRandO"), child<controls::SpinEdit>(dialog, "dfRandU"),
+                                     child<QPushButton>(dialog, "pbOk"),    child<QPushButton>(dialog, "pbCancel"), child<QPushButton>(dialog, "pbHilfe")};
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i]), order[i + 1]);
         dialog.show();
         QCOMPARE(dialog.frameGeometry().topLeft(), QPoint(236, 148));
-        dialog.pbHilfe->click();
+        child<QPushButton>(dialog, "pbHilfe")->click();
         auto *viewer = dialog.findChild<controls::HelpViewer *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->context(), 6);
-        dialog.dfRandL->setFocus();
+        child<controls::SpinEdit>(dialog, "dfRandL")->setFocus();
         QTest::keyClick(focusedIn(&dialog), Qt::Key_F1);
         QCOMPARE(viewer->context(), 49);
     }
@@ -538,7 +538,7 @@ private slots:
         int got = 0;
         if (dialog == QLatin1String("output")) {
             TfrmPrint d;
-            d.rb3->click();
+            child<QRadioButton>(d, "rb3")->click();
             whenModal<TfrmPrint>([press](TfrmPrint *shown) {
                 focusedIn(shown);
                 press(shown);
@@ -549,7 +549,7 @@ private slots:
             TfrmRaender d;
             whenModal<TfrmRaender>([press](TfrmRaender *shown) {
                 focusedIn(shown);
-                shown->dfRandL->lineEdit()->setText(QStringLiteral("20"));
+                child<controls::SpinEdit>(shown, "dfRandL")->lineEdit()->setText(QStringLiteral("20"));
                 press(shown);
             });
             code = d.exec();
@@ -578,14 +578,14 @@ private slots:
         preview.show();
         preview.resize(size);
         QApplication::processEvents();
-        const QWidget *panel = preview.pnlBottom;
+        const QWidget *panel = child<QFrame>(preview, "pnlBottom");
         QCOMPARE(panel->height(), 46);
-        QCOMPARE(preview.pbClose->x() + preview.pbClose->width(), panel->width() - 6);
-        QCOMPARE(preview.pbHilfe->x() + preview.pbHilfe->width(), preview.pbClose->x() - 6);
-        QCOMPARE(preview.pbClose->y(), (46 - 28) / 2);
-        QCOMPARE(preview.pbHilfe->y(), preview.pbClose->y());
-        QCOMPARE(preview.pbHilfe->size(), QSize(80, 28));
-        QCOMPARE(preview.pbClose->size(), QSize(97, 28));
+        QCOMPARE(child<QPushButton>(preview, "pbClose")->x() + child<QPushButton>(preview, "pbClose")->width(), panel->width() - 6);
+        QCOMPARE(child<QPushButton>(preview, "pbHilfe")->x() + child<QPushButton>(preview, "pbHilfe")->width(), child<QPushButton>(preview, "pbClose")->x() - 6);
+        QCOMPARE(child<QPushButton>(preview, "pbClose")->y(), (46 - 28) / 2);
+        QCOMPARE(child<QPushButton>(preview, "pbHilfe")->y(), child<QPushButton>(preview, "pbClose")->y());
+        QCOMPARE(child<QPushButton>(preview, "pbHilfe")->size(), QSize(80, 28));
+        QCOMPARE(child<QPushButton>(preview, "pbClose")->size(), QSize(97, 28));
     }
 
     // Escape does not throw the edited document away; "Schließen" closes.
@@ -594,12 +594,12 @@ private slots:
         TfrmPrePrint preview;
         auto stayed = std::make_shared<bool>(false);
         whenModal<TfrmPrePrint>([stayed](TfrmPrePrint *p) {
-            p->WPRichText1->setFocus();
+            child<richtext::RichTextEditor>(p, "WPRichText1")->setFocus();
             QTest::keyClicks(focusedIn(p), QStringLiteral("Zusatz"));
             QTest::keyClick(focusedIn(p), Qt::Key_Escape);
             QApplication::processEvents();
-            *stayed = p->isVisible() && p->WPRichText1->toPlainText().contains(QStringLiteral("Zusatz"));
-            QTest::keyClick(p->pbClose, Qt::Key_Space);
+            *stayed = p->isVisible() && child<richtext::RichTextEditor>(p, "WPRichText1")->toPlainText().contains(QStringLiteral("Zusatz"));
+            QTest::keyClick(child<QPushButton>(p, "pbClose"), Qt::Key_Space);
         });
         preview.exec();
         QVERIFY(*stayed);
@@ -609,23 +609,23 @@ private slots:
     void previewEditorSettings()
     {
         TfrmPrePrint preview;
-        QVERIFY(!preview.WPRichText1->tabChangesFocus());
-        QVERIFY(!preview.WPRichText1->isReadOnly());
-        QCOMPARE(richtext::documentUnitsToTwips(preview.WPRichText1->document()->defaultTextOption().tabStopDistance()),
+        QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->tabChangesFocus());
+        QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->isReadOnly());
+        QCOMPARE(richtext::documentUnitsToTwips(child<richtext::RichTextEditor>(preview, "WPRichText1")->document()->defaultTextOption().tabStopDistance()),
                  720);
         preview.show();
         QCOMPARE(preview.frameGeometry(), QRect(10, 10, 630, 470));
-        preview.pbHilfe->click();
+        child<QPushButton>(preview, "pbHilfe")->click();
         auto *viewer = preview.findChild<controls::HelpViewer *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->context(), 5);
         // Tab is typed into the text.
-        preview.WPRichText1->setFocus();
+        child<richtext::RichTextEditor>(preview, "WPRichText1")->setFocus();
         QWidget *focused = focusedIn(&preview);
-        QCOMPARE(focused, static_cast<QWidget *>(preview.WPRichText1));
+        QCOMPARE(focused, static_cast<QWidget *>(child<richtext::RichTextEditor>(preview, "WPRichText1")));
         QTest::keyClick(focused, Qt::Key_Tab);
-        QCOMPARE(preview.WPRichText1->toPlainText(), QStringLiteral("\t"));
-        QCOMPARE(focusedIn(&preview), static_cast<QWidget *>(preview.WPRichText1));
+        QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->toPlainText(), QStringLiteral("\t"));
+        QCOMPARE(focusedIn(&preview), static_cast<QWidget *>(child<richtext::RichTextEditor>(preview, "WPRichText1")));
     }
 
     void previewPlacementIsClampedToTheScreen()
@@ -667,7 +667,7 @@ private slots:
         preview.FinishDocument();
         const QString path = dir->file(fileName);
         controls::Modal::setNextFileName(path);
-        preview.WPToolBar1->clickIcon(richtext::ToolIcon::Save);
+        child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);
         QVERIFY(controls::Modal::takeShown().isEmpty());
         QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
         QCOMPARE(controls::Modal::lastSaveFilter(), TfrmPrePrint::SaveFilter());
@@ -731,16 +731,16 @@ private slots:
         TfrmPrePrint preview;
         preview.PreparePage(false);
         preview.AddLine(QStringLiteral("Text"), 10, false);
-        preview.WPToolBar1->clickIcon(richtext::ToolIcon::Save);   // nothing queued: cancelled
+        child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);   // nothing queued: cancelled
         QVERIFY(controls::Modal::takeShown().isEmpty());
         controls::Modal::setNextFileName(QStringLiteral("/nonexistent/dir/x.rtf"));
-        preview.WPToolBar1->clickIcon(richtext::ToolIcon::Save);
+        child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);
         const auto shown = controls::Modal::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().kind, controls::Modal::Shown::Error);
         QVERIFY(shown.first().text.contains(QStringLiteral("x.rtf")));
-        QVERIFY(!preview.WPToolBar1->button(richtext::ToolIcon::Save)->isDown());
-        QCOMPARE(preview.WPRichText1->toPlainText(), QStringLiteral("Text"));
+        QVERIFY(!child<richtext::RichTextToolBar>(preview, "WPToolBar1")->button(richtext::ToolIcon::Save)->isDown());
+        QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->toPlainText(), QStringLiteral("Text"));
     }
 
     void previewPrintsTwice()
@@ -753,7 +753,7 @@ private slots:
         const QString second = dir->file(QStringLiteral("druck2.pdf"));
         controls::Modal::setNextPrintFile(first);
         controls::Modal::setNextPrintFile(second);
-        QToolButton *print = preview.WPToolBar1->button(richtext::ToolIcon::Print);
+        QToolButton *print = child<richtext::RichTextToolBar>(preview, "WPToolBar1")->button(richtext::ToolIcon::Print);
         print->click();
         QVERIFY(!print->isDown() && !print->isChecked());
         print->click();
@@ -763,7 +763,7 @@ private slots:
         QVERIFY(readAll(second).startsWith("%PDF"));
         QVERIFY(controls::Modal::takeShown().isEmpty());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        QCOMPARE(preview.WPRichText1->toPlainText(), QStringLiteral("Erste Zeile"));
+        QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->toPlainText(), QStringLiteral("Erste Zeile"));
     }
 
     void previewWithoutPrinter()
@@ -774,14 +774,14 @@ private slots:
         preview.PreparePage(false);
         preview.AddLine(QStringLiteral("Text"), 10, false);
         for (const auto icon : {richtext::ToolIcon::Print, richtext::ToolIcon::PrintSetup}) {
-            preview.WPToolBar1->clickIcon(icon);
+            child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(icon);
             const auto shown = controls::Modal::takeShown();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().kind, controls::Modal::Shown::Information);
             QCOMPARE(shown.first().text, QStringLiteral("Es ist kein Drucker eingerichtet."));
         }
         QCOMPARE(controls::Modal::takePrintCount(), 0);
-        QCOMPARE(preview.WPRichText1->toPlainText(), QStringLiteral("Text"));
+        QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->toPlainText(), QStringLiteral("Text"));
     }
 };
 

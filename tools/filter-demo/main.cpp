@@ -158,10 +158,12 @@ int show(const QString &which)
     }
     TfrmDoFilter dlg;
     QTimer::singleShot(0, &dlg, [&dlg] {
-        dlg.Timer1->stop();
-        dlg.Gauge->setMaxValue(65536);
-        dlg.Gauge->setProgress(27525);
-        dlg.Gauge->show();
+        // A still picture of the run: the timer stopped, the gauge part-way.
+        dlg.findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+        auto *gauge = dlg.findChild<controls::Gauge *>(QStringLiteral("Gauge"));
+        gauge->setMaxValue(65536);
+        gauge->setProgress(27525);
+        gauge->show();
     });
     return dlg.exec();
 }
