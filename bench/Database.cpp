@@ -97,7 +97,7 @@ QString verdictSql(const filter::FilterFlags &flags)
 
 void useProgramDirectory(const QString &programDir)
 {
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     Globals::ProgramDir = programDir;
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), programDir);
 }

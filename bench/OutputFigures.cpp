@@ -172,7 +172,7 @@ std::vector<Row> previewFigure(const Context &context)
             preview = std::make_unique<TfrmPrePrint>();
             preview->PreparePage(true);
             output::writeList(preview->writer(), output::Mode::List, addresses);
-            preview->FinishDocument();
+            preview->finishDocument();
             preview->show();
             settle();
             oursHeight = laidOutHeight(preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->document());

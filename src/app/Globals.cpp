@@ -29,7 +29,7 @@ int MarginRight = 0;
 int MarginTop = 0;
 int MarginBottom = 0;
 
-void ResetProgramState()
+void resetProgramState()
 {
     ProgramDir.clear();
     AddressTotal = 0;
@@ -39,7 +39,7 @@ void ResetProgramState()
     MarginLeft = MarginRight = MarginTop = MarginBottom = 0;
 }
 
-QString SettingsFileName()
+QString settingsFileName()
 {
     return ProgramDir + QStringLiteral("Tourbuch.Ini");
 }
@@ -80,7 +80,7 @@ void setOuterHeight(QWidget *w, int height)
 
 void LoadSettings()
 {
-    const IniBatch ini(SettingsFileName());
+    const IniBatch ini(settingsFileName());
     NotesOnTop = ini.readBool(SectionNotes, OnTopKey, true);
     TextOnTop = ini.readBool(SectionTexts, OnTopKey, true);
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
@@ -100,7 +100,7 @@ void LoadSettings()
 void SaveSettings()
 {
     // All or nothing: the file is written once, when every value is set.
-    IniBatch ini(SettingsFileName());
+    IniBatch ini(settingsFileName());
     ini.writeBool(SectionNotes, OnTopKey, NotesOnTop);
     ini.writeBool(SectionTexts, OnTopKey, TextOnTop);
     ini.writeBool(SectionPictures, OnTopKey, PictureOnTop);
@@ -118,7 +118,7 @@ void SaveSettings()
     ini.commit();
 }
 
-bool IsSizeable(const QWidget *window)
+bool isSizeable(const QWidget *window)
 {
     return window->minimumSize() != window->maximumSize();
 }
@@ -126,7 +126,7 @@ bool IsSizeable(const QWidget *window)
 void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop,
                          int defaultWidth, int defaultHeight)
 {
-    const IniBatch ini(SettingsFileName());
+    const IniBatch ini(settingsFileName());
     // Any integer may stand in the file; far beyond every screen a value
     // means nothing more, and adding frame sizes to it must not overflow.
     constexpr int Far = 1 << 20;
@@ -137,7 +137,7 @@ void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLef
     setOuterLeft(window, read(KeyLeft, defaultLeft));
     setOuterTop(window, read(KeyTop, defaultTop));
     // 3: size, only for a sizeable window.
-    if (IsSizeable(window)) {
+    if (isSizeable(window)) {
         setOuterWidth(window, read(KeyWidth, defaultWidth));
         setOuterHeight(window, read(KeyHeight, defaultHeight));
     }
@@ -168,11 +168,11 @@ void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLef
 
 void SaveWindowPlacement(const QString &section, QWidget *window)
 {
-    IniBatch ini(SettingsFileName());
+    IniBatch ini(settingsFileName());
     const QRect frame = window->frameGeometry();
     ini.writeInteger(section, KeyLeft, frame.x());
     ini.writeInteger(section, KeyTop, frame.y());
-    if (IsSizeable(window)) {
+    if (isSizeable(window)) {
         ini.writeInteger(section, KeyWidth, frame.width());
         ini.writeInteger(section, KeyHeight, frame.height());
     }
@@ -181,12 +181,12 @@ void SaveWindowPlacement(const QString &section, QWidget *window)
 
 int ReadSettingInt(const QString &section, const QString &key, int defaultValue)
 {
-    return IniFile(SettingsFileName()).readInteger(section, key, defaultValue);
+    return IniFile(settingsFileName()).readInteger(section, key, defaultValue);
 }
 
 void WriteSettingInt(const QString &section, const QString &key, int value)
 {
-    IniFile(SettingsFileName()).writeInteger(section, key, value);
+    IniFile(settingsFileName()).writeInteger(section, key, value);
 }
 
 } // namespace Globals

@@ -31,10 +31,10 @@ extern int MarginTop;
 extern int MarginBottom;
 
 // Every value back to its state before start-up (empty, 0, false).
-void ResetProgramState();
+void resetProgramState();
 
 // ProgramDir + "Tourbuch.Ini".
-QString SettingsFileName();
+QString settingsFileName();
 
 void LoadSettings();
 // Writes the file once; throws SettingsWriteError when it cannot, and the
@@ -43,7 +43,7 @@ void SaveSettings();
 
 // Whether the window's border is sizeable: its size is not fixed
 // (minimumSize() != maximumSize()). Only such a window stores "Breite"/"Hoehe".
-bool IsSizeable(const QWidget *window);
+bool isSizeable(const QWidget *window);
 
 // Position (and for a sizeable window, size) from the section, clamped to
 // the primary screen. A window counts as sizeable unless its size is fixed.

@@ -48,7 +48,7 @@ QString DirectoryInUse::message() const
     return data::DirectoryLock::inUseMessage();
 }
 
-void LockProgramDirectory(data::DirectoryLock &lock)
+void lockProgramDirectory(data::DirectoryLock &lock)
 {
     switch (lock.tryLock()) {
     case data::DirectoryLock::State::HeldByOther:
@@ -73,7 +73,7 @@ void onTerminationSignal(int)
 }
 } // namespace
 
-void QuitOnTerminationRequest()
+void quitOnTerminationRequest()
 {
     if (terminationPipe[0] >= 0 || ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;

@@ -51,12 +51,12 @@ void SetupDatabaseAlias(const QString &executableFile);
 // we cannot write in is used without the lock: nothing can be stored there
 // anyway. When the previous run did not end cleanly, every table file is
 // checked for damage as it is first opened.
-void LockProgramDirectory(data::DirectoryLock &lock);
+void lockProgramDirectory(data::DirectoryLock &lock);
 
 // A request to end the process (SIGTERM, SIGINT, SIGHUP: a logout, a
 // shutdown) ends the event loop, so the program shuts down as if its main
 // window were closed: edits and settings are stored, the lock is released.
-void QuitOnTerminationRequest();
+void quitOnTerminationRequest();
 
 inline constexpr const char *ApplicationTitle = "JOX - Live-Veranstalter \"Orbenland\"";
 inline constexpr const char *HelpFileName = "Tourbuch.hlp";

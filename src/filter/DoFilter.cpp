@@ -82,7 +82,7 @@ void TfrmDoFilter::Timer1Timer()
     done(QDialog::Accepted);
 }
 
-bool RunFilterWithProgress(QWidget *parent, bool filterATyp, bool filterRaum, bool filterStil, bool filterLoka,
+bool runFilterWithProgress(QWidget *parent, bool filterATyp, bool filterRaum, bool filterStil, bool filterLoka,
                            bool filterPLZ)
 {
     std::exception_ptr error;

@@ -51,5 +51,5 @@ private:
 // Runs the filter in its progress window, modally over `parent`, with the
 // postal-code bounds of the filter settings. An error of the run is shown in
 // the standard error box after the window has closed; returns false then.
-bool RunFilterWithProgress(QWidget *parent, bool filterATyp, bool filterRaum, bool filterStil, bool filterLoka,
+bool runFilterWithProgress(QWidget *parent, bool filterATyp, bool filterRaum, bool filterStil, bool filterLoka,
                            bool filterPLZ);

@@ -206,10 +206,10 @@ TfrmFilter::TfrmFilter(QWidget *parent)
 
 void TfrmFilter::FormCreate()
 {
-    TotalATyp = filter::CountCategoryTotal(filter::Category::ATyp);
-    TotalRaum = filter::CountCategoryTotal(filter::Category::Raum);
-    TotalStil = filter::CountCategoryTotal(filter::Category::Stil);
-    TotalLoka = filter::CountCategoryTotal(filter::Category::Loka);
+    TotalATyp = filter::countCategoryTotal(filter::Category::ATyp);
+    TotalRaum = filter::countCategoryTotal(filter::Category::Raum);
+    TotalStil = filter::countCategoryTotal(filter::Category::Stil);
+    TotalLoka = filter::countCategoryTotal(filter::Category::Loka);
 }
 
 
@@ -303,7 +303,7 @@ namespace {
 
 void updateCount(QCheckBox *all, filter::Category category, int total, int &chosen, QLabel *label)
 {
-    chosen = all->isChecked() ? total : filter::CountCategoryChosen(category);
+    chosen = all->isChecked() ? total : filter::countCategoryChosen(category);
     label->setText(QStringLiteral("%1 von %2").arg(chosen).arg(total));
 }
 
@@ -385,7 +385,7 @@ void TfrmFilter::pbOkClick()
     }
     // On an error the marks stay as they were and the dialog stays open,
     // so the user may try again or leave by the close box.
-    if (!RunFilterWithProgress(this, ChosenATyp < TotalATyp, ChosenRaum < TotalRaum, ChosenStil < TotalStil,
+    if (!runFilterWithProgress(this, ChosenATyp < TotalATyp, ChosenRaum < TotalRaum, ChosenStil < TotalStil,
                                ChosenLoka < TotalLoka, !cbPLZAlle->isChecked()))
         return;
     done(1);
@@ -399,7 +399,7 @@ void TfrmFilter::pbHilfeClick()
     controls::HelpViewer::showTopic(this, helpFile, HelpContext);
 }
 
-int ExecuteFilterDefinition(QWidget *parent)
+int executeFilterDefinition(QWidget *parent)
 {
     TfrmFilter frmFilter(parent);
     return frmFilter.exec();

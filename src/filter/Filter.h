@@ -65,4 +65,4 @@ private:
 
 // Shows the filter definition dialog modally over `parent`. Returns 1 when
 // the definition changed, was stored and the filter has been run; 2 otherwise.
-int ExecuteFilterDefinition(QWidget *parent);
+int executeFilterDefinition(QWidget *parent);

@@ -247,23 +247,23 @@ int countCategory(const QString &table, const QString &index, bool chosenOnly)
 }
 } // namespace
 
-int CountCategoryTotal(Category category)
+int countCategoryTotal(Category category)
 {
     const CategoryNames n = namesOf(category);
     return countCategory(n.table, n.idIndex, false);
 }
 
-int CountCategoryChosen(Category category)
+int countCategoryChosen(Category category)
 {
     const CategoryNames n = namesOf(category);
     return countCategory(n.table, n.selIndex, true);
 }
 
-FilterFlags FlagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
+FilterFlags flagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
                               int plzTo)
 {
     const auto restricted = [](bool all, Category c) {
-        return !all && CountCategoryChosen(c) < CountCategoryTotal(c);
+        return !all && countCategoryChosen(c) < countCategoryTotal(c);
     };
     FilterFlags flags;
     flags.FilterATyp = restricted(allATyp, Category::ATyp);

@@ -29,13 +29,13 @@ struct FilterResult {
 enum class Category { ATyp, Raum, Stil, Loka };
 
 // Number of records of a category table.
-int CountCategoryTotal(Category category);
+int countCategoryTotal(Category category);
 // Number of chosen entries (SEL = 1, ID 0..65535), counted through the SEL index.
-int CountCategoryChosen(Category category);
+int countCategoryChosen(Category category);
 
 // The flags as the definition dialog decides them from the "alle" settings:
 // a category is restricted only when fewer entries are chosen than exist.
-FilterFlags FlagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
+FilterFlags flagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
                               int plzTo);
 
 class FilterPass {

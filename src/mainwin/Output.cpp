@@ -16,7 +16,7 @@
 
 void TfrmMain::pbDruckenClick()
 {
-    const auto mode = output::Mode(ExecuteOutputDialog(this));
+    const auto mode = output::Mode(executeOutputDialog(this));
     if (mode == output::Mode::None)
         return;
     std::optional<controls::WaitCursor> hourglass(std::in_place);
@@ -47,7 +47,7 @@ void TfrmMain::pbDruckenClick()
         break;
     }
     hourglass.reset();
-    preview.FinishDocument();
+    preview.finishDocument();
     preview.exec();
 }
 

@@ -587,7 +587,7 @@ void TfrmMain::mnpInfoClick()
 void TfrmMain::pbFilterDefClick()
 {
     // OK means the definition changed and a run has marked the addresses.
-    if (ExecuteFilterDefinition(this) != QDialog::Accepted)
+    if (executeFilterDefinition(this) != QDialog::Accepted)
         return;
     m_pbFilterOn->setChecked(true);
     pbFilterOnClick();   // re-reads the view, so the list shows the new marks

@@ -124,7 +124,7 @@ void TfrmPrint::keyPressEvent(QKeyEvent *event)
     Form<QDialog>::keyPressEvent(event);
 }
 
-int ExecuteOutputDialog(QWidget *parent)
+int executeOutputDialog(QWidget *parent)
 {
     TfrmPrint dialog(parent);
     dialog.exec();

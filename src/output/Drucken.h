@@ -34,4 +34,4 @@ private:
 };
 
 // Shows the output dialog modally and returns the chosen mode, 0 for none.
-int ExecuteOutputDialog(QWidget *parent);
+int executeOutputDialog(QWidget *parent);

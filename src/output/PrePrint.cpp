@@ -118,7 +118,7 @@ void TfrmPrePrint::AddText(const QString &text, int points, bool bold)
     m_writer->addText(text, points, bold);
 }
 
-void TfrmPrePrint::FinishDocument()
+void TfrmPrePrint::finishDocument()
 {
     QTextDocument *document = WPRichText1->document();
     document->clearUndoRedoStacks();
@@ -180,10 +180,10 @@ void TfrmPrePrint::WPToolBar1IconSelection(richtext::IconEvent &event)
 {
     // Every output can leave as any of the kinds the dialog offers.
     richtext::documentIconSelection(*WPToolBar1, *WPRichText1, event,
-                                    {Globals::ProgramDir, SaveFilter(), richtext::DocumentSave::Format::ByExtension});
+                                    {Globals::ProgramDir, saveFilter(), richtext::DocumentSave::Format::ByExtension});
 }
 
-QString TfrmPrePrint::SaveFilter()
+QString TfrmPrePrint::saveFilter()
 {
     return QStringLiteral("Richtext (*.RTF);;Text (*.TXT);;Serienbrief-Datei (*.CSV);;PDF (*.PDF);;"
                           "OpenDocument (*.ODT);;HTML (*.HTM)");

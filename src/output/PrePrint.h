@@ -35,7 +35,7 @@ public:
     output::PageWriter &writer() { return *m_writer; }
     // After the document is built: laid out anew, no selection, the
     // insertion point at the start.
-    void FinishDocument();
+    void finishDocument();
 
     void FormResize();
     void pbCloseClick();
@@ -43,7 +43,7 @@ public:
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 
     // The save dialog's choices; the first is the default.
-    static QString SaveFilter();
+    static QString saveFilter();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -113,17 +113,17 @@ void TfrmRaender::FormHide()
     Globals::SaveWindowPlacement(Section, this);
 }
 
-int TfrmRaender::ReadField(const controls::SpinEdit *field)
+int TfrmRaender::readField(const controls::SpinEdit *field)
 {
     return std::clamp(field->textValue(), output::smallestMargin, output::largestMargin);
 }
 
 void TfrmRaender::pbOkClick()
 {
-    Globals::MarginLeft = ReadField(dfRandL);
-    Globals::MarginRight = ReadField(dfRandR);
-    Globals::MarginTop = ReadField(dfRandO);
-    Globals::MarginBottom = ReadField(dfRandU);
+    Globals::MarginLeft = readField(dfRandL);
+    Globals::MarginRight = readField(dfRandR);
+    Globals::MarginTop = readField(dfRandO);
+    Globals::MarginBottom = readField(dfRandU);
 }
 
 void TfrmRaender::pbHilfeClick()

@@ -23,7 +23,7 @@ public:
 
     // A field's millimetres: its text as a number brought into 1 to 99; a
     // text that is no number reads as 1.
-    static int ReadField(const controls::SpinEdit *field);
+    static int readField(const controls::SpinEdit *field);
 
 protected:
     void reject() override;

@@ -15,7 +15,7 @@
 
 int main(int argc, char **argv)
 {
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     try {
         Startup::SetupDatabaseAlias(Startup::executablePath(argv[0]));
     } catch (const Startup::StartupError &e) {
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     // Held until the last setting is written; outlives every window.
     data::DirectoryLock directoryLock(Globals::ProgramDir);
     try {
-        Startup::LockProgramDirectory(directoryLock);
+        Startup::lockProgramDirectory(directoryLock);
     } catch (const Startup::DirectoryInUse &e) {
         std::fprintf(stderr, "%s\n", e.what());
         controls::Modal::error(nullptr, e.message());
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     }
 
     mainWindow->show();
-    Startup::QuitOnTerminationRequest();
+    Startup::quitOnTerminationRequest();
     const int rc = app.exec();
 
     // No engine working files to delete here: the SQLite store writes no

@@ -55,7 +55,7 @@ class TestStartup : public QObject {
 private slots:
     void init()
     {
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         controls::Modal::setTestMode(true);
     }
 
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(Globals::AddressTotal, 12);
         QCOMPARE(child<QLabel>(window, "lblAnzahl")->text(), QString("Alle 12"));
         // Creation reads the settings but writes nothing.
-        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
+        QVERIFY(!QFile::exists(Globals::settingsFileName()));
 
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -128,7 +128,7 @@ private slots:
 
         window->move(40, 50);
         window->close();   // hides: placement and list width are stored
-        IniFile ini(Globals::SettingsFileName());
+        IniFile ini(Globals::settingsFileName());
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Position X", -1), 40);
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Position Y", -1), 50);
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Breite", -1), 634);
@@ -168,7 +168,7 @@ private slots:
             QVERIFY2(e.message().contains("ADRE"), qPrintable(e.message()));
         }
         QVERIFY(!QFile::exists(dir.file("ADRE.FFD")));
-        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
+        QVERIFY(!QFile::exists(Globals::settingsFileName()));
     }
 };
 

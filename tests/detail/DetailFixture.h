@@ -199,7 +199,7 @@ inline void populate(const TempProgramDir &dir)
 // over from the test before.
 inline std::unique_ptr<TempProgramDir> freshProgramDir()
 {
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     auto dir = std::make_unique<TempProgramDir>();
     populate(*dir);
     Globals::ProgramDir = dir->path();

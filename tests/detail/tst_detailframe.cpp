@@ -122,7 +122,7 @@ private slots:
         QVERIFY(!w->isVisible());
         stop();
 
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         Globals::ProgramDir = dir->path();
         start();
         // Created in the style of the last run, before it is ever shown.
@@ -153,7 +153,7 @@ private slots:
         start();
         DetailWindow *w = open(Text);
         // A folder where the settings file should be: nothing can be written.
-        QVERIFY(QDir().mkdir(Globals::SettingsFileName()));
+        QVERIFY(QDir().mkdir(Globals::settingsFileName()));
         child<QCheckBox>(w, "cbStayOnTop")->setChecked(false);   // as the click toggles it
         QVERIFY(!TourbuchApplication::guarded([&] { w->cbStayOnTopClick(); }));
         const auto boxes = controls::Modal::takeShown();
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(child<QCheckBox>(w, "cbStayOnTop")->isChecked());
         QVERIFY(Globals::TextOnTop);
         QVERIFY(onTop(w));
-        QVERIFY(QDir().rmdir(Globals::SettingsFileName()));
+        QVERIFY(QDir().rmdir(Globals::settingsFileName()));
     }
 
     void minimumSizeOnlyWhileActive_data() { eachWindow_data(); }

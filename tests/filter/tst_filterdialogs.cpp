@@ -115,7 +115,7 @@ private slots:
     void cleanup()
     {
         dir.reset();
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
     }
 
     void countsFromSettings()
@@ -284,7 +284,7 @@ private slots:
             QCOMPARE(child<QLabel>(dlg, "lblStil")->text(), QStringLiteral("1 von 3"));
             child<QPushButton>(dlg, "pbOk")->click();
         });
-        result = ExecuteFilterDefinition(nullptr);
+        result = executeFilterDefinition(nullptr);
         QCOMPARE(result, 1);
         QCOMPARE(chosen(QStringLiteral("STIL")), QList<int>{1});
         // Address 0 (type 1) has no style links, address 1 is of type 2.

@@ -140,7 +140,7 @@ private slots:
 
     void firstStartWithoutSettings()
     {
-        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
+        QVERIFY(!QFile::exists(Globals::settingsFileName()));
         auto w = makeWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("JOX - Live-Veranstalter \"Orbenland\" 5.0"));
         QCOMPARE(w->frameGeometry().topLeft(), QPoint(12, 9));

@@ -153,7 +153,7 @@ private slots:
 
     void init()
     {
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         dir = std::make_unique<TempProgramDir>();
         dir->createAllTables();
         Globals::ProgramDir = dir->path();
@@ -664,13 +664,13 @@ private slots:
         preview.AddLine(QStringLiteral("Bühne;\"Köln\""), 10, false);
         preview.AddLine(QStringLiteral("Zelt;"), 10, false);
         preview.AddText(QStringLiteral("Wien"), 10, false);
-        preview.FinishDocument();
+        preview.finishDocument();
         const QString path = dir->file(fileName);
         controls::Modal::setNextFileName(path);
         child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);
         QVERIFY(controls::Modal::takeShown().isEmpty());
         QCOMPARE(controls::Modal::lastSaveDirectory(), dir->path());
-        QCOMPARE(controls::Modal::lastSaveFilter(), TfrmPrePrint::SaveFilter());
+        QCOMPARE(controls::Modal::lastSaveFilter(), TfrmPrePrint::saveFilter());
         const QByteArray bytes = readAll(path);
         QVERIFY(!bytes.isEmpty());
         const QString suffix = QFileInfo(path).suffix();
@@ -721,7 +721,7 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         const QString chosen = controls::Modal::saveFileName(nullptr, QStringLiteral("Speichern unter"), dir->path(),
-                                                             TfrmPrePrint::SaveFilter(), QStringLiteral("RTF"));
+                                                             TfrmPrePrint::saveFilter(), QStringLiteral("RTF"));
         controls::Modal::setTestMode(true);
         QCOMPARE(chosen, dir->file(QStringLiteral("liste.CSV")));
     }
@@ -748,7 +748,7 @@ private slots:
         TfrmPrePrint preview;
         preview.PreparePage(true);
         preview.AddLine(QStringLiteral("Erste Zeile"), 10, false);
-        preview.FinishDocument();
+        preview.finishDocument();
         const QString first = dir->file(QStringLiteral("druck1.pdf"));
         const QString second = dir->file(QStringLiteral("druck2.pdf"));
         controls::Modal::setNextPrintFile(first);

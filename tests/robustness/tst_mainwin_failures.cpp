@@ -81,7 +81,7 @@ class TestMainWindowFailures : public QObject {
 private slots:
     void init()
     {
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         controls::Modal::setTestMode(true);
     }
 
@@ -180,7 +180,7 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
-        QVERIFY(!QFile::exists(Globals::SettingsFileName()));
+        QVERIFY(!QFile::exists(Globals::settingsFileName()));
     }
 };
 

@@ -63,7 +63,7 @@ class TestSettings : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString iniName() const { return Globals::SettingsFileName(); }
+    QString iniName() const { return Globals::settingsFileName(); }
     void setIni(const QByteArray &bytes) { writeBytes(iniName(), bytes); }
 
 private slots:
@@ -78,7 +78,7 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         Globals::ProgramDir = m_dir->path() + QLatin1Char('/');
     }
 
@@ -97,7 +97,7 @@ private slots:
         Globals::AddressTotal = 5;
         Globals::NotesOnTop = Globals::AllPLZ = true;
         Globals::PLZTo = Globals::MarginBottom = 7;
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         QVERIFY(Globals::ProgramDir.isEmpty());
         QCOMPARE(Globals::AddressTotal, 0);
         QVERIFY(!Globals::NotesOnTop && !Globals::TextOnTop && !Globals::PictureOnTop);
@@ -112,7 +112,7 @@ private slots:
 
     void settingsFileName()
     {
-        QCOMPARE(Globals::SettingsFileName(), m_dir->path() + QStringLiteral("/Tourbuch.Ini"));
+        QCOMPARE(Globals::settingsFileName(), m_dir->path() + QStringLiteral("/Tourbuch.Ini"));
     }
 
     // ------------------------------------------------------------ reading
@@ -398,7 +398,7 @@ private slots:
             Globals::WriteSettingInt(QStringLiteral("A"), QStringLiteral("k"), 1);
         } catch (const SettingsWriteError &e) {
             QCOMPARE(e.message(), QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                      .arg(QDir::toNativeSeparators(Globals::SettingsFileName())));
+                                      .arg(QDir::toNativeSeparators(Globals::settingsFileName())));
         }
         QCOMPARE(Globals::ReadSettingInt(QStringLiteral("A"), QStringLiteral("k"), 4), 4);
     }
@@ -556,7 +556,7 @@ private slots:
                             "[DRUCKER]\r\nRand links=10\r\nRand rechts=-1\r\nRand oben=0\r\n"
                             "Rand unten=25\r\n"));
 
-        Globals::ResetProgramState();
+        Globals::resetProgramState();
         Globals::ProgramDir = m_dir->path() + QLatin1Char('/');
         Globals::LoadSettings();
         QVERIFY(Globals::NotesOnTop && !Globals::TextOnTop && Globals::PictureOnTop);
@@ -689,7 +689,7 @@ private slots:
     {
         setIni("[RAENDER]\r\nPosition X=100\r\nPosition Y=200\r\nBreite=900\r\nHoehe=700\r\n");
         auto d = fixedDialog();
-        QVERIFY(!Globals::IsSizeable(d.get()));
+        QVERIFY(!Globals::isSizeable(d.get()));
         Globals::LoadWindowPlacement(QStringLiteral("RAENDER"), d.get(), 236, 148, 0, 0);
         QCOMPARE(d->frameGeometry(), QRect(100, 200, 320, 240));
 
@@ -719,13 +719,13 @@ private slots:
     void sizeableMeansNotFixed()
     {
         QWidget w;
-        QVERIFY(Globals::IsSizeable(&w));
+        QVERIFY(Globals::isSizeable(&w));
         w.setMinimumSize(100, 100);
-        QVERIFY(Globals::IsSizeable(&w));
+        QVERIFY(Globals::isSizeable(&w));
         w.setFixedWidth(200); // height still free
-        QVERIFY(Globals::IsSizeable(&w));
+        QVERIFY(Globals::isSizeable(&w));
         w.setFixedSize(200, 150);
-        QVERIFY(!Globals::IsSizeable(&w));
+        QVERIFY(!Globals::isSizeable(&w));
     }
 };
 

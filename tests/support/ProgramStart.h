@@ -9,7 +9,7 @@
 
 inline std::unique_ptr<TempProgramDir> emptyProgramDir()
 {
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     auto dir = std::make_unique<TempProgramDir>();
     dir->createAllTables();
     Globals::ProgramDir = dir->path();

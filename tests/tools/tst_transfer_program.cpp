@@ -30,7 +30,7 @@ struct Screen {
 
 Screen whatTheWindowShows(const QString &dir)
 {
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     Globals::ProgramDir = QDir(dir).absolutePath() + QLatin1Char('/');
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), Globals::ProgramDir);
     Screen screen;

@@ -151,7 +151,7 @@ int flip(const QString &)
 int show(const QString &which)
 {
     if (which == QLatin1String("filter"))
-        return ExecuteFilterDefinition(nullptr);
+        return executeFilterDefinition(nullptr);
     if (which == QLatin1String("set")) {
         TfrmSetRaum dlg(nullptr);
         return dlg.exec();

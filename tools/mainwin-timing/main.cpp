@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     const QString dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     const QString key = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     controls::Modal::setTestMode(true);
-    Globals::ResetProgramState();
+    Globals::resetProgramState();
     Globals::ProgramDir = dir;
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);
 

@@ -30,7 +30,7 @@ int runFilter(const QStringList &arguments)
     Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);
     const filter::FilterFlags flags =
-        filter::FlagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
+        filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
                                   Globals::AllPLZ, Globals::PLZFrom, Globals::PLZTo);
     const filter::FilterResult result = filter::FilterPass(flags).run();
     standardOutput() << QStringLiteral("Adressen: %1\nIm Filter: %2\nGeänderte Markierungen: %3\n")

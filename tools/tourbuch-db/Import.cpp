@@ -692,7 +692,7 @@ int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirec
     Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
     const filter::FilterFlags flags =
-        filter::FlagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
+        filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
                                   Globals::AllPLZ, Globals::PLZFrom, Globals::PLZTo);
     return filter::FilterPass(flags).run().passed;
 }
