@@ -22,8 +22,8 @@ struct Key {
 
 // Real names of the program, and their spellings in other case.
 const Key Keys[] = {
-    {"FILTER", "PLZ von"},     {"FILTER", "PLZ bis"},   {"FILTER", "Alle PLZ"}, {"filter", "alle adresstypen"},
-    {"DRUCKER", "Rand links"}, {"Drucker", "Rand oben"}, {"NOTIZEN", "Breite"}, {"MAIN", "Position X"},
+    {"FILTER", "PLZ von"},     {"FILTER", "PLZ bis"},    {"FILTER", "Alle PLZ"}, {"filter", "alle adresstypen"},
+    {"DRUCKER", "Rand links"}, {"Drucker", "Rand oben"}, {"NOTIZEN", "Breite"},  {"MAIN", "Position X"},
 };
 const Key Written = {"FILTER", "PLZ von"};
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // A file system in memory: the writer syncs every file it writes.
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/ini-fuzz-XXXXXX")
-                                                                         : QDir::tempPath() + "/ini-fuzz-XXXXXX");
+                                                                       : QDir::tempPath() + "/ini-fuzz-XXXXXX");
     const QString fileName = dir.filePath(QStringLiteral("Tourbuch.Ini"));
     {
         QFile file(fileName);

@@ -24,4 +24,4 @@ if [ ${#bad[@]} -gt 0 ]; then
   echo "Beheben mit / fix with: scripts/format.sh DATEI... (ohne Angabe alle / none given: all files)" >&2
   exit 1
 fi
-echo "Format: ${#files[@]} Dateien in Ordnung / files clean"
+echo "Format in Ordnung / clean: ${#files[@]} Datei(en) / file(s)"

@@ -155,8 +155,8 @@ private slots:
         QTest::newRow("moves in a range") << QStringList{"range 50 120", "last", "find 60", "find 130", "first"};
         QTest::newRow("rows added and removed")
             << QStringList{"find 10", "add 150 151 152", "refresh", "last", "remove 0 1 2 150", "refresh"};
-        QTest::newRow("marks changed")
-            << QStringList{"index AD_SEL", "marked", "mark none", "refresh", "mark all", "refresh"};
+        QTest::newRow("marks changed") << QStringList{"index AD_SEL", "marked",   "mark none",
+                                                      "refresh",      "mark all", "refresh"};
         QTest::newRow("closed and opened") << QStringList{"find 90", "close", "open", "range 5 6", "close"};
         QTest::newRow("controls held during a walk") << QStringList{"hold", "last", "first", "find 99", "release"};
     }
@@ -286,10 +286,14 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("plural");
-        QTest::newRow("address types") << "ATYP" << "Adresstypen";
-        QTest::newRow("regions") << "RAUM" << "Großräume";
-        QTest::newRow("styles") << "STIL" << "Stilrichtungen";
-        QTest::newRow("venue types") << "LOKA" << "Lokaltypen";
+        QTest::newRow("address types") << "ATYP"
+                                       << "Adresstypen";
+        QTest::newRow("regions") << "RAUM"
+                                 << "Großräume";
+        QTest::newRow("styles") << "STIL"
+                                << "Stilrichtungen";
+        QTest::newRow("venue types") << "LOKA"
+                                     << "Lokaltypen";
     }
 
     void selectionLists()
@@ -326,7 +330,8 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(right->model()->rowCount(), 36);
 
-        QPushButton *selectAll = buttonWithHint(*dlg, QStringLiteral("Alle %1 in die Auswahl \"Anzeigen\"").arg(plural));
+        QPushButton *selectAll = buttonWithHint(*dlg,
+                                                QStringLiteral("Alle %1 in die Auswahl \"Anzeigen\"").arg(plural));
         QVERIFY(selectAll);
         selectAll->click();
         QCOMPARE(left->model()->rowCount(), 0);
