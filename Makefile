@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean ci
 
 all: build
 
@@ -10,7 +10,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOURBUCH_WERROR=ON >/dev/null
 
 # Run as a make of its own, so make does not announce every directory.
 build: configure
@@ -22,6 +22,10 @@ run: deps
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# Everything CI checks: format, tests, sanitizers, fuzzing (.ci/run).
+ci:
+	@JOBS=$(JOBS) bash .ci/run
 
 clean:
 	rm -rf $(BUILD)

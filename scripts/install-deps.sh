@@ -11,6 +11,10 @@ packages=(
   xvfb xauth
   unrtf poppler-utils unzip
 )
+# `--ci`: also what .ci/run needs, clang and its fuzzer runtime, clang-format.
+if [ "${1:-}" = "--ci" ]; then
+  packages+=(clang libclang-rt-14-dev clang-format)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -42,7 +42,7 @@ start=$SECONDS
 mkdir -p "$build"
 : >"$log"
 echo "[1/4] Konfigurieren ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log" 2>&1 || failed "Konfigurieren"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOURBUCH_WERROR=OFF >"$log" 2>&1 || failed "Konfigurieren"
 
 echo "[2/4] Programm bauen (beim ersten Mal einige Minuten)"
 targets=(Tourbuch)
