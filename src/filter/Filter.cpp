@@ -393,10 +393,7 @@ void TfrmFilter::pbOkClick()
 
 void TfrmFilter::pbHilfeClick()
 {
-    const auto *app = qobject_cast<TourbuchApplication *>(QCoreApplication::instance());
-    const QString helpFile =
-        app && !app->helpFile().isEmpty() ? app->helpFile() : Globals::ProgramDir + QStringLiteral("Tourbuch.hlp");
-    controls::HelpViewer::showTopic(this, helpFile, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 int executeFilterDefinition(QWidget *parent)

@@ -264,8 +264,5 @@ void TfrmSetCategory::pbOkClick()
 
 void TfrmSetCategory::pbHilfeClick()
 {
-    const auto *app = qobject_cast<TourbuchApplication *>(QCoreApplication::instance());
-    const QString helpFile =
-        app && !app->helpFile().isEmpty() ? app->helpFile() : Globals::ProgramDir + QStringLiteral("Tourbuch.hlp");
-    controls::HelpViewer::showTopic(this, helpFile, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
