@@ -11,12 +11,6 @@ namespace data {
 class DataSource;
 class Table;
 } // namespace data
-namespace richtext {
-class RichTextEditor;
-class RichTextToolBar;
-class Ruler;
-struct IconEvent;
-} // namespace richtext
 
 class TfrmDispText : public DetailWindow {
     Q_OBJECT
