@@ -22,7 +22,6 @@ public:
     data::Table &Table() const { return *m_Table; }
     // The rich-text field DBWPRichText2 shows.
     void setDataField(const QString &fieldName);
-    const QString &dataField() const { return m_dataField; }
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 

@@ -312,7 +312,7 @@ private slots:
         QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
         QApplication::processEvents();
         int dataChanges = 0;
-        connect(&w->dsAdre(), &data::DataSource::dataChange, this, [&dataChanges] { ++dataChanges; });
+        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, this, [&dataChanges] { ++dataChanges; });
         const Seen seen = runOutput(mode, [&] { w->pbDruckenClick(); });
         const QStringList expected =
             mode == 3 ? QStringList{"Name\tZusatz\tStraße\tLa\tPlz\tOrt\tTelefon\tFax",
