@@ -14,8 +14,6 @@ public:
     const QString &title() const { return m_title; }
     // Also the title of the program's message boxes.
     void setTitle(const QString &title);
-    const QString &helpFile() const { return m_helpFile; }
-    void setHelpFile(const QString &file) { m_helpFile = file; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -26,5 +24,4 @@ public:
 
 private:
     QString m_title;
-    QString m_helpFile;
 };

@@ -44,6 +44,11 @@ QString settingsFileName()
     return ProgramDir + QStringLiteral("Tourbuch.Ini");
 }
 
+QString helpFileName()
+{
+    return ProgramDir + QStringLiteral("Tourbuch.hlp");
+}
+
 namespace {
 
 const QString OnTopKey = QStringLiteral("Immer im Vordergrund");

@@ -35,6 +35,8 @@ void resetProgramState();
 
 // ProgramDir + "Tourbuch.Ini".
 QString settingsFileName();
+// ProgramDir + "Tourbuch.hlp": every help button opens its topics there.
+QString helpFileName();
 
 void LoadSettings();
 // Writes the file once; throws SettingsWriteError when it cannot, and the

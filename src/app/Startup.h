@@ -59,7 +59,6 @@ void lockProgramDirectory(data::DirectoryLock &lock);
 void quitOnTerminationRequest();
 
 inline constexpr const char *ApplicationTitle = "JOX - Live-Veranstalter \"Orbenland\"";
-inline constexpr const char *HelpFileName = "Tourbuch.hlp";
 
 // The windows that live for the whole run, in the order they were created.
 // At shutdown each is hidden (so its hide handler stores its placement) and

@@ -167,7 +167,7 @@ void DetailWindow::applyStayOnTop(bool on)
 
 void DetailWindow::pbHilfeClick()
 {
-    controls::HelpViewer::showTopic(this, Globals::ProgramDir + QString::fromLatin1(Startup::HelpFileName),
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(),
                                     m_frame.helpContext);
 }
 

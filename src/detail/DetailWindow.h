@@ -37,10 +37,6 @@ public:
         QPoint checkBoxAt;        // cbStayOnTop in pnlBottom
     };
 
-    // Minimum outer size while the window is active.
-    QSize minimumTrackSize() const { return m_frame.minimumTrackSize; }
-    const char *section() const { return m_frame.section; }
-
     void cbStayOnTopClick();
     void pbHilfeClick();
     void pbCloseClick();

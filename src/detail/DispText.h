@@ -11,12 +11,6 @@ namespace data {
 class DataSource;
 class Table;
 } // namespace data
-namespace richtext {
-class RichTextEditor;
-class RichTextToolBar;
-class Ruler;
-struct IconEvent;
-} // namespace richtext
 
 class TfrmDispText : public DetailWindow {
     Q_OBJECT
@@ -28,7 +22,6 @@ public:
     data::Table &Table() const { return *m_Table; }
     // The rich-text field DBWPRichText2 shows.
     void setDataField(const QString &fieldName);
-    const QString &dataField() const { return m_dataField; }
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 

@@ -13,10 +13,7 @@ class Table;
 } // namespace data
 namespace richtext {
 class DbRichText;
-class RichTextToolBar;
-class Ruler;
-struct IconEvent;
-} // namespace richtext
+}
 
 class TfrmNotes : public DetailWindow {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
 #include "filter/DoFilter.h"
@@ -44,17 +45,6 @@ QIcon selectPicture()
     // tick on the chosen line
     p.setPen(QPen(QColor(0, 128, 0), 2));
     p.drawPolyline(QPolygonF({QPointF(11, 8), QPointF(13, 11), QPointF(17, 4)}));
-    return QIcon(pm);
-}
-
-QIcon okPicture()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 128, 0), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
     return QIcon(pm);
 }
 
@@ -174,7 +164,7 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     pbHilfe->setGeometry(19, 242, 97, 28);
     // Enter on the focused button opens help; it does not run the filter.
     pbHilfe->setAutoDefault(true);
-    pbOk = new QPushButton(okPicture(), QStringLiteral("Ok"), this);
+    pbOk = new QPushButton(controls::pictures::ok(), QStringLiteral("Ok"), this);
     pbOk->setObjectName(QStringLiteral("pbOk"));
     pbOk->setGeometry(196, 241, 97, 28);
     pbOk->setDefault(true);
@@ -393,10 +383,7 @@ void TfrmFilter::pbOkClick()
 
 void TfrmFilter::pbHilfeClick()
 {
-    const auto *app = qobject_cast<TourbuchApplication *>(QCoreApplication::instance());
-    const QString helpFile =
-        app && !app->helpFile().isEmpty() ? app->helpFile() : Globals::ProgramDir + QStringLiteral("Tourbuch.hlp");
-    controls::HelpViewer::showTopic(this, helpFile, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 int executeFilterDefinition(QWidget *parent)

@@ -22,7 +22,7 @@ CategoryDialogConfig setATypConfig()
 
 } // namespace
 
-TfrmSetATyp::TfrmSetATyp(QWidget *parent) : TfrmSetCategory(setATypConfig(), parent)
+TfrmSetATyp::TfrmSetATyp(QWidget *parent) : CategoryDialog(setATypConfig(), parent)
 {
     setObjectName(QStringLiteral("frmSetATyp"));
 }

@@ -3,7 +3,7 @@
 
 #include "filter/SetCategory.h"
 
-class TfrmSetATyp : public TfrmSetCategory {
+class TfrmSetATyp : public CategoryDialog {
     Q_OBJECT
 public:
     explicit TfrmSetATyp(QWidget *parent = nullptr);

@@ -22,7 +22,7 @@ const int HelpContext = 2;
 
 } // namespace
 
-TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *parent)
+CategoryDialog::CategoryDialog(const CategoryDialogConfig &config, QWidget *parent)
     : Form<QDialog>(parent),
       tblAll(new data::Table(this)),
       dsAll(new data::DataSource(this)),
@@ -102,20 +102,20 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     pbOk->setToolTip(QStringLiteral("Änderungen akzeptieren und Fenster schließen"));
     pbOk->setDefault(true);
 
-    const auto guarded = [this](void (TfrmSetCategory::*handler)()) {
+    const auto guarded = [this](void (CategoryDialog::*handler)()) {
         return [this, handler] { TourbuchApplication::guarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(pbSelOne, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbSelOneClick));
-    connect(pbSelAll, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbSelAllClick));
-    connect(pbUnselAll, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbUnselAllClick));
-    connect(pbUnselOne, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
-    connect(pbHilfe, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbHilfeClick));
-    connect(pbOk, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbOkClick));
+    connect(pbSelOne, &QPushButton::clicked, this, guarded(&CategoryDialog::pbSelOneClick));
+    connect(pbSelAll, &QPushButton::clicked, this, guarded(&CategoryDialog::pbSelAllClick));
+    connect(pbUnselAll, &QPushButton::clicked, this, guarded(&CategoryDialog::pbUnselAllClick));
+    connect(pbUnselOne, &QPushButton::clicked, this, guarded(&CategoryDialog::pbUnselOneClick));
+    connect(pbHilfe, &QPushButton::clicked, this, guarded(&CategoryDialog::pbHilfeClick));
+    connect(pbOk, &QPushButton::clicked, this, guarded(&CategoryDialog::pbOkClick));
     // A double-click on an entry moves it to the other list, like Enter.
-    connect(gridAll, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbSelOneClick));
-    connect(gridSel, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
+    connect(gridAll, &QAbstractItemView::doubleClicked, this, guarded(&CategoryDialog::pbSelOneClick));
+    connect(gridSel, &QAbstractItemView::doubleClicked, this, guarded(&CategoryDialog::pbUnselOneClick));
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            guarded(&TfrmSetCategory::pbHilfeClick));
+            guarded(&CategoryDialog::pbHilfeClick));
 
     // Each list, then the buttons that move out of it.
     setTabOrder(gridAll, pbSelOne);
@@ -128,19 +128,19 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     gridAll->setFocus();
 }
 
-TfrmSetCategory::~TfrmSetCategory()
+CategoryDialog::~CategoryDialog()
 {
     FormDestroy();
 }
 
-void TfrmSetCategory::FormCreate()
+void CategoryDialog::FormCreate()
 {
     tblAll->open();
     tblSel->open();
     Changed = false;
 }
 
-void TfrmSetCategory::FormDestroy()
+void CategoryDialog::FormDestroy()
 {
     // Never throws out of a destructor: a failing close only loses nothing,
     // every move was posted when it was made.
@@ -153,22 +153,22 @@ void TfrmSetCategory::FormDestroy()
 
 
 
-void TfrmSetCategory::FormShow()
+void CategoryDialog::FormShow()
 {
     Globals::LoadWindowPlacement(m_config.section, this, 40, 40, frameGeometry().width(), frameGeometry().height());
 }
 
-void TfrmSetCategory::FormHide()
+void CategoryDialog::FormHide()
 {
     Globals::SaveWindowPlacement(m_config.section, this);
 }
 
-void TfrmSetCategory::reject()
+void CategoryDialog::reject()
 {
     done(2);
 }
 
-bool TfrmSetCategory::eventFilter(QObject *watched, QEvent *event)
+bool CategoryDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter on an entry moves it; it does not press "Ok".
     if (event->type() == QEvent::KeyPress && (watched == gridAll || watched == gridSel)) {
@@ -186,12 +186,12 @@ bool TfrmSetCategory::eventFilter(QObject *watched, QEvent *event)
     return Form<QDialog>::eventFilter(watched, event);
 }
 
-int TfrmSetCategory::idOf(data::Table *table) const
+int CategoryDialog::idOf(data::Table *table) const
 {
     return table->fieldByName(m_config.idField).asInteger();
 }
 
-bool TfrmSetCategory::selectOne()
+bool CategoryDialog::selectOne()
 {
     const int id = idOf(tblAll);
     if (id == 0)
@@ -206,7 +206,7 @@ bool TfrmSetCategory::selectOne()
     return true;
 }
 
-bool TfrmSetCategory::unselectOne()
+bool CategoryDialog::unselectOne()
 {
     const int id = idOf(tblSel);
     if (id == 0)
@@ -221,17 +221,17 @@ bool TfrmSetCategory::unselectOne()
     return true;
 }
 
-void TfrmSetCategory::pbSelOneClick()
+void CategoryDialog::pbSelOneClick()
 {
     selectOne();
 }
 
-void TfrmSetCategory::pbUnselOneClick()
+void CategoryDialog::pbUnselOneClick()
 {
     unselectOne();
 }
 
-void TfrmSetCategory::pbSelAllClick()
+void CategoryDialog::pbSelAllClick()
 {
     controls::WaitCursor wait;
     data::ControlsDisabled all(*tblAll);
@@ -242,7 +242,7 @@ void TfrmSetCategory::pbSelAllClick()
     }
 }
 
-void TfrmSetCategory::pbUnselAllClick()
+void CategoryDialog::pbUnselAllClick()
 {
     controls::WaitCursor wait;
     data::ControlsDisabled sel(*tblSel);
@@ -253,7 +253,7 @@ void TfrmSetCategory::pbUnselAllClick()
     }
 }
 
-void TfrmSetCategory::pbOkClick()
+void CategoryDialog::pbOkClick()
 {
     if (idOf(tblSel) == 0) {
         controls::Modal::information(this, m_config.emptyMessage);
@@ -262,10 +262,7 @@ void TfrmSetCategory::pbOkClick()
     done(Changed ? 1 : 2);
 }
 
-void TfrmSetCategory::pbHilfeClick()
+void CategoryDialog::pbHilfeClick()
 {
-    const auto *app = qobject_cast<TourbuchApplication *>(QCoreApplication::instance());
-    const QString helpFile =
-        app && !app->helpFile().isEmpty() ? app->helpFile() : Globals::ProgramDir + QStringLiteral("Tourbuch.hlp");
-    controls::HelpViewer::showTopic(this, helpFile, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }

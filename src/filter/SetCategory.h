@@ -37,12 +37,12 @@ struct CategoryDialogConfig {
     int buttonTops[4] = {74, 103, 133, 162};
 };
 
-class TfrmSetCategory : public Form<QDialog> {
+class CategoryDialog : public Form<QDialog> {
     Q_OBJECT
 public:
     // Opens both views of the table; throws data::DatabaseError.
-    TfrmSetCategory(const CategoryDialogConfig &config, QWidget *parent);
-    ~TfrmSetCategory() override;
+    CategoryDialog(const CategoryDialogConfig &config, QWidget *parent);
+    ~CategoryDialog() override;
 
     // Result: 1 OK (something moved and something is chosen), 2 Cancel.
     bool Changed = false;

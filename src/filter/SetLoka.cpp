@@ -24,7 +24,7 @@ CategoryDialogConfig setLokaConfig()
 
 } // namespace
 
-TfrmSetLoka::TfrmSetLoka(QWidget *parent) : TfrmSetCategory(setLokaConfig(), parent)
+TfrmSetLoka::TfrmSetLoka(QWidget *parent) : CategoryDialog(setLokaConfig(), parent)
 {
     setObjectName(QStringLiteral("frmSetLoka"));
 }

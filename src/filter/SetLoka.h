@@ -3,7 +3,7 @@
 
 #include "filter/SetCategory.h"
 
-class TfrmSetLoka : public TfrmSetCategory {
+class TfrmSetLoka : public CategoryDialog {
     Q_OBJECT
 public:
     explicit TfrmSetLoka(QWidget *parent = nullptr);

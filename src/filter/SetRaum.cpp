@@ -29,7 +29,7 @@ CategoryDialogConfig setRaumConfig()
 
 } // namespace
 
-TfrmSetRaum::TfrmSetRaum(QWidget *parent) : TfrmSetCategory(setRaumConfig(), parent)
+TfrmSetRaum::TfrmSetRaum(QWidget *parent) : CategoryDialog(setRaumConfig(), parent)
 {
     setObjectName(QStringLiteral("frmSetRaum"));
 }

@@ -3,7 +3,7 @@
 
 #include "filter/SetCategory.h"
 
-class TfrmSetRaum : public TfrmSetCategory {
+class TfrmSetRaum : public CategoryDialog {
     Q_OBJECT
 public:
     explicit TfrmSetRaum(QWidget *parent = nullptr);

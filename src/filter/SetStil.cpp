@@ -22,7 +22,7 @@ CategoryDialogConfig setStilConfig()
 
 } // namespace
 
-TfrmSetStil::TfrmSetStil(QWidget *parent) : TfrmSetCategory(setStilConfig(), parent)
+TfrmSetStil::TfrmSetStil(QWidget *parent) : CategoryDialog(setStilConfig(), parent)
 {
     setObjectName(QStringLiteral("frmSetStil"));
 }

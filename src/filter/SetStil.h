@@ -3,7 +3,7 @@
 
 #include "filter/SetCategory.h"
 
-class TfrmSetStil : public TfrmSetCategory {
+class TfrmSetStil : public CategoryDialog {
     Q_OBJECT
 public:
     explicit TfrmSetStil(QWidget *parent = nullptr);

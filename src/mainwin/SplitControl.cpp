@@ -5,9 +5,9 @@
 // The guide line: an overlay over the form's child controls that inverts
 // what lies under it, so it stands out on any background. Hiding it lets
 // the controls repaint, which leaves no trace.
-class TSplitGuide : public QWidget {
+class SplitGuide : public QWidget {
 public:
-    explicit TSplitGuide(QWidget *parent) : QWidget(parent)
+    explicit SplitGuide(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -50,7 +50,7 @@ void TSplitControl::BeginTrack(QWidget *bar, QWidget *target, int minSize, int m
     Horizontal = bar->width() > bar->height();
     Pos = QPoint(0, 0);
     if (!m_guide)
-        m_guide = new TSplitGuide(Form);
+        m_guide = new SplitGuide(Form);
     m_guideShown = false;
     DrawGuide();
 }

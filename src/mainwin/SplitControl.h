@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class TSplitGuide;
+class SplitGuide;
 
 class TSplitControl {
 public:
@@ -41,6 +41,6 @@ private:
     int MinSize = 0;
     int MaxSize = 0;
 
-    QPointer<TSplitGuide> m_guide;   // child of Form while a drag runs
+    QPointer<SplitGuide> m_guide;   // child of Form while a drag runs
     bool m_guideShown = false;
 };

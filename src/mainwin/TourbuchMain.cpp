@@ -562,7 +562,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::pbHilfeClick()
 {
-    controls::HelpViewer::showTopic(this, Globals::ProgramDir + QString::fromLatin1(Startup::HelpFileName),
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(),
                                     HelpContext);
 }
 

@@ -41,7 +41,6 @@ public:
 
     // --- what other windows use ---
     data::Table &tblAdre() { return *m_tblAdre; }
-    data::DataSource &dsAdre() { return *m_dsAdre; }
     // The filter is on exactly when pbFilterOn is down.
     bool filterOn() const;
 

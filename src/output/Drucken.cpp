@@ -1,9 +1,8 @@
 #include "Drucken.h"
 
-#include "OutputHelp.h"
-
 #include "app/Globals.h"
 #include "controls/ButtonPictures.h"
+#include "controls/HelpViewer.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -102,7 +101,7 @@ void TfrmPrint::pbCloseClick()
 
 void TfrmPrint::pbHilfeClick()
 {
-    output::showHelp(this, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 void TfrmPrint::reject()

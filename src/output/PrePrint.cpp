@@ -1,9 +1,10 @@
 #include "PrePrint.h"
 
-#include "OutputHelp.h"
+#include "OutputMargins.h"
 
 #include "app/Globals.h"
 #include "controls/ButtonPictures.h"
+#include "controls/HelpViewer.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/Printing.h"
 #include "richtext/RichTextEditor.h"
@@ -171,7 +172,7 @@ void TfrmPrePrint::pbCloseClick()
 
 void TfrmPrePrint::pbHilfeClick()
 {
-    output::showHelp(this, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 // --- the toolbar's own icons

@@ -1,11 +1,12 @@
 #include "Raender.h"
 
-#include "OutputHelp.h"
+#include "OutputDocument.h"
 
 #include "app/Globals.h"
-#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
+#include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
+#include "controls/WindowLook.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -128,7 +129,7 @@ void TfrmRaender::pbOkClick()
 
 void TfrmRaender::pbHilfeClick()
 {
-    output::showHelp(this, HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 void TfrmRaender::reject()
@@ -139,7 +140,7 @@ void TfrmRaender::reject()
 void TfrmRaender::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        TourbuchApplication::guarded([this] { output::showHelp(this, DialogHelpContext); });
+        TourbuchApplication::guarded([this] { controls::HelpViewer::showTopic(this, Globals::helpFileName(), DialogHelpContext); });
         return;
     }
     Form<QDialog>::keyPressEvent(event);

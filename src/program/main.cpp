@@ -28,7 +28,7 @@ int main(int argc, char **argv)
 
     TourbuchApplication app(argc, argv);
     app.setTitle(QString::fromLatin1(Startup::ApplicationTitle));
-    app.setHelpFile(QString::fromLatin1(Startup::HelpFileName));
+    // The help file is the one beside the program (Globals::helpFileName).
     app.setQuitOnLastWindowClosed(false);
 
     // Held until the last setting is written; outlives every window.

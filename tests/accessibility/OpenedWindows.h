@@ -7,6 +7,7 @@
 
 #include "Child.h"
 #include "TempProgramDir.h"
+#include "WhenModal.h"
 #include "controls/HelpViewer.h"
 #include "detail/DispBild.h"
 #include "detail/DispText.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,18 +48,18 @@ inline void addStudio(const TempProgramDir &dir, int id)
                   .arg(QString::fromLatin1(png.toHex()))});
 }
 
-// Runs `inside` once a modal dialog of type T is up; the code that opens it
-// may process events (and so this timer) before it gets there.
-template <class T>
-void whenModal(const std::function<void(T *)> &inside, int attempts = 500)
+// The fixture: the help file, the addresses given as value rows of (ADRE_ID,
+// ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID), and studio 1.
+// False when the help file could not be copied.
+inline bool fill(const TempProgramDir &dir, const QString &addressRows)
 {
-    QTimer::singleShot(attempts == 500 ? 0 : 10, [inside, attempts] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && attempts > 0)
-            return whenModal<T>(inside, attempts - 1);
-        QVERIFY2(dialog, "the expected dialog is not open");
-        inside(dialog);
-    });
+    if (!QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir.file(QStringLiteral("Tourbuch.hlp"))))
+        return false;
+    dir.exec(QStringLiteral("ADRE"), {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, "
+                                                     "STUD_ID, BAND_ID, LABE_ID) VALUES ")
+                                      + addressRows});
+    addStudio(dir, 1);
+    return true;
 }
 
 // Looks at a modal dialog, then closes it whatever the look found.

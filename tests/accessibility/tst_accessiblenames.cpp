@@ -51,12 +51,8 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
-        dir->exec(QStringLiteral("ADRE"),
-                  {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "
-                                  "LABE_ID) VALUES (0, 100, 'Bahnhof', 1, 1, 0, 0)")});
+        QVERIFY(opened::fill(*dir, QStringLiteral("(0, 100, 'Bahnhof', 1, 1, 0, 0)")));
         dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Club', 1)")});
-        opened::addStudio(*dir, 1);
     }
     void cleanup() { dir.reset(); }
 

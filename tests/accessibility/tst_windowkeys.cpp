@@ -29,11 +29,7 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
-        dir->exec(QStringLiteral("ADRE"),
-                  {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, "
-                                  "LABE_ID) VALUES (0, 100, 'Bahnhof', 1, 1, 0, 0), (1, 101, 'Zelt', 1, 0, 0, 0)")});
-        opened::addStudio(*dir, 1);
+        QVERIFY(opened::fill(*dir, QStringLiteral("(0, 100, 'Bahnhof', 1, 1, 0, 0), (1, 101, 'Zelt', 1, 0, 0, 0)")));
         controls::Modal::takeShown();
     }
     void cleanup() { dir.reset(); }

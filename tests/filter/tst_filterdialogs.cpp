@@ -63,7 +63,7 @@ QStringList gridNames(controls::DbGrid *grid)
     return names;
 }
 
-std::unique_ptr<TfrmSetCategory> makeSelection(const QString &which)
+std::unique_ptr<CategoryDialog> makeSelection(const QString &which)
 {
     if (which == QLatin1String("ATyp"))
         return std::make_unique<TfrmSetATyp>(nullptr);
@@ -586,7 +586,7 @@ private slots:
         QFETCH(QString, hintUnselAll);
         QFETCH(int, width);
         QFETCH(int, buttonLeft);
-        const std::unique_ptr<TfrmSetCategory> dlg = makeSelection(which);
+        const std::unique_ptr<CategoryDialog> dlg = makeSelection(which);
         QCOMPARE(dlg->windowTitle(), caption);
         QCOMPARE(child<QPushButton>(dlg, "pbUnselAll")->toolTip(), hintUnselAll);
         QCOMPARE(dlg->width(), width);

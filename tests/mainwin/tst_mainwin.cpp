@@ -275,7 +275,7 @@ private slots:
             QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
         const int fetches = child<controls::DbGrid>(w, "gridAdre")->gridModel()->fetchCount();
         int notifications = 0;
-        connect(&w->dsAdre(), &data::DataSource::dataChange, w.get(), [&] { ++notifications; });
+        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, w.get(), [&] { ++notifications; });
 
         child<QLineEdit>(w, "editGotoKey")->setText(key);
         w->Timer1Timer();
@@ -315,7 +315,7 @@ private slots:
         bool timerArmed = true;
         // A window following the current address gets the one notification
         // while the search still runs.
-        connect(&w->dsAdre(), &data::DataSource::dataChange, w.get(), [&] {
+        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, w.get(), [&] {
             if (!w->GotoBusy())
                 return;
             sawBusy = true;

@@ -3,6 +3,7 @@
 
 #include "Child.h"
 #include "TempProgramDir.h"
+#include "WhenModal.h"
 #include "app/Globals.h"
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
@@ -60,20 +61,6 @@ QByteArray readAll(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs `inside` once the next modal dialog of type T is up; the code that
-// opens it may process events (and so this timer) before it gets there.
-template <class T>
-void whenModal(const std::function<void(T *)> &inside, int attempts = 500)
-{
-    QTimer::singleShot(attempts == 500 ? 0 : 10, [inside, attempts] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && attempts > 0)
-            return whenModal<T>(inside, attempts - 1);
-        QVERIFY2(dialog, "the expected dialog is not open");
-        inside(dialog);
-    });
 }
 
 // The widget that has the keyboard focus in the window, once it is active.
@@ -325,7 +312,7 @@ private slots:
         QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
         QApplication::processEvents();
         int dataChanges = 0;
-        connect(&w->dsAdre(), &data::DataSource::dataChange, this, [&dataChanges] { ++dataChanges; });
+        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, this, [&dataChanges] { ++dataChanges; });
         const Seen seen = runOutput(mode, [&] { w->pbDruckenClick(); });
         const QStringList expected =
             mode == 3 ? QStringList{"Name\tZusatz\tStraße\tLa\tPlz\tOrt\tTelefon\tFax",

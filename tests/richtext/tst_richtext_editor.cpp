@@ -68,6 +68,22 @@ void fillPages(QTextDocument &doc, int pages)
     }
 }
 
+// A rich-text editor bound to NOTE_MEMO of the NOTE table in the program
+// directory.
+struct BoundNote {
+    data::Table table;
+    data::DataSource source;
+    DbRichText editor;
+    BoundNote()
+    {
+        table.setTableName(QStringLiteral("NOTE"));
+        table.open();
+        source.setDataSet(&table);
+        editor.setDataField(QStringLiteral("NOTE_MEMO"));
+        editor.setDataSource(&source);
+    }
+};
+
 } // namespace
 
 class TestEditor : public QObject {
@@ -455,14 +471,9 @@ void TestEditor::boundEditorLoadsAndStores()
     dir.createTable(QStringLiteral("NOTE"));
     dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES "
                                                      "(1, '{\\rtf1 Erste Notiz}'), (2, NULL)")});
-    data::Table table;
-    table.setTableName(QStringLiteral("NOTE"));
-    table.open();
-    data::DataSource source;
-    source.setDataSet(&table);
-    DbRichText editor;
-    editor.setDataField(QStringLiteral("NOTE_MEMO"));
-    editor.setDataSource(&source);
+    BoundNote note;
+    data::Table &table = note.table;
+    DbRichText &editor = note.editor;
     QCOMPARE(editor.toPlainText(), QStringLiteral("Erste Notiz"));
     QCOMPARE(table.state(), data::TableState::Browse);
 
@@ -490,14 +501,9 @@ void TestEditor::untouchedMemoIsNotRewritten()
     const QString foreign = QStringLiteral("Nur Text, kein RTF");
     dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (1, '%1')")
                                           .arg(foreign)});
-    data::Table table;
-    table.setTableName(QStringLiteral("NOTE"));
-    table.open();
-    data::DataSource source;
-    source.setDataSet(&table);
-    DbRichText editor;
-    editor.setDataField(QStringLiteral("NOTE_MEMO"));
-    editor.setDataSource(&source);
+    BoundNote note;
+    data::Table &table = note.table;
+    DbRichText &editor = note.editor;
     QCOMPARE(editor.toPlainText(), foreign);
     table.edit();
     table.post(); // the record is written, the memo the user never touched is not
