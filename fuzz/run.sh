@@ -37,8 +37,10 @@ for target in $targets; do
         -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 "$work" "$seeds") >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "$log" | sed 's/^/      /' || true
   else
-    echo "Fuzz: $target FEHLER / FAILED (Eingabe in / input in $here/findings). Ende von / tail of $log:" >&2
-    tail -n 40 "$log" >&2
+    echo "Fuzz: $target FEHLER / FAILED (Eingabe in / input in $here/findings, alles in / all in $log):" >&2
+    # The finding and where it happened, without the shadow memory dump.
+    grep -m1 -A14 -E '^==[0-9]+==.*ERROR|^ERROR: libFuzzer|deadly signal' "$log" >&2 || tail -n 30 "$log" >&2
+    grep -E '^SUMMARY|Test unit written' "$log" >&2 || true
     status=1
   fi
 done
