@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include "Session.h"
+#include "Statement.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace data {
 
@@ -20,65 +22,9 @@ QString quoted(const QString &identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QVariant columnValue(sqlite3_stmt *stmt, int col)
-{
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, col));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, col)));
-    }
-    case SQLITE_BLOB: {
-        const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, col)));
-    }
-    default: return QVariant();
-    }
-}
-
-void bindValue(sqlite3_stmt *stmt, int pos, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(stmt, pos);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool: sqlite3_bind_int64(stmt, pos, v.toLongLong()); break;
-    case QMetaType::Double: sqlite3_bind_double(stmt, pos, v.toDouble()); break;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob64(stmt, pos, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text64(stmt, pos, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    }
-}
-
 bool isLazy(FieldKind k) { return k == FieldKind::Memo || k == FieldKind::Graphic; }
 
 } // namespace
-
-// A prepared statement of a cursor; reset when the use ends, so the cached
-// statement holds no read lock between moves.
-struct Table::Stmt {
-    sqlite3_stmt *s;
-    explicit Stmt(sqlite3_stmt *stmt) : s(stmt) {}
-    ~Stmt()
-    {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-};
 
 // ---------------------------------------------------------------- Field
 
@@ -225,12 +171,22 @@ void Table::fail(const QString &message) const
     throw DatabaseError(message);
 }
 
-void Table::failSql(const QString &what) const
+DatabaseError Table::sqlError(const QString &what) const
 {
     if (m_conn && isDamage(m_conn->handle()))
-        throw DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), sqliteMessage(m_conn->handle())));
+        return DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), sqliteMessage(m_conn->handle())));
     const QString detail = m_conn ? sqliteFailure(m_conn->handle()) : QString();
-    throw DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, tableLabel(), detail));
+    return DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, tableLabel(), detail));
+}
+
+void Table::failSql(const QString &what) const
+{
+    throw sqlError(what);
+}
+
+Statement::Failure Table::sqlFailure(const QString &what) const
+{
+    return [this, what](sqlite3 *) { return sqlError(what); };
 }
 
 QString Table::filePath() const
@@ -256,36 +212,36 @@ void Table::requireBrowse(const char *operation) const
 // --- statements
 
 struct Table::StmtCache {
-    QHash<QString, sqlite3_stmt *> stmts;
-    StmtCache() = default;
-    StmtCache(const StmtCache &) = delete;
-    StmtCache &operator=(const StmtCache &) = delete;
-    ~StmtCache()
+    std::unordered_map<QString, Statement> stmts;
+
+    Statement &find(sqlite3 *db, const QString &key, const QString &sql, const Statement::Failure &failure)
     {
-        for (sqlite3_stmt *s : std::as_const(stmts))
-            sqlite3_finalize(s);
+        auto it = stmts.find(key);
+        if (it == stmts.end())
+            it = stmts.try_emplace(key, db, sql, failure, Statement::Use::Kept).first;
+        return it->second;
     }
 };
 
 // Cached per cursor: the SQL text depends only on index, range and filter,
 // so a move costs one step of an already prepared statement.
-sqlite3_stmt *Table::prepare(const QString &sql) const
+Statement &Table::prepare(const QString &sql, const Statement::Failure &failure) const
 {
     if (!m_stmtCache)
         m_stmtCache = std::make_unique<StmtCache>();
-    sqlite3_stmt *&stmt = m_stmtCache->stmts[sql];
-    if (!stmt) {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v3(m_conn->handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                               &stmt, nullptr)
-            != SQLITE_OK) {
-            stmt = nullptr;
-            m_stmtCache->stmts.remove(sql);
-            return nullptr;
-        }
-    }
+    Statement &stmt = m_stmtCache->find(m_conn->handle(), sql, sql, failure);
     ++m_statementCount;
     return stmt;
+}
+
+Statement &Table::prepare(const QString &sql, const QString &what) const
+{
+    if (m_stmtCache)
+        if (const auto it = m_stmtCache->stmts.find(sql); it != m_stmtCache->stmts.end()) {
+            ++m_statementCount;
+            return it->second;
+        }
+    return prepare(sql, sqlFailure(what));
 }
 
 // --- open / close
@@ -302,18 +258,14 @@ void Table::open()
 
     try {
         // The columns of the table as stored.
-        sqlite3 *db = m_conn->handle();
-        sqlite3_stmt *info = nullptr;
-        const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_sqlTable)).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &info, nullptr) != SQLITE_OK)
-            failSql(QStringLiteral("Öffnen"));
+        Statement info(m_conn->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_sqlTable)),
+                       sqlFailure(QStringLiteral("Öffnen")));
         m_fields.clear();
         m_columnNames.clear();
         int idx = 0;
-        while (sqlite3_step(info) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
-            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info, 2)))
-                                     .toUpper();
+        while (info.step()) {
+            const QString name = info.text(1);
+            const QString type = info.text(2).toUpper();
             FieldKind kind = FieldKind::String;
             if (const ColumnDef *c = m_def ? m_def->column(name) : nullptr)
                 kind = c->kind;
@@ -324,7 +276,6 @@ void Table::open()
             m_fields.push_back(std::unique_ptr<Field>(new Field(this, name, kind, idx++)));
             m_columnNames << name;
         }
-        sqlite3_finalize(info);
         if (m_fields.empty())
             fail(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: sie enthält die Tabelle \"%2\" "
                                 "nicht.")
@@ -370,17 +321,13 @@ void Table::requireSchema(const QString &path)
                                 "\"%3\".")
                      .arg(tableLabel(), column.name, QDir::toNativeSeparators(path)));
     QStringList present;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(m_conn->handle(),
-                           "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE", -1,
-                           &stmt, nullptr)
-        != SQLITE_OK)
-        failSql(QStringLiteral("Öffnen"));
-    const QByteArray table = m_sqlTable.toUtf8();
-    sqlite3_bind_text(stmt, 1, table.constData(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
+    Statement indexes(m_conn->handle(),
+                      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE "
+                                     "NOCASE"),
+                      sqlFailure(QStringLiteral("Öffnen")));
+    indexes.bindText(1, m_sqlTable);
+    while (indexes.step())
+        present << indexes.text(0);
     for (const IndexDef &index : m_def->indexes)
         if (!present.contains(index.name, Qt::CaseInsensitive))
             fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: der Index \"%2\" (%3) fehlt in der "
@@ -440,25 +387,20 @@ void Table::setIndexName(const QString &indexName)
     QStringList columns;
     QString canonical;
     if (!indexName.isEmpty()) {
-        sqlite3 *db = m_conn->handle();
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE "
-                           "AND name = ?2 COLLATE NOCASE",
-                           -1, &stmt, nullptr);
-        const QByteArray t = m_sqlTable.toUtf8(), n = indexName.toUtf8();
-        sqlite3_bind_text(stmt, 1, t.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 2, n.constData(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(stmt) == SQLITE_ROW)
-            canonical = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
+        Statement index(m_conn->handle(),
+                        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE "
+                                       "NOCASE AND name = ?2 COLLATE NOCASE"),
+                        sqlFailure(QStringLiteral("Wechseln des Index")));
+        index.bindText(1, m_sqlTable);
+        index.bindText(2, indexName);
+        if (index.step())
+            canonical = index.text(0);
         if (canonical.isEmpty())
             fail(QStringLiteral("Der Index \"%1\" existiert nicht in Tabelle \"%2\".").arg(indexName, tableLabel()));
-        const QByteArray pragma = QStringLiteral("PRAGMA index_info(%1)").arg(quoted(canonical)).toUtf8();
-        sqlite3_prepare_v2(db, pragma.constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
-        sqlite3_finalize(stmt);
+        Statement info(m_conn->handle(), QStringLiteral("PRAGMA index_info(%1)").arg(quoted(canonical)),
+                       sqlFailure(QStringLiteral("Wechseln des Index")));
+        while (info.step())
+            columns << info.text(2);
         for (const QString &c : columns)
             if (!findField(c))
                 fail(QStringLiteral("Der Index \"%1\" der Tabelle \"%2\" ist ungültig.").arg(indexName, tableLabel()));
@@ -599,7 +541,7 @@ QString Table::viewCondition(RangeSides sides) const
     return conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
 }
 
-void Table::bindView(sqlite3_stmt *stmt, int &pos, RangeSides sides) const
+void Table::bindView(Statement &stmt, int &pos, RangeSides sides) const
 {
     auto bindKey = [&](const QVariantList &values) {
         for (int i = 0; i < values.size(); ++i) {
@@ -607,7 +549,7 @@ void Table::bindView(sqlite3_stmt *stmt, int &pos, RangeSides sides) const
             QVariant v = values[i];
             if (f && f->kind() == FieldKind::Integer && !v.isNull())
                 v = QVariant(v.toLongLong());
-            bindValue(stmt, pos++, v);
+            stmt.bindValue(pos++, v);
         }
     };
     if (m_hasRange) {
@@ -617,7 +559,7 @@ void Table::bindView(sqlite3_stmt *stmt, int &pos, RangeSides sides) const
             bindKey(m_rangeEnd);
     }
     if (m_filtered && !m_filterColumn.isEmpty())
-        bindValue(stmt, pos++, m_filterValue);
+        stmt.bindValue(pos++, m_filterValue);
 }
 
 // --- buffer
@@ -631,9 +573,9 @@ void Table::clearBuffer()
     m_modified = false;
 }
 
-bool Table::loadRow(sqlite3_stmt *stmt)
+bool Table::loadRow(const Statement &stmt)
 {
-    m_rowid = sqlite3_column_int64(stmt, 0);
+    m_rowid = stmt.integer(0);
     m_values = QVariantList(qsizetype(m_fields.size()));
     m_loaded.assign(m_fields.size(), true);
     m_changed.assign(m_fields.size(), false);
@@ -641,7 +583,7 @@ bool Table::loadRow(sqlite3_stmt *stmt)
         if (isLazy(f->kind()))
             m_loaded[size_t(f->index())] = false;
         else
-            m_values[f->index()] = columnValue(stmt, f->index() + 1);
+            m_values[f->index()] = stmt.value(f->index() + 1);
     }
     return true;
 }
@@ -652,16 +594,11 @@ void Table::loadLazy(int index) const
         return;
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                             .arg(quoted(m_fields[size_t(index)]->fieldName()), quoted(m_sqlTable));
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        const_cast<Table *>(this)->failSql(QStringLiteral("Lesen"));
-    Stmt stmt(raw);
-    sqlite3_bind_int64(raw, 1, m_rowid);
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW)
-        m_values[index] = columnValue(raw, 0);
-    else if (rc != SQLITE_DONE)
-        const_cast<Table *>(this)->failSql(QStringLiteral("Lesen"));
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    stmt.bindInteger(1, m_rowid);
+    if (stmt.step())
+        m_values[index] = stmt.value(0);
     m_loaded[size_t(index)] = true;
 }
 
@@ -719,33 +656,32 @@ bool Table::seek(int slot, const std::function<QString()> &where, const QVariant
     if (!m_viewStmts)
         m_viewStmts = std::make_unique<StmtCache>();
     const QString key = QString::number(slot);
-    sqlite3_stmt *&raw = m_viewStmts->stmts[key];
-    if (!raw) {
-        const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
-                                   .arg(selectList(), quoted(m_sqlTable), viewCondition(sides), where(),
-                                        orderColumns(descending))
-                                   .toUtf8();
-        if (sqlite3_prepare_v3(m_conn->handle(), sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &raw,
-                               nullptr)
-            != SQLITE_OK) {
-            raw = nullptr;
-            m_viewStmts->stmts.remove(key);
-            failSql(QStringLiteral("Positionieren"));
-        }
+    auto known = m_viewStmts->stmts.find(key);
+    if (known == m_viewStmts->stmts.end()) {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4) ORDER BY %5 LIMIT 1")
+                                .arg(selectList(), quoted(m_sqlTable), viewCondition(sides), where(),
+                                     orderColumns(descending));
+        known = m_viewStmts->stmts
+                    .try_emplace(key, m_conn->handle(), sql, sqlFailure(QStringLiteral("Positionieren")),
+                                 Statement::Use::Kept)
+                    .first;
     }
+    Statement &stmt = known->second;
     ++m_statementCount;
-    Stmt stmt(raw);
+    StatementUse use(stmt);
     int pos = 1;
-    bindView(raw, pos, sides);
+    bindView(stmt, pos, sides);
     for (const QVariant &p : params)
-        bindValue(raw, pos++, p);
-    const int rc = sqlite3_step(raw);
-    m_moveCost += quint64(sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_VM_STEP, 1));
-    if (rc == SQLITE_ROW)
-        return loadRow(raw);
-    if (rc != SQLITE_DONE)
-        failSql(QStringLiteral("Positionieren"));
-    return false;
+        stmt.bindValue(pos++, p);
+    bool found = false;
+    try {
+        found = stmt.step();
+    } catch (...) {
+        m_moveCost += stmt.takeMachineSteps();
+        throw;
+    }
+    m_moveCost += stmt.takeMachineSteps();
+    return found && loadRow(stmt);
 }
 
 // Index, range or record filter changed: the prepared moves no longer fit.
@@ -1011,44 +947,33 @@ int Table::recordCount() const
     if (const ViewIds *known = cachedView(m_viewIds))
         return int(known->ids.size());
     const QString sql = QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoted(m_sqlTable), viewCondition());
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        failSql(QStringLiteral("Zählen"));
-    Stmt stmt(raw);
+    Statement &stmt = prepare(sql, QStringLiteral("Zählen"));
+    StatementUse use(stmt);
     int pos = 1;
-    bindView(raw, pos);
-    if (sqlite3_step(raw) != SQLITE_ROW)
+    bindView(stmt, pos);
+    if (!stmt.step())
         failSql(QStringLiteral("Zählen"));
-    return int(sqlite3_column_int64(raw, 0));
+    return int(stmt.integer(0));
 }
 
 bool Table::readByRowId(qint64 rowid)
 {
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoted(m_sqlTable));
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        failSql(QStringLiteral("Lesen"));
-    Stmt stmt(raw);
-    sqlite3_bind_int64(raw, 1, rowid);
-    const int rc = sqlite3_step(raw);
-    if (rc == SQLITE_ROW)
-        return loadRow(raw);
-    if (rc != SQLITE_DONE)
-        failSql(QStringLiteral("Lesen"));
-    return false;
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    stmt.bindInteger(1, rowid);
+    return stmt.step() && loadRow(stmt);
 }
 
 bool Table::rowInView(qint64 rowid) const
 {
     const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ? AND %2").arg(quoted(m_sqlTable), viewCondition());
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        failSql(QStringLiteral("Lesen"));
-    Stmt stmt(raw);
-    sqlite3_bind_int64(raw, 1, rowid);
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    stmt.bindInteger(1, rowid);
     int pos = 2;
-    bindView(raw, pos);
-    return sqlite3_step(raw) == SQLITE_ROW;
+    bindView(stmt, pos);
+    return stmt.step();
 }
 
 // The record at `oldKey` left the view: go to the record that followed it,
@@ -1106,23 +1031,18 @@ std::vector<Table::ViewRow> Table::fetchView(const QStringList &columns) const
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
                             .arg(cols.join(QStringLiteral(", ")), quoted(m_sqlTable), viewCondition(),
                                  orderColumns(false));
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        const_cast<Table *>(this)->failSql(QStringLiteral("Lesen"));
-    Stmt stmt(raw);
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    StatementUse use(stmt);
     int pos = 1;
-    bindView(raw, pos);
+    bindView(stmt, pos);
     std::vector<ViewRow> rows;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        ViewRow row{sqlite3_column_int64(raw, 0), {}};
+    while (stmt.step()) {
+        ViewRow row{stmt.integer(0), {}};
         row.values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row.values << columnValue(raw, i + 1);
+            row.values << stmt.value(i + 1);
         rows.push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE)
-        const_cast<Table *>(this)->failSql(QStringLiteral("Lesen"));
     return rows;
 }
 
@@ -1133,18 +1053,13 @@ std::vector<qint64> Table::fetchRowIds() const
         return known->ids;
     const QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3")
                             .arg(quoted(m_sqlTable), viewCondition(), orderColumns(false));
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        failSql(QStringLiteral("Lesen"));
-    Stmt stmt(raw);
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    StatementUse use(stmt);
     int pos = 1;
-    bindView(raw, pos);
+    bindView(stmt, pos);
     std::vector<qint64> ids;
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(raw, 0));
-    if (rc != SQLITE_DONE)
-        failSql(QStringLiteral("Lesen"));
+    while (stmt.step())
+        ids.push_back(stmt.integer(0));
     constexpr size_t KeptViews = 2;
     if (m_viewIds.size() >= KeptViews)
         m_viewIds.erase(m_viewIds.begin());
@@ -1163,26 +1078,21 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
     const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
                             .arg(quoted(field->fieldName()), quoted(m_sqlTable),
                                  QStringList(Block, QStringLiteral("?")).join(QLatin1Char(',')));
-    sqlite3_stmt *raw = prepare(sql);
-    if (!raw)
-        failSql(QStringLiteral("Lesen"));
+    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
     QVariantList out(count);
     QHash<qint64, int> place;
     for (int start = 0; start < count; start += Block) {
         const int n = qMin(Block, count - start);
         place.clear();
-        Stmt stmt(raw);
+        StatementUse use(stmt);
         for (int i = 0; i < Block; ++i) {
             const qint64 id = i < n ? rowIds[start + i] : std::numeric_limits<qint64>::min();
-            sqlite3_bind_int64(raw, i + 1, id);
+            stmt.bindInteger(i + 1, id);
             if (i < n)
                 place.insert(id, start + i);
         }
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            out[place.value(sqlite3_column_int64(raw, 0))] = columnValue(raw, 1);
-        if (rc != SQLITE_DONE)
-            failSql(QStringLiteral("Lesen"));
+        while (stmt.step())
+            out[place.value(stmt.integer(0))] = stmt.value(1);
     }
     return out;
 }
@@ -1286,46 +1196,22 @@ void Table::postRecord(bool askEditors)
                 sets << c + QStringLiteral(" = ?");
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_sqlTable), sets.join(QStringLiteral(", ")));
         }
-        sqlite3 *db = m_conn->handle();
-        sqlite3_stmt *raw = prepare(sql);
-        int rc = SQLITE_ERROR;
-        if (raw) {
-            Stmt stmt(raw);
+        try {
+            Statement &stmt = prepare(sql, [this](sqlite3 *db) { return postError(db); });
+            StatementUse use(stmt);
             int pos = 1;
             for (const QVariant &v : values)
-                bindValue(raw, pos++, v);
+                stmt.bindValue(pos++, v);
             if (!inserting)
-                sqlite3_bind_int64(raw, pos, m_rowid);
-            rc = sqlite3_step(raw);
-        }
-        if (rc != SQLITE_DONE) {
-            const int code = sqlite3_errcode(db) & 0xff;
-            const int extended = sqlite3_extended_errcode(db);
-            const int systemErrno = sqlite3_system_errno(db);
-            const QString detail = sqliteFailure(db);
-            const bool damaged = isDamage(db);
-            const QString english = sqliteMessage(db);
+                stmt.bindInteger(pos, m_rowid);
+            stmt.step();
+        } catch (...) {
             // The change cannot be stored: drop it so the cursor stays usable.
             cancel();
-            if (damaged)
-                fail(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
-            const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS
-                                 || systemErrno == 0)
-                                && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
-            if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
-                || (code == SQLITE_CANTOPEN && denied))
-                fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der Tabelle "
-                                    "\"%2\" ist schreibgeschützt. (%3)")
-                         .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
-            if (code == SQLITE_CONSTRAINT)
-                fail(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle \"%1\" gibt es bereits "
-                                    "einen Datensatz mit diesem Schlüssel.")
-                         .arg(tableLabel()));
-            fail(QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2")
-                     .arg(tableLabel(), detail));
+            throw;
         }
         if (inserting)
-            rowid = sqlite3_last_insert_rowid(db);
+            rowid = sqlite3_last_insert_rowid(m_conn->handle());
     }
 
     m_state = TableState::Browse;
@@ -1348,6 +1234,31 @@ void Table::postRecord(bool askEditors)
     }
     notifyState();
     notifyDataSet();
+}
+
+// Why a record could not be stored, read from the connection's last error.
+DatabaseError Table::postError(sqlite3 *db) const
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    const int extended = sqlite3_extended_errcode(db);
+    const int systemErrno = sqlite3_system_errno(db);
+    const QString detail = sqliteFailure(db);
+    const QString english = sqliteMessage(db);
+    if (isDamage(db))
+        return DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
+    const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS || systemErrno == 0)
+                        && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
+    if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
+        || (code == SQLITE_CANTOPEN && denied))
+        return DatabaseError(QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der "
+                                            "Tabelle \"%2\" ist schreibgeschützt. (%3)")
+                                 .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
+    if (code == SQLITE_CONSTRAINT)
+        return DatabaseError(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle \"%1\" gibt es "
+                                            "bereits einen Datensatz mit diesem Schlüssel.")
+                                 .arg(tableLabel()));
+    return DatabaseError(QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2")
+                             .arg(tableLabel(), detail));
 }
 
 void Table::cancel()

@@ -6,6 +6,7 @@
 
 #include "DatabaseError.h"
 #include "Schema.h"
+#include "Statement.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,8 +19,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace data {
 
@@ -203,9 +202,12 @@ private:
     friend class DataSource;
     friend class ViewReader;
 
-    struct Stmt;        // a use of a prepared statement
     struct StmtCache;   // prepared statements of this cursor, by SQL text
-    sqlite3_stmt *prepare(const QString &sql) const;
+    Statement &prepare(const QString &sql, const QString &what) const;
+    Statement &prepare(const QString &sql, const Statement::Failure &failure) const;
+    Statement::Failure sqlFailure(const QString &what) const;
+    DatabaseError sqlError(const QString &what) const;
+    DatabaseError postError(sqlite3 *db) const;
     void postRecord(bool askEditors);
 
     void requireSchema(const QString &path);
@@ -223,10 +225,10 @@ private:
     // in the index, and the range start would make every move a scan from it.
     enum RangeSides { BothEnds, EndOnly, StartOnly };
     QString viewCondition(RangeSides sides = BothEnds) const;
-    void bindView(sqlite3_stmt *stmt, int &pos, RangeSides sides = BothEnds) const;
+    void bindView(Statement &stmt, int &pos, RangeSides sides = BothEnds) const;
     QString selectList() const;
 
-    bool loadRow(sqlite3_stmt *stmt);     // fills the buffer from a stepped row
+    bool loadRow(const Statement &stmt);     // fills the buffer from a stepped row
     void clearBuffer();
     // Statement slots of the current view, prepared once per view.
     enum Slot { SlotFirst = 1, SlotLast, SlotAfter, SlotBefore, SlotFindKey = 16, SlotNearest = 32 };
