@@ -4,7 +4,10 @@
 // file share one connection, so a cursor sees what another posted at its
 // next move or refresh.
 
+#include "ControlsDisabled.h"
+#include "DataSource.h"
 #include "DatabaseError.h"
+#include "Field.h"
 #include "Schema.h"
 #include "Statement.h"
 
@@ -26,68 +29,6 @@ class Connection;
 class Table;
 
 enum class TableState { Inactive, Browse, Edit, Insert, SetKey };
-
-// One field of the current record (or of the key buffer in key mode).
-class Field {
-public:
-    const QString &fieldName() const { return m_name; }
-    FieldKind kind() const { return m_kind; }
-    int index() const { return m_index; }
-
-    // Reads of a cursor with no current record give 0, "" and null.
-    bool isNull() const;
-    int asInteger() const;          // throws for a text that is no whole number
-    QString asString() const;
-    QByteArray asBytes() const;     // picture bytes
-    QVariant value() const;
-
-    void setAsInteger(int value);
-    void setAsString(const QString &value);
-    void setAsBytes(const QByteArray &value);
-    void clear();                   // null
-
-    // Code page translation of text fields. Our store keeps UTF-8 and never
-    // converts, so text always travels unchanged; the switch is kept so the
-    // windows can state what they rely on.
-    bool translate() const { return m_translate; }
-    void setTranslate(bool on) { m_translate = on; }
-
-private:
-    friend class Table;
-    Field(Table *table, QString name, FieldKind kind, int index)
-        : m_table(table), m_name(std::move(name)), m_kind(kind), m_index(index) {}
-    Table *m_table;
-    QString m_name;
-    FieldKind m_kind;
-    int m_index;
-    bool m_translate = true;
-};
-
-// What a data source tells the controls bound to it.
-class DataSource : public QObject {
-    Q_OBJECT
-public:
-    explicit DataSource(QObject *parent = nullptr);
-    ~DataSource() override;
-    void setDataSet(Table *table);
-    Table *dataSet() const { return m_table; }
-
-signals:
-    // The current record moved or its data changed (field empty), or one
-    // field of it was written (field set). Not sent while controls are disabled.
-    void dataChange(const data::Field *field);
-    // The records of the view may differ (open, index, range, post, refresh):
-    // a list shows them anew. Followed by a dataChange.
-    void dataSetChange();
-    // Edit, insert, post, cancel, open, close.
-    void stateChange();
-    // A post is about to write the record: bound editors store their content.
-    void updateData();
-
-private:
-    friend class Table;
-    QPointer<Table> m_table;
-};
 
 class Table : public QObject {
     Q_OBJECT
@@ -310,37 +251,5 @@ private:
     qint64 fileChanges() const;
     const ViewIds *cachedView(const std::vector<ViewIds> &cache) const;
 };
-
-// Where an error goes that arises where it cannot be thrown, such as the
-// end of a scope guard. The application shows it in its error box; without
-// a handler it is only logged.
-void setDeferredErrorHandler(std::function<void(std::exception_ptr)> handler);
-void reportDeferredError(std::exception_ptr error);
-
-// The table's bound controls detached for the length of a scope: only the
-// record reached at the end is shown and notified, once.
-//
-// Showing that record reads the table and may fail. release() re-attaches
-// and throws like any other call; the destructor never throws: it reports a
-// failure through reportDeferredError, or drops it when another error is
-// already on its way (that one is the cause).
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(Table &table);
-    ~ControlsDisabled();
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-    void release();
-
-private:
-    Table &m_table;
-    int m_errorsInFlight;
-    bool m_released = false;
-};
-
-// Switches off code page translation for every string and memo field of a
-// freshly opened table, so field text is shown, printed and stored as it is.
-void DisableFieldTranslation(Table &table);
 
 } // namespace data

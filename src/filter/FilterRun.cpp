@@ -1,6 +1,7 @@
 #include "FilterRun.h"
 
 #include "data/DatabaseError.h"
+#include "data/Field.h"
 #include "data/Session.h"
 #include "data/Statement.h"
 #include "data/Table.h"
@@ -44,9 +45,7 @@ data::Statement statement(sqlite3 *db, const QString &sql, const QString &table)
 
 [[noreturn]] void failInteger(const QString &text, const QString &field, const QString &table)
 {
-    throw data::DatabaseError(QStringLiteral("\"%1\" ist kein gültiger ganzzahliger Wert für das Feld \"%2\" "
-                                             "der Tabelle \"%3\".")
-                                  .arg(text, field, table));
+    throw data::notAnInteger(text, field, table);
 }
 
 // A column read as a whole number the way a field's asInteger reads it:
