@@ -8,8 +8,10 @@
 #include "DataSource.h"
 #include "DatabaseError.h"
 #include "Field.h"
+#include "RowIdCache.h"
 #include "Schema.h"
 #include "Statement.h"
+#include "ViewSql.h"
 
 #include <QByteArray>
 #include <QList>
@@ -54,15 +56,15 @@ public:
 
     // --- index, range, record filter ---
     void setIndexName(const QString &indexName);   // drops the range; first record
-    const QString &indexName() const { return m_indexName; }
-    QStringList indexFields() const { return m_keyColumns; }
+    const QString &indexName() const { return m_view.indexName; }
+    QStringList indexFields() const { return m_view.keyColumns; }
     void setRange(const QVariantList &startKey, const QVariantList &endKey); // inclusive; first record
     void cancelRange();
     // "X_SEL = 0" and the like: one field, "=", an integer or a quoted text.
     void setFilter(const QString &expression);
     const QString &filter() const { return m_filterText; }
     void setFiltered(bool on);
-    bool filtered() const { return m_filtered; }
+    bool filtered() const { return m_view.filtered; }
 
     // --- moving ---
     void first();
@@ -90,7 +92,7 @@ public:
 
     // --- fields ---
     Field &fieldByName(const QString &name);
-    Field *findField(const QString &name);
+    Field *findField(const QString &name) const;
     const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
 
     // --- editing ---
@@ -158,25 +160,18 @@ private:
     [[noreturn]] void fail(const QString &message) const;
     [[noreturn]] void failSql(const QString &what) const;
 
-    // SQL pieces over the current index, range and filter.
-    QString orderColumns(bool descending) const;
-    // Range and filter as SQL with ?-parameters. A seek that already has a
-    // tighter bound on one side leaves the range's bound on that side out:
-    // SQLite uses only one lower (upper) bound of a row-value range to seek
-    // in the index, and the range start would make every move a scan from it.
-    enum RangeSides { BothEnds, EndOnly, StartOnly };
-    QString viewCondition(RangeSides sides = BothEnds) const;
-    void bindView(Statement &stmt, int &pos, RangeSides sides = BothEnds) const;
+    // The row id and every field, lazy ones as NULL: what a move reads.
     QString selectList() const;
+    QStringList fieldNames(const QStringList &names) const;
 
     bool loadRow(const Statement &stmt);     // fills the buffer from a stepped row
     void clearBuffer();
     // Statement slots of the current view, prepared once per view.
     enum Slot { SlotFirst = 1, SlotLast, SlotAfter, SlotBefore, SlotFindKey = 16, SlotNearest = 32 };
+    Statement &viewStatement(int slot, const std::function<QString()> &sql);
     bool seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
               RangeSides sides = BothEnds);
     void viewChanged();
-    QString keyTupleWithRowId() const;
     bool seekFrom(const QVariantList &key, bool forward);
     void seekEnd(bool atStart);
     void goToLast();   // the last record, with EOF set
@@ -198,7 +193,6 @@ private:
 
     QString m_databaseName = QStringLiteral("Tourbuch");
     QString m_tableName;
-    QString m_sqlTable;
     std::function<void(Table &)> m_afterOpen;
     std::shared_ptr<Connection> m_conn;
     const TableDef *m_def = nullptr;
@@ -207,14 +201,8 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     QStringList m_columnNames;
 
-    QString m_indexName;
-    QStringList m_keyColumns;
-    QVariantList m_rangeStart, m_rangeEnd;
-    bool m_hasRange = false;
+    ViewDef m_view;
     QString m_filterText;
-    QString m_filterColumn;
-    QVariant m_filterValue;
-    bool m_filtered = false;
 
     // current record
     qint64 m_rowid = 0;
@@ -238,18 +226,10 @@ private:
     mutable std::unique_ptr<StmtCache> m_stmtCache;
     std::unique_ptr<StmtCache> m_viewStmts;
     std::vector<int> m_keyFieldIndex;   // field index of each key column
-    // The row ids of the views last read, each valid while the file is
-    // unchanged: switching back and forth between two views reads neither
-    // again, and counting a view read before costs nothing.
-    struct ViewIds {
-        QString view;
-        qint64 fileChanges;
-        std::vector<qint64> ids;
-    };
-    mutable std::vector<ViewIds> m_viewIds;
-    QString viewKey() const;
+    mutable RowIdCache m_rowIds;
+    // Every write to the file counts here: a change of it makes the row ids
+    // read before invalid.
     qint64 fileChanges() const;
-    const ViewIds *cachedView(const std::vector<ViewIds> &cache) const;
 };
 
 } // namespace data

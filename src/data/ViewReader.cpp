@@ -9,38 +9,18 @@
 
 namespace data {
 
-namespace {
-
-QString quotedName(const QString &identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-} // namespace
-
 ViewReader::ViewReader(const Table &table, const QStringList &columns)
     : m_columns(int(columns.size()))
 {
     table.requireActive("ViewReader");
-    QStringList cols{QStringLiteral("rowid")};
-    for (const QString &c : columns) {
-        const Field *field = const_cast<Table &>(table).findField(c);
-        if (!field)
-            table.fail(QStringLiteral("Das Feld \"%1\" existiert nicht in Tabelle \"%2\".").arg(c, table.tableLabel()));
-        cols << quotedName(field->fieldName());
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                            .arg(cols.join(QStringLiteral(", ")), quotedName(table.m_sqlTable), table.viewCondition(),
-                                 table.orderColumns(false));
+    const QString sql = table.m_view.rowsSql(table.fieldNames(columns));
     // A statement of its own, not one of the cursor's cached ones: the
     // cursor may move while a reader is open.
     m_statement = std::make_unique<Statement>(table.m_conn->handle(), sql, table.sqlFailure(QStringLiteral("Lesen")));
     m_stmt = m_statement->handle();
     ++table.m_statementCount;
     int pos = 1;
-    table.bindView(*m_statement, pos);
+    table.m_view.bind(*m_statement, pos);
 }
 
 ViewReader::~ViewReader() = default;
