@@ -69,18 +69,19 @@ QString Table::filePath() const
     return m_conn ? m_conn->filePath() : Session::instance().tableFilePath(m_databaseName, m_tableName);
 }
 
+void Table::assertState() const
+{
+    Q_ASSERT((m_state == TableState::Inactive) == !m_conn);
+    Q_ASSERT((m_state == TableState::Inactive) == m_fields.empty());
+    Q_ASSERT(m_state != TableState::Browse || m_rowid != 0 || (m_eof && m_bof));
+    Q_ASSERT(m_state != TableState::Edit || m_rowid != 0);
+    Q_ASSERT(m_state != TableState::SetKey || m_keyBuffer.size() == m_view.keyColumns.size());
+}
+
 void Table::requireActive(const char *operation) const
 {
     if (!active())
         fail(QStringLiteral("Die Tabelle \"%1\" ist nicht geöffnet (%2).")
-                 .arg(tableLabel(), QString::fromLatin1(operation)));
-}
-
-void Table::requireBrowse(const char *operation) const
-{
-    requireActive(operation);
-    if (m_state != TableState::Browse)
-        fail(QStringLiteral("Die Tabelle \"%1\" wird gerade bearbeitet (%2).")
                  .arg(tableLabel(), QString::fromLatin1(operation)));
 }
 
@@ -148,7 +149,6 @@ void Table::open()
         Statement info(m_conn->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_view.table)),
                        sqlFailure(QStringLiteral("Öffnen")));
         m_fields.clear();
-        m_columnNames.clear();
         int idx = 0;
         while (info.step()) {
             const QString name = info.text(1);
@@ -161,7 +161,6 @@ void Table::open()
             else if (type.contains(QLatin1String("BLOB")))
                 kind = FieldKind::Graphic;
             m_fields.push_back(std::unique_ptr<Field>(new Field(this, name, kind, idx++)));
-            m_columnNames << name;
         }
         if (m_fields.empty())
             fail(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: sie enthält die Tabelle \"%2\" "
@@ -173,6 +172,7 @@ void Table::open()
         const QString wantedIndex = m_view.indexName;
         m_view.indexName.clear();
         m_view.keyColumns.clear();
+        viewChanged();
         if (!wantedIndex.isEmpty())
             setIndexName(wantedIndex);     // also validates it
         if (m_view.filtered && !m_filterText.isEmpty())
@@ -182,17 +182,16 @@ void Table::open()
     } catch (...) {
         m_state = TableState::Inactive;
         m_fields.clear();
-        m_columnNames.clear();
         m_stmtCache.reset();
         viewChanged();
         m_conn.reset();
         throw;
     }
+    assertState();
     notifyState();
     notifyDataSet();
     if (m_afterOpen)
         m_afterOpen(*this);
-    emit afterOpenSignal();
 }
 
 // Every field and index of the table's definition must be there: a window
@@ -246,7 +245,6 @@ void Table::closeDiscarding()
     m_state = TableState::Inactive;
     m_conn.reset();
     m_fields.clear();
-    m_columnNames.clear();
     m_rowid = 0;
     m_values.clear();
     m_loaded.clear();
@@ -254,8 +252,8 @@ void Table::closeDiscarding()
     m_modified = false;
     m_eof = m_bof = true;
     m_view.hasRange = false;
-    viewChanged();
     m_disableCount = 0;
+    assertState();
     notifyState();
     notifyDataSet();
 }
@@ -494,11 +492,8 @@ void Table::enableControls()
 {
     if (m_disableCount == 0)
         return;
-    if (--m_disableCount == 0) {
-        m_pendingNotify = false;
-        if (active())
-            notifyDataSet();
-    }
+    if (--m_disableCount == 0 && active())
+        notifyDataSet();
 }
 
 void Table::attach(DataSource *source)
@@ -514,10 +509,8 @@ void Table::detach(DataSource *source)
 
 void Table::notifyData(const Field *field)
 {
-    if (m_disableCount > 0) {
-        m_pendingNotify = true;
+    if (m_disableCount > 0)
         return;
-    }
     const auto sources = m_sources;
     for (const auto &source : sources)
         if (source)
@@ -526,10 +519,8 @@ void Table::notifyData(const Field *field)
 
 void Table::notifyDataSet()
 {
-    if (m_disableCount > 0) {
-        m_pendingNotify = true;
+    if (m_disableCount > 0)
         return;
-    }
     const auto sources = m_sources;
     for (const auto &source : sources)
         if (source)

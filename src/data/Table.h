@@ -30,6 +30,27 @@ namespace data {
 class Connection;
 class Table;
 
+// The cursor's states and how it moves between them:
+//
+//   Inactive --open()--> Browse            (a failed open stays Inactive)
+//   any      --close()--> Inactive         (close() posts first, the destructor drops)
+//   Browse   --edit()--> Edit              (Insert when there is no current record)
+//   Browse   --insert()--> Insert
+//   Edit, Insert --post()--> Browse        (a failed post drops the change)
+//   Edit, Insert --cancel()--> Browse
+//   Browse   --setKey()--> SetKey
+//   SetKey   --gotoKey(), cancel(), edit()--> Browse
+//
+// Every move, search, refresh and change of index, range or record filter
+// first returns to Browse through checkBrowseMode() (posting a modified
+// record, dropping an unmodified one, leaving key mode) and ends in Browse.
+// Only Edit and Insert take field values; SetKey writes the key buffer.
+//
+// What holds in each state (asserted in debug builds):
+//   Inactive: no connection and no fields.
+//   Browse:   no current record (row id 0) means both EOF and BOF.
+//   Edit:     there is a current record.
+//   SetKey:   the key buffer has one value per key field.
 enum class TableState { Inactive, Browse, Edit, Insert, SetKey };
 
 class Table : public QObject {
@@ -40,9 +61,7 @@ public:
 
     // --- setup (while closed) ---
     void setDatabaseName(const QString &name) { m_databaseName = name; }
-    const QString &databaseName() const { return m_databaseName; }
     void setTableName(const QString &name);
-    const QString &tableName() const { return m_tableName; }
     // After-open notification, e.g. DisableFieldTranslation.
     void setAfterOpen(std::function<void(Table &)> handler) { m_afterOpen = std::move(handler); }
 
@@ -57,14 +76,11 @@ public:
     // --- index, range, record filter ---
     void setIndexName(const QString &indexName);   // drops the range; first record
     const QString &indexName() const { return m_view.indexName; }
-    QStringList indexFields() const { return m_view.keyColumns; }
     void setRange(const QVariantList &startKey, const QVariantList &endKey); // inclusive; first record
     void cancelRange();
     // "X_SEL = 0" and the like: one field, "=", an integer or a quoted text.
     void setFilter(const QString &expression);
-    const QString &filter() const { return m_filterText; }
     void setFiltered(bool on);
-    bool filtered() const { return m_view.filtered; }
 
     // --- moving ---
     void first();
@@ -135,9 +151,6 @@ public:
     // seeks costs a few dozen, one that scans costs thousands.
     quint64 moveCost() const { return m_moveCost; }
 
-signals:
-    void afterOpenSignal();
-
 private:
     friend class Field;
     // Closes and drops a pending edit or insert without storing it.
@@ -155,10 +168,11 @@ private:
 
     void requireSchema(const QString &path);
     void requireActive(const char *operation) const;
-    void requireBrowse(const char *operation) const;
     QString tableLabel() const;
     [[noreturn]] void fail(const QString &message) const;
     [[noreturn]] void failSql(const QString &what) const;
+    // The invariants of the state comment above; nothing in release builds.
+    void assertState() const;
 
     // The row id and every field, lazy ones as NULL: what a move reads.
     QString selectList() const;
@@ -183,7 +197,6 @@ private:
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, const QVariant &value);
     void loadLazy(int index) const;
-    QVariant keyFieldValue(const Field &f) const;
 
     void notifyData(const Field *field = nullptr);
     void notifyDataSet();
@@ -199,7 +212,6 @@ private:
 
     TableState m_state = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QStringList m_columnNames;
 
     ViewDef m_view;
     QString m_filterText;
@@ -216,10 +228,8 @@ private:
     qint64 m_savedRowid = 0;
     std::vector<bool> m_changed;          // written since edit/insert
     QVariantList m_keyBuffer;             // key mode
-    TableState m_stateBeforeKey = TableState::Browse;
 
     int m_disableCount = 0;
-    bool m_pendingNotify = false;
     QList<QPointer<DataSource>> m_sources;
     mutable quint64 m_statementCount = 0;
     quint64 m_moveCost = 0;

@@ -50,6 +50,7 @@ void Table::edit()
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     m_state = TableState::Edit;
+    assertState();
     notifyState();
 }
 
@@ -57,11 +58,13 @@ void Table::insert()
 {
     requireActive("Insert");
     checkBrowseMode();
+    Q_ASSERT(m_state == TableState::Browse);
     m_savedRowid = m_rowid;
     m_savedValues = m_values;
     m_savedLoaded = m_loaded;
     clearBuffer();
     m_state = TableState::Insert;
+    assertState();
     notifyState();
     notifyData();
 }
@@ -76,6 +79,7 @@ void Table::post()
 
 void Table::postRecord(bool askEditors)
 {
+    Q_ASSERT(m_state == TableState::Edit || m_state == TableState::Insert);
     if (askEditors)
         for (const auto &source : std::as_const(m_sources))
             if (source)
@@ -137,6 +141,7 @@ void Table::postRecord(bool askEditors)
     } else {
         m_bof = m_eof = false;
     }
+    assertState();
     notifyState();
     notifyDataSet();
 }
@@ -180,6 +185,7 @@ void Table::cancel()
     m_changed.assign(m_fields.size(), false);
     m_modified = false;
     m_state = TableState::Browse;
+    assertState();
     notifyState();
     notifyData();
 }

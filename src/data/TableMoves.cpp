@@ -15,6 +15,7 @@ namespace data {
 bool Table::seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
                  RangeSides sides)
 {
+    Q_ASSERT(m_state == TableState::Browse);
     Statement &stmt = viewStatement(slot, [&] { return m_view.moveSql(selectList(), where(), descending, sides); });
     StatementUse use(stmt);
     int pos = 1;
@@ -59,6 +60,7 @@ void Table::first()
     seekEnd(true);
     m_bof = true;
     m_eof = m_rowid == 0;
+    assertState();
     notifyData();
 }
 
@@ -74,6 +76,7 @@ void Table::goToLast()
     seekEnd(false);
     m_eof = true;
     m_bof = m_rowid == 0;
+    assertState();
     notifyData();
 }
 
@@ -89,6 +92,7 @@ void Table::step(bool forward)
     } else {
         atEnd = true;
     }
+    assertState();
 }
 
 void Table::next()
@@ -122,6 +126,7 @@ bool Table::findKey(const QVariantList &keyValues)
     m_rowid = oldRowid;
     m_values = oldValues;
     m_loaded = oldLoaded;
+    assertState();
     return false;
 }
 
@@ -152,6 +157,7 @@ void Table::setKey()
     checkBrowseMode();
     m_keyBuffer = QVariantList(m_view.keyColumns.size());
     m_state = TableState::SetKey;
+    assertState();
 }
 
 bool Table::gotoKey()
@@ -188,6 +194,7 @@ int Table::recordCount() const
 
 bool Table::readByRowId(qint64 rowid)
 {
+    Q_ASSERT(m_state == TableState::Browse);
     Statement &stmt = prepare(rowSql(m_view.table, selectList()), QStringLiteral("Lesen"));
     StatementUse use(stmt);
     stmt.bindInteger(1, rowid);
@@ -233,6 +240,7 @@ void Table::refresh()
     } else {
         first();
     }
+    assertState();
     notifyDataSet();
 }
 

@@ -777,6 +777,18 @@ private slots:
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);
     }
 
+    // A cursor reopened in another order walks that order: nothing of the
+    // index it had before the close is left in its moves.
+    void reopenedInRowIdOrderWalks()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        QCOMPARE(ids(*t, "ADRE_ID"), (QList<int>{0, 2, 1, 3, 4}));
+        t->close();
+        t->setIndexName(QString());
+        t->open();
+        QCOMPARE(ids(*t, "ADRE_ID"), (QList<int>{0, 1, 2, 3, 4}));
+    }
+
     // A read the file refuses is an error, never "no such record": a cursor
     // must not pass over a record it could not read.
     void failedReadThrows_data()
