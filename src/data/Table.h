@@ -13,14 +13,12 @@
 #include "Statement.h"
 #include "ViewSql.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,7 +26,6 @@
 namespace data {
 
 class Connection;
-class Table;
 
 // The cursor's states and how it moves between them:
 //
@@ -39,7 +36,7 @@ class Table;
 //   Edit, Insert --post()--> Browse        (a failed post drops the change)
 //   Edit, Insert --cancel()--> Browse
 //   Browse   --setKey()--> SetKey
-//   SetKey   --gotoKey(), cancel(), edit()--> Browse
+//   SetKey   --gotoKey(), cancel()--> Browse   (edit() leaves key mode too)
 //
 // Every move, search, refresh and change of index, range or record filter
 // first returns to Browse through checkBrowseMode() (posting a modified
