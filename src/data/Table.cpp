@@ -88,12 +88,14 @@ void Table::requireActive(const char *operation) const
 struct Table::StmtCache {
     std::unordered_map<QString, Statement> stmts;
 
-    Statement &find(sqlite3 *db, const QString &key, const QString &sql, const Statement::Failure &failure)
+    Statement *find(const QString &key)
     {
-        auto it = stmts.find(key);
-        if (it == stmts.end())
-            it = stmts.try_emplace(key, db, sql, failure, Statement::Use::Kept).first;
-        return it->second;
+        const auto it = stmts.find(key);
+        return it == stmts.end() ? nullptr : &it->second;
+    }
+    Statement &add(const QString &key, sqlite3 *db, const QString &sql, const Statement::Failure &failure)
+    {
+        return stmts.try_emplace(key, db, sql, failure, Statement::Use::Kept).first->second;
     }
 };
 
@@ -103,18 +105,20 @@ Statement &Table::prepare(const QString &sql, const Statement::Failure &failure)
 {
     if (!m_stmtCache)
         m_stmtCache = std::make_unique<StmtCache>();
-    Statement &stmt = m_stmtCache->find(m_conn->handle(), sql, sql, failure);
+    Statement *stmt = m_stmtCache->find(sql);
+    if (!stmt)
+        stmt = &m_stmtCache->add(sql, m_conn->handle(), sql, failure);
     ++m_statementCount;
-    return stmt;
+    return *stmt;
 }
 
 Statement &Table::prepare(const QString &sql, const QString &what) const
 {
-    if (m_stmtCache)
-        if (const auto it = m_stmtCache->stmts.find(sql); it != m_stmtCache->stmts.end()) {
-            ++m_statementCount;
-            return it->second;
-        }
+    // The failure's message is made only for a statement not prepared yet.
+    if (Statement *stmt = m_stmtCache ? m_stmtCache->find(sql) : nullptr) {
+        ++m_statementCount;
+        return *stmt;
+    }
     return prepare(sql, sqlFailure(what));
 }
 
@@ -124,14 +128,11 @@ Statement &Table::viewStatement(int slot, const std::function<QString()> &sql)
     if (!m_viewStmts)
         m_viewStmts = std::make_unique<StmtCache>();
     const QString key = QString::number(slot);
-    auto known = m_viewStmts->stmts.find(key);
-    if (known == m_viewStmts->stmts.end())
-        known = m_viewStmts->stmts
-                    .try_emplace(key, m_conn->handle(), sql(), sqlFailure(QStringLiteral("Positionieren")),
-                                 Statement::Use::Kept)
-                    .first;
+    Statement *stmt = m_viewStmts->find(key);
+    if (!stmt)
+        stmt = &m_viewStmts->add(key, m_conn->handle(), sql(), sqlFailure(QStringLiteral("Positionieren")));
     ++m_statementCount;
-    return known->second;
+    return *stmt;
 }
 
 void Table::open()
