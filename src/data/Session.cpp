@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "Schema.h"
+#include "Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,28 @@ bool fileSystemFull(sqlite3 *db)
     return fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0);
 }
 
+// Why a table file could not be read at all on opening.
+DatabaseError openFailure(sqlite3 *db, const QString &tableName, const QString &filePath)
+{
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        return DatabaseError(QStringLiteral("Die Tabelle \"%1\" ist gesperrt: ein anderes Programm, etwa ein zweites "
+                                            "Tourbuch, hat die Datei \"%2\" in Gebrauch.")
+                                 .arg(tableName, QDir::toNativeSeparators(filePath)));
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: ein unterbrochener "
+                                            "Schreibvorgang muss zurückgenommen werden; dazu braucht das Programm "
+                                            "Schreibrechte für die Datei \"%2\" und ihr Verzeichnis.")
+                                 .arg(tableName, QDir::toNativeSeparators(filePath)));
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        return DatabaseError(damagedTableMessage(tableName, filePath, sqliteMessage(db)));
+    if ((code & 0xff) != SQLITE_NOTADB)
+        return DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden (%2): %3")
+                                 .arg(tableName, QDir::toNativeSeparators(filePath), sqliteFailure(db)));
+    return DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei (Tabelle \"%2\").")
+                             .arg(QDir::toNativeSeparators(filePath), tableName));
+}
+
 } // namespace
 
 QString sqliteFailure(sqlite3 *db)
@@ -97,18 +120,16 @@ QStringList findDamage(sqlite3 *db, bool thorough, int limit)
     QStringList found;
     const QByteArray sql = QByteArray(thorough ? "PRAGMA integrity_check(" : "PRAGMA quick_check(")
                            + QByteArray::number(qMax(1, limit)) + ')';
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    try {
+        Statement check(db, QString::fromLatin1(sql), [](sqlite3 *failed) { return DatabaseError(sqliteMessage(failed)); });
+        while (check.step()) {
+            const QString line = check.text(0);
             if (line != QLatin1String("ok"))
                 found << line;
         }
+    } catch (const DatabaseError &e) {
+        found << e.message();   // a file too damaged even to check
     }
-    if (rc != SQLITE_DONE)
-        found << sqliteMessage(db);   // a file too damaged even to check
-    sqlite3_finalize(stmt);
     return found;
 }
 
@@ -181,29 +202,9 @@ std::shared_ptr<Connection> Session::connect(const QString &filePath, const QStr
     auto conn = std::make_shared<Connection>(db, filePath);
     // Reading the schema is the first real access: a file that is no
     // SQLite database fails here.
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK
-        || sqlite3_step(stmt) != SQLITE_ROW) {
-        const int code = sqlite3_extended_errcode(db);
-        sqlite3_finalize(stmt);
-        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
-            throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" ist gesperrt: ein anderes Programm, etwa ein "
-                                               "zweites Tourbuch, hat die Datei \"%2\" in Gebrauch.")
-                                    .arg(tableName, QDir::toNativeSeparators(filePath)));
-        if (code == SQLITE_READONLY_ROLLBACK)
-            throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: ein unterbrochener "
-                                               "Schreibvorgang muss zurückgenommen werden; dazu braucht das Programm "
-                                               "Schreibrechte für die Datei \"%2\" und ihr Verzeichnis.")
-                                    .arg(tableName, QDir::toNativeSeparators(filePath)));
-        if ((code & 0xff) == SQLITE_CORRUPT)
-            throw DatabaseError(damagedTableMessage(tableName, filePath, sqliteMessage(db)));
-        if ((code & 0xff) != SQLITE_NOTADB)
-            throw DatabaseError(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden (%2): %3")
-                                    .arg(tableName, QDir::toNativeSeparators(filePath), sqliteFailure(db)));
-        throw DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei (Tabelle \"%2\").")
-                                .arg(QDir::toNativeSeparators(filePath), tableName));
-    }
-    sqlite3_finalize(stmt);
+    Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&](sqlite3 *failed) {
+        return openFailure(failed, tableName, filePath);
+    }).step();
     if (m_checkOnFirstOpen && !m_checked.contains(key)) {
         const QStringList damage = findDamage(db, true, 1);
         if (!damage.isEmpty())

@@ -4,91 +4,51 @@
 // file share one connection, so a cursor sees what another posted at its
 // next move or refresh.
 
+#include "ControlsDisabled.h"
+#include "DataSource.h"
 #include "DatabaseError.h"
+#include "Field.h"
+#include "RowIdCache.h"
 #include "Schema.h"
+#include "Statement.h"
+#include "ViewSql.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace data {
 
 class Connection;
-class Table;
 
+// The cursor's states and how it moves between them:
+//
+//   Inactive --open()--> Browse            (a failed open stays Inactive)
+//   any      --close()--> Inactive         (close() posts first, the destructor drops)
+//   Browse   --edit()--> Edit              (Insert when there is no current record)
+//   Browse   --insert()--> Insert
+//   Edit, Insert --post()--> Browse        (a failed post drops the change)
+//   Edit, Insert --cancel()--> Browse
+//   Browse   --setKey()--> SetKey
+//   SetKey   --gotoKey(), cancel()--> Browse   (edit() leaves key mode too)
+//
+// Every move, search, refresh and change of index, range or record filter
+// first returns to Browse through checkBrowseMode() (posting a modified
+// record, dropping an unmodified one, leaving key mode) and ends in Browse.
+// Only Edit and Insert take field values; SetKey writes the key buffer.
+//
+// What holds in each state (asserted in debug builds):
+//   Inactive: no connection and no fields.
+//   Browse:   no current record (row id 0) means both EOF and BOF.
+//   Edit:     there is a current record.
+//   SetKey:   the key buffer has one value per key field.
 enum class TableState { Inactive, Browse, Edit, Insert, SetKey };
-
-// One field of the current record (or of the key buffer in key mode).
-class Field {
-public:
-    const QString &fieldName() const { return m_name; }
-    FieldKind kind() const { return m_kind; }
-    int index() const { return m_index; }
-
-    // Reads of a cursor with no current record give 0, "" and null.
-    bool isNull() const;
-    int asInteger() const;          // throws for a text that is no whole number
-    QString asString() const;
-    QByteArray asBytes() const;     // picture bytes
-    QVariant value() const;
-
-    void setAsInteger(int value);
-    void setAsString(const QString &value);
-    void setAsBytes(const QByteArray &value);
-    void clear();                   // null
-
-    // Code page translation of text fields. Our store keeps UTF-8 and never
-    // converts, so text always travels unchanged; the switch is kept so the
-    // windows can state what they rely on.
-    bool translate() const { return m_translate; }
-    void setTranslate(bool on) { m_translate = on; }
-
-private:
-    friend class Table;
-    Field(Table *table, QString name, FieldKind kind, int index)
-        : m_table(table), m_name(std::move(name)), m_kind(kind), m_index(index) {}
-    Table *m_table;
-    QString m_name;
-    FieldKind m_kind;
-    int m_index;
-    bool m_translate = true;
-};
-
-// What a data source tells the controls bound to it.
-class DataSource : public QObject {
-    Q_OBJECT
-public:
-    explicit DataSource(QObject *parent = nullptr);
-    ~DataSource() override;
-    void setDataSet(Table *table);
-    Table *dataSet() const { return m_table; }
-
-signals:
-    // The current record moved or its data changed (field empty), or one
-    // field of it was written (field set). Not sent while controls are disabled.
-    void dataChange(const data::Field *field);
-    // The records of the view may differ (open, index, range, post, refresh):
-    // a list shows them anew. Followed by a dataChange.
-    void dataSetChange();
-    // Edit, insert, post, cancel, open, close.
-    void stateChange();
-    // A post is about to write the record: bound editors store their content.
-    void updateData();
-
-private:
-    friend class Table;
-    QPointer<Table> m_table;
-};
 
 class Table : public QObject {
     Q_OBJECT
@@ -98,9 +58,7 @@ public:
 
     // --- setup (while closed) ---
     void setDatabaseName(const QString &name) { m_databaseName = name; }
-    const QString &databaseName() const { return m_databaseName; }
     void setTableName(const QString &name);
-    const QString &tableName() const { return m_tableName; }
     // After-open notification, e.g. DisableFieldTranslation.
     void setAfterOpen(std::function<void(Table &)> handler) { m_afterOpen = std::move(handler); }
 
@@ -114,15 +72,12 @@ public:
 
     // --- index, range, record filter ---
     void setIndexName(const QString &indexName);   // drops the range; first record
-    const QString &indexName() const { return m_indexName; }
-    QStringList indexFields() const { return m_keyColumns; }
+    const QString &indexName() const { return m_view.indexName; }
     void setRange(const QVariantList &startKey, const QVariantList &endKey); // inclusive; first record
     void cancelRange();
     // "X_SEL = 0" and the like: one field, "=", an integer or a quoted text.
     void setFilter(const QString &expression);
-    const QString &filter() const { return m_filterText; }
     void setFiltered(bool on);
-    bool filtered() const { return m_filtered; }
 
     // --- moving ---
     void first();
@@ -150,7 +105,7 @@ public:
 
     // --- fields ---
     Field &fieldByName(const QString &name);
-    Field *findField(const QString &name);
+    Field *findField(const QString &name) const;
     const std::vector<std::unique_ptr<Field>> &fields() const { return m_fields; }
 
     // --- editing ---
@@ -193,9 +148,6 @@ public:
     // seeks costs a few dozen, one that scans costs thousands.
     quint64 moveCost() const { return m_moveCost; }
 
-signals:
-    void afterOpenSignal();
-
 private:
     friend class Field;
     // Closes and drops a pending edit or insert without storing it.
@@ -203,37 +155,34 @@ private:
     friend class DataSource;
     friend class ViewReader;
 
-    struct Stmt;        // a use of a prepared statement
     struct StmtCache;   // prepared statements of this cursor, by SQL text
-    sqlite3_stmt *prepare(const QString &sql) const;
+    Statement &prepare(const QString &sql, const QString &what) const;
+    Statement &prepare(const QString &sql, const Statement::Failure &failure) const;
+    Statement::Failure sqlFailure(const QString &what) const;
+    DatabaseError sqlError(const QString &what) const;
+    DatabaseError postError(sqlite3 *db) const;
     void postRecord(bool askEditors);
 
     void requireSchema(const QString &path);
     void requireActive(const char *operation) const;
-    void requireBrowse(const char *operation) const;
     QString tableLabel() const;
     [[noreturn]] void fail(const QString &message) const;
     [[noreturn]] void failSql(const QString &what) const;
+    // The invariants of the state comment above; nothing in release builds.
+    void assertState() const;
 
-    // SQL pieces over the current index, range and filter.
-    QString orderColumns(bool descending) const;
-    // Range and filter as SQL with ?-parameters. A seek that already has a
-    // tighter bound on one side leaves the range's bound on that side out:
-    // SQLite uses only one lower (upper) bound of a row-value range to seek
-    // in the index, and the range start would make every move a scan from it.
-    enum RangeSides { BothEnds, EndOnly, StartOnly };
-    QString viewCondition(RangeSides sides = BothEnds) const;
-    void bindView(sqlite3_stmt *stmt, int &pos, RangeSides sides = BothEnds) const;
+    // The row id and every field, lazy ones as NULL: what a move reads.
     QString selectList() const;
+    QStringList fieldNames(const QStringList &names) const;
 
-    bool loadRow(sqlite3_stmt *stmt);     // fills the buffer from a stepped row
+    bool loadRow(const Statement &stmt);     // fills the buffer from a stepped row
     void clearBuffer();
     // Statement slots of the current view, prepared once per view.
     enum Slot { SlotFirst = 1, SlotLast, SlotAfter, SlotBefore, SlotFindKey = 16, SlotNearest = 32 };
+    Statement &viewStatement(int slot, const std::function<QString()> &sql);
     bool seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
               RangeSides sides = BothEnds);
     void viewChanged();
-    QString keyTupleWithRowId() const;
     bool seekFrom(const QVariantList &key, bool forward);
     void seekEnd(bool atStart);
     void goToLast();   // the last record, with EOF set
@@ -245,7 +194,6 @@ private:
     QVariant fieldValue(int index) const;
     void setFieldValue(int index, const QVariant &value);
     void loadLazy(int index) const;
-    QVariant keyFieldValue(const Field &f) const;
 
     void notifyData(const Field *field = nullptr);
     void notifyDataSet();
@@ -255,23 +203,15 @@ private:
 
     QString m_databaseName = QStringLiteral("Tourbuch");
     QString m_tableName;
-    QString m_sqlTable;
     std::function<void(Table &)> m_afterOpen;
     std::shared_ptr<Connection> m_conn;
     const TableDef *m_def = nullptr;
 
     TableState m_state = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QStringList m_columnNames;
 
-    QString m_indexName;
-    QStringList m_keyColumns;
-    QVariantList m_rangeStart, m_rangeEnd;
-    bool m_hasRange = false;
+    ViewDef m_view;
     QString m_filterText;
-    QString m_filterColumn;
-    QVariant m_filterValue;
-    bool m_filtered = false;
 
     // current record
     qint64 m_rowid = 0;
@@ -285,60 +225,18 @@ private:
     qint64 m_savedRowid = 0;
     std::vector<bool> m_changed;          // written since edit/insert
     QVariantList m_keyBuffer;             // key mode
-    TableState m_stateBeforeKey = TableState::Browse;
 
     int m_disableCount = 0;
-    bool m_pendingNotify = false;
     QList<QPointer<DataSource>> m_sources;
     mutable quint64 m_statementCount = 0;
     quint64 m_moveCost = 0;
     mutable std::unique_ptr<StmtCache> m_stmtCache;
     std::unique_ptr<StmtCache> m_viewStmts;
     std::vector<int> m_keyFieldIndex;   // field index of each key column
-    // The row ids of the views last read, each valid while the file is
-    // unchanged: switching back and forth between two views reads neither
-    // again, and counting a view read before costs nothing.
-    struct ViewIds {
-        QString view;
-        qint64 fileChanges;
-        std::vector<qint64> ids;
-    };
-    mutable std::vector<ViewIds> m_viewIds;
-    QString viewKey() const;
+    mutable RowIdCache m_rowIds;
+    // Every write to the file counts here: a change of it makes the row ids
+    // read before invalid.
     qint64 fileChanges() const;
-    const ViewIds *cachedView(const std::vector<ViewIds> &cache) const;
 };
-
-// Where an error goes that arises where it cannot be thrown, such as the
-// end of a scope guard. The application shows it in its error box; without
-// a handler it is only logged.
-void setDeferredErrorHandler(std::function<void(std::exception_ptr)> handler);
-void reportDeferredError(std::exception_ptr error);
-
-// The table's bound controls detached for the length of a scope: only the
-// record reached at the end is shown and notified, once.
-//
-// Showing that record reads the table and may fail. release() re-attaches
-// and throws like any other call; the destructor never throws: it reports a
-// failure through reportDeferredError, or drops it when another error is
-// already on its way (that one is the cause).
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(Table &table);
-    ~ControlsDisabled();
-    ControlsDisabled(const ControlsDisabled &) = delete;
-    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-    void release();
-
-private:
-    Table &m_table;
-    int m_errorsInFlight;
-    bool m_released = false;
-};
-
-// Switches off code page translation for every string and memo field of a
-// freshly opened table, so field text is shown, printed and stored as it is.
-void DisableFieldTranslation(Table &table);
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "ViewReader.h"
 
 #include "Session.h"
+#include "Statement.h"
 #include "Table.h"
 
 #include <QVariant>
@@ -8,61 +9,33 @@
 
 namespace data {
 
-namespace {
-
-QString quotedName(const QString &identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-} // namespace
-
 ViewReader::ViewReader(const Table &table, const QStringList &columns)
-    : m_table(table), m_columns(int(columns.size()))
+    : m_columns(int(columns.size()))
 {
     table.requireActive("ViewReader");
-    QStringList cols{QStringLiteral("rowid")};
-    for (const QString &c : columns) {
-        const Field *field = const_cast<Table &>(table).findField(c);
-        if (!field)
-            table.fail(QStringLiteral("Das Feld \"%1\" existiert nicht in Tabelle \"%2\".").arg(c, table.tableLabel()));
-        cols << quotedName(field->fieldName());
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                            .arg(cols.join(QStringLiteral(", ")), quotedName(table.m_sqlTable), table.viewCondition(),
-                                 table.orderColumns(false));
+    const QString sql = table.m_view.rowsSql(table.fieldNames(columns));
     // A statement of its own, not one of the cursor's cached ones: the
     // cursor may move while a reader is open.
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(table.m_conn->handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        table.failSql(QStringLiteral("Lesen"));
-    }
+    m_statement = std::make_unique<Statement>(table.m_conn->handle(), sql, table.sqlFailure(QStringLiteral("Lesen")));
+    m_stmt = m_statement->handle();
     ++table.m_statementCount;
     int pos = 1;
-    table.bindView(m_stmt, pos);
+    table.m_view.bind(*m_statement, pos);
 }
 
-ViewReader::~ViewReader()
-{
-    sqlite3_finalize(m_stmt);
-}
+ViewReader::~ViewReader() = default;
 
 bool ViewReader::next()
 {
     if (m_done)
         return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
     m_done = true;
-    if (rc != SQLITE_DONE)
-        m_table.failSql(QStringLiteral("Lesen"));
+    if (m_statement->step()) {
+        m_done = false;
+        return true;
+    }
     // Ends the read at once, so the file is not held for the reader's life.
-    sqlite3_reset(m_stmt);
+    m_statement->reset();
     return false;
 }
 

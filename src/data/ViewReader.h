@@ -12,11 +12,13 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct sqlite3_stmt;
 
 namespace data {
 
+class Statement;
 class Table;
 
 class ViewReader {
@@ -44,8 +46,8 @@ public:
     bool isNull(int column) const;
 
 private:
-    const Table &m_table;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<Statement> m_statement;
+    sqlite3_stmt *m_stmt = nullptr;   // the statement's handle, for the column reads
     mutable QByteArray m_number;   // a number field's text for utf8()
     int m_columns = 0;
     bool m_done = false;

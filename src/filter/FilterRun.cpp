@@ -1,8 +1,9 @@
 #include "FilterRun.h"
 
 #include "data/DatabaseError.h"
-#include "data/NotAnInteger.h"
+#include "data/Field.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 #include "data/Table.h"
 
 #include <QElapsedTimer>
@@ -33,45 +34,14 @@ CategoryNames namesOf(Category category)
     return {};
 }
 
-[[noreturn]] void failSql(sqlite3 *db, const QString &table)
+// A statement of the run; its failures name the table it reads.
+data::Statement statement(sqlite3 *db, const QString &sql, const QString &table)
 {
-    throw data::DatabaseError(QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"%1\": %2")
-                                  .arg(table, data::sqliteFailure(db)));
+    return data::Statement(db, sql, [table](sqlite3 *failed) {
+        return data::DatabaseError(QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"%1\": %2")
+                                       .arg(table, data::sqliteFailure(failed)));
+    });
 }
-
-class Statement {
-public:
-    Statement(sqlite3 *db, const QString &sql, const QString &table) : m_db(db), m_table(table)
-    {
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
-            failSql(db, table);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *get() const { return m_stmt; }
-    // True for a row, false at the end.
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            failSql(m_db, m_table);
-        return false;
-    }
-    void reset()
-    {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-
-private:
-    sqlite3 *m_db;
-    QString m_table;
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // A column read as a whole number the way a field's asInteger reads it:
 // empty (NULL) gives 0, a text must hold a whole number. False otherwise.
@@ -125,10 +95,10 @@ class SelectionMemo {
 public:
     SelectionMemo(Category category, sqlite3 *db, int &reads)
         : m_names(namesOf(category)),
-          m_lookup(db,
-                   QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %3 LIMIT 1")
-                       .arg(m_names.selField, m_names.table, m_names.idField),
-                   m_names.table),
+          m_lookup(statement(db,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %3 LIMIT 1")
+                                 .arg(m_names.selField, m_names.table, m_names.idField),
+                             m_names.table)),
           m_reads(reads)
     {
     }
@@ -139,11 +109,11 @@ public:
         if (hit != m_memo.constEnd())
             return *hit;
         int sel = 0;
-        sqlite3_bind_int64(m_lookup.get(), 1, id);
+        m_lookup.bindInteger(1, id);
         if (m_lookup.step()) {
             ++m_reads;
-            if (!columnInteger(m_lookup.get(), 0, sel))
-                throw data::notAnInteger(columnText(m_lookup.get(), 0), m_names.selField, m_names.table);
+            if (!columnInteger(m_lookup.handle(), 0, sel))
+                throw data::notAnInteger(columnText(m_lookup.handle(), 0), m_names.selField, m_names.table);
         }
         m_lookup.reset();
         const int value = sel == 1 ? 1 : 0;
@@ -153,7 +123,7 @@ public:
 
 private:
     CategoryNames m_names;
-    Statement m_lookup;
+    data::Statement m_lookup;
     int &m_reads;
     QHash<int, int> m_memo;
 };
@@ -166,11 +136,11 @@ class LinkWalk {
 public:
     LinkWalk(Category category, sqlite3 *db, SelectionMemo &memo)
         : m_names(namesOf(category)),
-          m_links(db,
-                  QStringLiteral("SELECT ADRE_ID, %1 FROM %2 WHERE ADRE_ID >= ?1 AND %1 >= 0 "
-                                 "ORDER BY ADRE_ID, %1")
-                      .arg(m_names.idField, m_names.linkTable),
-                  m_names.linkTable),
+          m_links(statement(db,
+                            QStringLiteral("SELECT ADRE_ID, %1 FROM %2 WHERE ADRE_ID >= ?1 AND %1 >= 0 "
+                                           "ORDER BY ADRE_ID, %1")
+                                .arg(m_names.idField, m_names.linkTable),
+                            m_names.linkTable)),
           m_memo(memo)
     {
     }
@@ -182,8 +152,8 @@ public:
         int r = 0;
         while (r == 0 && !m_atEnd && m_address == address) {
             int id = 0;
-            if (!columnInteger(m_links.get(), 1, id))
-                throw data::notAnInteger(columnText(m_links.get(), 1), m_names.idField, m_names.linkTable);
+            if (!columnInteger(m_links.handle(), 1, id))
+                throw data::notAnInteger(columnText(m_links.handle(), 1), m_names.idField, m_names.linkTable);
             r = m_memo.LookupSel(id);
             advance();
         }
@@ -196,7 +166,7 @@ private:
         if (!m_started || address < m_sought) {
             // first use, or addresses out of order: search afresh
             m_links.reset();
-            sqlite3_bind_int64(m_links.get(), 1, address);
+            m_links.bindInteger(1, address);
             m_started = true;
             m_atEnd = false;
             advance();
@@ -213,15 +183,15 @@ private:
             return;
         }
         // A text address ID sorts after every number: no address reaches it.
-        if (sqlite3_column_type(m_links.get(), 0) != SQLITE_INTEGER) {
+        if (sqlite3_column_type(m_links.handle(), 0) != SQLITE_INTEGER) {
             m_atEnd = true;
             return;
         }
-        m_address = sqlite3_column_int64(m_links.get(), 0);
+        m_address = sqlite3_column_int64(m_links.handle(), 0);
     }
 
     CategoryNames m_names;
-    Statement m_links;
+    data::Statement m_links;
     SelectionMemo &m_memo;
     bool m_started = false;
     bool m_atEnd = true;
@@ -294,9 +264,9 @@ FilterResult FilterPass::run()
 
     data::Transaction transaction(*adre);
     {
-        Statement count(db, QStringLiteral("SELECT count(*) FROM ADRE"), adreName);
+        data::Statement count = statement(db, QStringLiteral("SELECT count(*) FROM ADRE"), adreName);
         count.step();
-        result.total = int(sqlite3_column_int64(count.get(), 0));
+        result.total = int(sqlite3_column_int64(count.handle(), 0));
     }
 
     std::unique_ptr<SelectionMemo> memoATyp, memoRaum, memoStil, memoLoka;
@@ -324,11 +294,10 @@ FilterResult FilterPass::run()
     if (m_progress)
         m_progress(0, result.total);
     {
-        Statement addresses(db,
-                            QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE "
-                                           "ORDER BY ADRE_ID"),
-                            adreName);
-        sqlite3_stmt *row = addresses.get();
+        data::Statement addresses = statement(
+            db, QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE ORDER BY ADRE_ID"),
+            adreName);
+        sqlite3_stmt *row = addresses.handle();
         int done = 0;
         while (addresses.step()) {
             ++done;
@@ -374,12 +343,12 @@ FilterResult FilterPass::run()
         m_progress(result.total, result.total);
 
     if (!changes.empty()) {
-        Statement update(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"), adreName);
+        data::Statement update =
+            statement(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"), adreName);
         for (const auto &[rowid, value] : changes) {
-            sqlite3_bind_int(update.get(), 1, value);
-            sqlite3_bind_int64(update.get(), 2, rowid);
-            update.step();
-            sqlite3_reset(update.get());
+            update.bindInteger(1, value);
+            update.bindInteger(2, rowid);
+            update.execute();
         }
     }
     result.changed = int(changes.size());

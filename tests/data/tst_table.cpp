@@ -776,6 +776,60 @@ private slots:
         QVERIFY(!t->gotoRowId(all->currentRowId()));
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);
     }
+
+    // A cursor reopened in another order walks that order: nothing of the
+    // index it had before the close is left in its moves.
+    void reopenedInRowIdOrderWalks()
+    {
+        auto t = openTable("ADRE", "AD_SEL");
+        QCOMPARE(ids(*t, "ADRE_ID"), (QList<int>{0, 2, 1, 3, 4}));
+        t->close();
+        t->setIndexName(QString());
+        t->open();
+        QCOMPARE(ids(*t, "ADRE_ID"), (QList<int>{0, 1, 2, 3, 4}));
+    }
+
+    // A read the file refuses is an error, never "no such record": a cursor
+    // must not pass over a record it could not read.
+    void failedReadThrows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("go to a row id") << "gotoRowId";
+        QTest::newRow("refresh") << "refresh";
+        QTest::newRow("next") << "next";
+        QTest::newRow("record count") << "recordCount";
+        QTest::newRow("row ids") << "fetchRowIds";
+    }
+
+    void failedReadThrows()
+    {
+        QFETCH(QString, action);
+        auto t = openTable("ADRE", "AD_SEL");
+        t->setRange({1, 0}, {1, 65535});
+        const qint64 rowid = t->currentRowId();
+        QVERIFY(rowid != 0);
+        const auto connection = data::Session::instance().connect(dir->file("ADRE.FFD"), "ADRE");
+        // Every statement on the file is interrupted at its first steps.
+        sqlite3_progress_handler(connection->handle(), 1, [](void *) { return 1; }, nullptr);
+        const QString message = errorOf([&] {
+            if (action == "gotoRowId")
+                t->gotoRowId(rowid);
+            else if (action == "refresh")
+                t->refresh();
+            else if (action == "next")
+                t->next();
+            else if (action == "recordCount")
+                t->recordCount();
+            else
+                t->fetchRowIds();
+        });
+        sqlite3_progress_handler(connection->handle(), 0, nullptr, nullptr);
+        QVERIFY2(message.contains("\"ADRE\"") && message.contains("(interrupted)"), qPrintable(message));
+        // The cursor still works afterwards.
+        t->first();
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 1);
+        QCOMPARE(t->recordCount(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTable)

@@ -14,6 +14,7 @@
 #include "controls/Gauge.h"
 #include "data/DatabaseError.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 #include "filter/DoFilter.h"
 #include "filter/Filter.h"
 #include "filter/FilterRun.h"
@@ -78,11 +79,13 @@ void execOrDie(sqlite3 *db, const QString &sql)
 
 qint64 queryInt(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    qint64 v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    return v;
+    try {
+        data::Statement s(db, QString::fromUtf8(sql),
+                          [](sqlite3 *failed) { return data::DatabaseError(data::sqliteFailure(failed)); });
+        return s.step() ? s.integer(0) : -1;
+    } catch (const data::DatabaseError &) {
+        return -1;
+    }
 }
 
 int timing(const QString &dir)

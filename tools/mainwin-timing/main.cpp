@@ -8,6 +8,7 @@
 #include "controls/DbGrid.h"
 #include "controls/Modal.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 #include "data/Table.h"
 #include "mainwin/GotoSearch.h"
 #include "mainwin/TourbuchMain.h"
@@ -30,12 +31,15 @@ double countOnce(const QString &file, const char *sql, long long &result)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
     QElapsedTimer t;
     t.start();
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    result = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    try {
+        data::Statement stmt(db, QString::fromUtf8(sql),
+                             [](sqlite3 *failed) { return data::DatabaseError(data::sqliteFailure(failed)); });
+        result = stmt.step() ? stmt.integer(0) : -1;
+    } catch (const data::DatabaseError &) {
+        result = -1;
+    }
     const double elapsed = ms(t);
     sqlite3_close(db);
     return elapsed;

@@ -4,10 +4,10 @@
 #include "CheckRules.h"
 #include "Commands.h"
 #include "Console.h"
-#include "Statement.h"
 
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 namespace tourbuchdb {
+
+using data::Statement;
 
 namespace {
 

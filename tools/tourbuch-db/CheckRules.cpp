@@ -3,13 +3,13 @@
 
 #include "CheckRules.h"
 #include "Console.h"
-#include "Statement.h"
 
 #include "controls/Picture.h"
 #include "data/DatabaseError.h"
 #include "data/NameOrder.h"
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,8 @@
 #include <sqlite3.h>
 
 namespace tourbuchdb {
+
+using data::Statement;
 
 namespace {
 
@@ -58,23 +60,21 @@ std::unique_ptr<data::Connection> openForCheck(const QString &path, const QStrin
     if (rc != SQLITE_OK)
         throw data::DatabaseError(QStringLiteral("%1 kann nicht geöffnet werden: %2").arg(file, data::sqliteFailure(db)));
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_stmt *probe = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) != SQLITE_OK
-        || sqlite3_step(probe) != SQLITE_ROW) {
-        sqlite3_finalize(probe);
-        if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-            throw data::DatabaseError(QStringLiteral("%1: Ein unterbrochener Schreibvorgang muss zurückgenommen werden; "
-                                                     "dazu braucht tourbuch-db Schreibrechte für die Datei und ihr "
-                                                     "Verzeichnis. (%2)")
-                                          .arg(file, data::sqliteMessage(db)));
-        const int code = sqlite3_errcode(db) & 0xff;
+    Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&file](sqlite3 *failed) {
+        if (sqlite3_extended_errcode(failed) == SQLITE_READONLY_ROLLBACK)
+            return data::DatabaseError(QStringLiteral("%1: Ein unterbrochener Schreibvorgang muss zurückgenommen "
+                                                      "werden; dazu braucht tourbuch-db Schreibrechte für die Datei und "
+                                                      "ihr Verzeichnis. (%2)")
+                                           .arg(file, data::sqliteMessage(failed)));
+        const int code = sqlite3_errcode(failed) & 0xff;
         if (code == SQLITE_NOTADB)
-            throw data::DatabaseError(QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, data::sqliteFailure(db)));
+            return data::DatabaseError(
+                QStringLiteral("%1 ist keine gültige Tabellendatei: %2").arg(file, data::sqliteFailure(failed)));
         if (code == SQLITE_CORRUPT)
-            throw data::DatabaseError(QStringLiteral("%1 ist beschädigt: %2").arg(file, data::sqliteMessage(db)));
-        throw data::DatabaseError(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(file, data::sqliteFailure(db)));
-    }
-    sqlite3_finalize(probe);
+            return data::DatabaseError(QStringLiteral("%1 ist beschädigt: %2").arg(file, data::sqliteMessage(failed)));
+        return data::DatabaseError(
+            QStringLiteral("%1 kann nicht gelesen werden: %2").arg(file, data::sqliteFailure(failed)));
+    }).step();
     if (interrupted && !(QFileInfo::exists(journal.filePath()) && QFileInfo(journal.filePath()).size() > 0))
         report.hint(QStringLiteral("Schreibvorgang zurückgenommen"),
                     QStringLiteral("%1: ein unterbrochener Schreibvorgang wurde zurückgenommen.").arg(file));

@@ -3,11 +3,11 @@
 #include "Commands.h"
 #include "Console.h"
 #include "DemoData.h"
-#include "Statement.h"
 
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,8 @@
 #include <variant>
 
 namespace tourbuchdb {
+
+using data::Statement;
 
 namespace {
 

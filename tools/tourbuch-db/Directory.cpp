@@ -1,10 +1,9 @@
 #include "Directory.h"
 
-#include "Statement.h"
-
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
 #include "data/Session.h"
+#include "data/Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,8 @@
 #include <unistd.h>
 
 namespace tourbuchdb {
+
+using data::Statement;
 
 namespace {
 
@@ -37,19 +38,16 @@ std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString
                                       .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
     sqlite3_busy_timeout(db, 2000);
     // The first read tells a file in use from one that is no table file.
-    sqlite3_stmt *probe = nullptr;
-    const bool readable = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr) == SQLITE_OK
-                          && sqlite3_step(probe) == SQLITE_ROW;
-    const int code = sqlite3_errcode(db) & 0xff;
-    sqlite3_finalize(probe);
-    if (!readable && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
-        throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" ist gesperrt: ein anderes Programm, etwa "
-                                                 "Tourbuch, hat sie in Gebrauch. Bitte das Programm beenden und den "
-                                                 "Befehl dann wiederholen.")
-                                      .arg(QDir::toNativeSeparators(path)));
-    if (!readable)
-        throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: %2")
-                                      .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
+    Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&path](sqlite3 *failed) {
+        const int code = sqlite3_errcode(failed) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" ist gesperrt: ein anderes Programm, "
+                                                      "etwa Tourbuch, hat sie in Gebrauch. Bitte das Programm beenden "
+                                                      "und den Befehl dann wiederholen.")
+                                           .arg(QDir::toNativeSeparators(path)));
+        return data::DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: %2")
+                                       .arg(QDir::toNativeSeparators(path), data::sqliteMessage(failed)));
+    }).step();
     return connection;
 }
 

@@ -774,16 +774,10 @@ void requireIntact(const QString &copy, const QString &original)
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const data::Connection connection(db, copy);
-    QString verdict;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt *check = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
-            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-        sqlite3_finalize(check);
-    }
-    if (verdict != QLatin1String("ok"))
+    const QStringList damage = rc == SQLITE_OK ? data::findDamage(db, false, 1) : QStringList{data::sqliteMessage(db)};
+    if (!damage.isEmpty())
         throw data::DatabaseError(QStringLiteral("Die Notizdatei \"%1\" ist beschädigt (%2); es wird nichts eingelesen.")
-                                      .arg(shown(original), verdict.isEmpty() ? data::sqliteMessage(db) : verdict));
+                                      .arg(shown(original), damage.first()));
 }
 
 // The directory's state before the import: which table files are there.

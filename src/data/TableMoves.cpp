@@ -1,0 +1,319 @@
+// The cursor's moves and searches, and its reads of the whole view.
+
+#include "Table.h"
+
+#include "KeyOrder.h"
+#include "Session.h"
+#include "Statement.h"
+
+#include <QHash>
+#include <limits>
+#include <sqlite3.h>
+
+namespace data {
+
+bool Table::seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
+                 RangeSides sides)
+{
+    Q_ASSERT(m_state == TableState::Browse);
+    Statement &stmt = viewStatement(slot, [&] { return m_view.moveSql(selectList(), where(), descending, sides); });
+    StatementUse use(stmt);
+    int pos = 1;
+    m_view.bind(stmt, pos, sides);
+    for (const QVariant &p : params)
+        stmt.bindValue(pos++, p);
+    bool found = false;
+    try {
+        found = stmt.step();
+    } catch (...) {
+        m_moveCost += stmt.takeMachineSteps();
+        throw;
+    }
+    m_moveCost += stmt.takeMachineSteps();
+    return found && loadRow(stmt);
+}
+
+// The record after (before) the key in index order. The key lies in the
+// range, so it is the tighter bound on its side.
+bool Table::seekFrom(const QVariantList &key, bool forward)
+{
+    const int n = int(m_view.keyColumns.size()) + 1;
+    if (forward)
+        return seek(SlotAfter, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" > ") + placeholders(n); }, key,
+                    false, EndOnly);
+    return seek(SlotBefore, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" < ") + placeholders(n); }, key, true,
+                StartOnly);
+}
+
+// The first (last) record of the view; no current record when it is empty.
+void Table::seekEnd(bool atStart)
+{
+    if (!(atStart ? seek(SlotFirst, [] { return QStringLiteral("1"); }, {}, false)
+                  : seek(SlotLast, [] { return QStringLiteral("1"); }, {}, true)))
+        clearBuffer();
+}
+
+void Table::first()
+{
+    requireActive("First");
+    checkBrowseMode();
+    seekEnd(true);
+    m_bof = true;
+    m_eof = m_rowid == 0;
+    assertState();
+    notifyData();
+}
+
+void Table::last()
+{
+    requireActive("Last");
+    checkBrowseMode();
+    goToLast();
+}
+
+void Table::goToLast()
+{
+    seekEnd(false);
+    m_eof = true;
+    m_bof = m_rowid == 0;
+    assertState();
+    notifyData();
+}
+
+// At the end of the view the record stays and EOF (BOF) is set.
+void Table::step(bool forward)
+{
+    requireActive(forward ? "Next" : "Prior");
+    checkBrowseMode();
+    bool &atEnd = forward ? m_eof : m_bof;
+    if (m_rowid != 0 && seekFrom(currentKey(), forward)) {
+        m_bof = m_eof = false;
+        notifyData();
+    } else {
+        atEnd = true;
+    }
+    assertState();
+}
+
+void Table::next()
+{
+    step(true);
+}
+
+void Table::prior()
+{
+    step(false);
+}
+
+bool Table::findKey(const QVariantList &keyValues)
+{
+    requireActive("FindKey");
+    checkBrowseMode();
+    if (keyValues.isEmpty() || keyValues.size() > m_view.keyColumns.size())
+        fail(QStringLiteral("Die Suche passt nicht zum Index \"%1\" der Tabelle \"%2\".")
+                 .arg(m_view.indexName, tableLabel()));
+    const int n = int(keyValues.size());
+    const auto where = [&] { return m_view.keyTuple(n) + QStringLiteral(" = ") + placeholders(n); };
+    // Keep the current record if nothing is found: seek into a copy first.
+    const qint64 oldRowid = m_rowid;
+    const QVariantList oldValues = m_values;
+    const std::vector<bool> oldLoaded = m_loaded;
+    if (seek(SlotFindKey + n, where, typedKey(m_view.keyKinds, keyValues), false)) {
+        m_bof = m_eof = false;
+        notifyData();
+        return true;
+    }
+    m_rowid = oldRowid;
+    m_values = oldValues;
+    m_loaded = oldLoaded;
+    assertState();
+    return false;
+}
+
+void Table::findNearest(const QVariantList &keyValues)
+{
+    requireActive("FindNearest");
+    checkBrowseMode();
+    if (keyValues.isEmpty() || keyValues.size() > m_view.keyColumns.size())
+        fail(QStringLiteral("Die Suche passt nicht zum Index \"%1\" der Tabelle \"%2\".")
+                 .arg(m_view.indexName, tableLabel()));
+    const int n = int(keyValues.size());
+    const QVariantList key = typedKey(m_view.keyKinds, keyValues);
+    // A key before the range start finds the first record of the view.
+    const bool beforeRange = m_view.hasRange && compareKeys(key, typedKey(m_view.keyKinds, m_view.rangeStart)) < 0;
+    const auto where = [&] { return m_view.keyTuple(n) + QStringLiteral(" >= ") + placeholders(n); };
+    if (beforeRange ? (seekEnd(true), m_rowid != 0) : seek(SlotNearest + n, where, key, false, EndOnly)) {
+        m_bof = m_eof = false;
+        notifyData();
+        return;
+    }
+    // Nothing at or after the key: the last record, at the end.
+    goToLast();
+}
+
+void Table::setKey()
+{
+    requireActive("SetKey");
+    checkBrowseMode();
+    m_keyBuffer = QVariantList(m_view.keyColumns.size());
+    m_state = TableState::SetKey;
+    assertState();
+}
+
+bool Table::gotoKey()
+{
+    if (m_state != TableState::SetKey)
+        fail(QStringLiteral("Die Tabelle \"%1\" ist nicht im Suchmodus (GotoKey).").arg(tableLabel()));
+    m_state = TableState::Browse;
+    const QVariantList key = leadingSet(m_keyBuffer);
+    if (key.isEmpty())
+        return false;
+    return findKey(key);
+}
+
+// Every writer of a file shares its connection, and the file lock keeps
+// other processes out, so the connection's change count tells any change.
+qint64 Table::fileChanges() const
+{
+    return qint64(sqlite3_total_changes64(m_conn->handle()));
+}
+
+int Table::recordCount() const
+{
+    requireActive("RecordCount");
+    if (const auto *known = m_rowIds.find(m_view.key(), fileChanges()))
+        return int(known->size());
+    Statement &stmt = prepare(m_view.countSql(), QStringLiteral("Zählen"));
+    StatementUse use(stmt);
+    int pos = 1;
+    m_view.bind(stmt, pos);
+    if (!stmt.step())
+        failSql(QStringLiteral("Zählen"));
+    return int(stmt.integer(0));
+}
+
+bool Table::readByRowId(qint64 rowid)
+{
+    Q_ASSERT(m_state == TableState::Browse);
+    Statement &stmt = prepare(rowSql(m_view.table, selectList()), QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    stmt.bindInteger(1, rowid);
+    return stmt.step() && loadRow(stmt);
+}
+
+bool Table::rowInView(qint64 rowid) const
+{
+    Statement &stmt = prepare(m_view.containsSql(), QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    stmt.bindInteger(1, rowid);
+    int pos = 2;
+    m_view.bind(stmt, pos);
+    return stmt.step();
+}
+
+// The record at `oldKey` left the view: go to the record that followed it,
+// else the one before it, else nowhere.
+void Table::repositionNear(const QVariantList &oldKey)
+{
+    if (seekFrom(oldKey, true)) {
+        m_bof = m_eof = false;
+        return;
+    }
+    if (seekFrom(oldKey, false)) {
+        m_eof = true;
+        m_bof = false;
+        return;
+    }
+    clearBuffer();
+    m_bof = m_eof = true;
+}
+
+void Table::refresh()
+{
+    requireActive("Refresh");
+    checkBrowseMode();
+    if (m_rowid != 0) {
+        const QVariantList oldKey = currentKey();
+        const qint64 rowid = m_rowid;
+        if (!(rowInView(rowid) && readByRowId(rowid)))
+            repositionNear(oldKey);
+    } else {
+        first();
+    }
+    assertState();
+    notifyDataSet();
+}
+
+bool Table::gotoRowId(qint64 rowid)
+{
+    requireActive("GotoRowId");
+    checkBrowseMode();
+    if (rowid == 0 || !rowInView(rowid) || !readByRowId(rowid))
+        return false;
+    m_bof = m_eof = false;
+    notifyData();
+    return true;
+}
+
+std::vector<Table::ViewRow> Table::fetchView(const QStringList &columns) const
+{
+    requireActive("FetchView");
+    Statement &stmt = prepare(m_view.rowsSql(fieldNames(columns)), QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    int pos = 1;
+    m_view.bind(stmt, pos);
+    std::vector<ViewRow> rows;
+    while (stmt.step()) {
+        ViewRow row{stmt.integer(0), {}};
+        row.values.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row.values << stmt.value(i + 1);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<qint64> Table::fetchRowIds() const
+{
+    requireActive("FetchRowIds");
+    if (const auto *known = m_rowIds.find(m_view.key(), fileChanges()))
+        return *known;
+    Statement &stmt = prepare(m_view.rowIdsSql(), QStringLiteral("Lesen"));
+    StatementUse use(stmt);
+    int pos = 1;
+    m_view.bind(stmt, pos);
+    std::vector<qint64> ids;
+    while (stmt.step())
+        ids.push_back(stmt.integer(0));
+    m_rowIds.store(m_view.key(), fileChanges(), ids);
+    return ids;
+}
+
+QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int count) const
+{
+    requireActive("FetchColumn");
+    const Field *field = findField(column);
+    if (!field)
+        fail(QStringLiteral("Das Feld \"%1\" existiert nicht in Tabelle \"%2\".").arg(column, tableLabel()));
+    // One statement for a whole block; unused places get a row id no record has.
+    constexpr int Block = 64;
+    Statement &stmt = prepare(columnBlockSql(m_view.table, field->fieldName(), Block), QStringLiteral("Lesen"));
+    QVariantList out(count);
+    QHash<qint64, int> place;
+    for (int start = 0; start < count; start += Block) {
+        const int n = qMin(Block, count - start);
+        place.clear();
+        StatementUse use(stmt);
+        for (int i = 0; i < Block; ++i) {
+            const qint64 id = i < n ? rowIds[start + i] : std::numeric_limits<qint64>::min();
+            stmt.bindInteger(i + 1, id);
+            if (i < n)
+                place.insert(id, start + i);
+        }
+        while (stmt.step())
+            out[place.value(stmt.integer(0))] = stmt.value(1);
+    }
+    return out;
+}
+
+} // namespace data
