@@ -103,6 +103,22 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
+    // One window font for all: each window has it from its base class.
+    void everyWindowHasTheWindowFont_data() { everyControlHasAName_data(); }
+    void everyWindowHasTheWindowFont()
+    {
+        QFETCH(WindowFactory, make);
+        TfrmMain main;
+        std::unique_ptr<QWidget> window = make(&main);
+        QWidget *looked = window ? window.get() : &main;
+        if (!window) {
+            if (auto *viewer = main.findChild<controls::HelpViewer *>())
+                looked = viewer;
+        }
+        QCOMPARE(looked->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(looked->font().pixelSize(), 13);
+    }
+
     // The windows opened from the main window, with what they show then.
     void openedWindowsHaveNames_data()
     {
