@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/WindowLook.h"
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
@@ -96,20 +97,24 @@ TfrmSetCategory::TfrmSetCategory(const CategoryDialogConfig &config, QWidget *pa
     pbOk->setToolTip(QStringLiteral("Änderungen akzeptieren und Fenster schließen"));
     pbOk->setDefault(true);
 
-    const auto guarded = [this](void (TfrmSetCategory::*handler)()) {
-        return [this, handler] { TourbuchApplication::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(pbSelOne, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbSelOneClick));
-    connect(pbSelAll, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbSelAllClick));
-    connect(pbUnselAll, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbUnselAllClick));
-    connect(pbUnselOne, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
-    connect(pbHilfe, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbHilfeClick));
-    connect(pbOk, &QPushButton::clicked, this, guarded(&TfrmSetCategory::pbOkClick));
+    const std::pair<QWidget *, const char *> names[] = {
+        {Label1, "Label1"},     {Label2, "Label2"},         {gridAll, "gridAll"},       {gridSel, "gridSel"},
+        {pbSelOne, "pbSelOne"}, {pbSelAll, "pbSelAll"},     {pbUnselAll, "pbUnselAll"}, {pbUnselOne, "pbUnselOne"},
+        {pbHilfe, "pbHilfe"},   {pbOk, "pbOk"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
+
+    controls::guardedConnect(pbSelOne, &QPushButton::clicked, this, &TfrmSetCategory::pbSelOneClick);
+    controls::guardedConnect(pbSelAll, &QPushButton::clicked, this, &TfrmSetCategory::pbSelAllClick);
+    controls::guardedConnect(pbUnselAll, &QPushButton::clicked, this, &TfrmSetCategory::pbUnselAllClick);
+    controls::guardedConnect(pbUnselOne, &QPushButton::clicked, this, &TfrmSetCategory::pbUnselOneClick);
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, &TfrmSetCategory::pbHilfeClick);
+    controls::guardedConnect(pbOk, &QPushButton::clicked, this, &TfrmSetCategory::pbOkClick);
     // A double-click on an entry moves it to the other list, like Enter.
-    connect(gridAll, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbSelOneClick));
-    connect(gridSel, &QAbstractItemView::doubleClicked, this, guarded(&TfrmSetCategory::pbUnselOneClick));
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            guarded(&TfrmSetCategory::pbHilfeClick));
+    controls::guardedConnect(gridAll, &QAbstractItemView::doubleClicked, this, &TfrmSetCategory::pbSelOneClick);
+    controls::guardedConnect(gridSel, &QAbstractItemView::doubleClicked, this, &TfrmSetCategory::pbUnselOneClick);
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             &TfrmSetCategory::pbHilfeClick);
 
     // Each list, then the buttons that move out of it.
     setTabOrder(gridAll, pbSelOne);

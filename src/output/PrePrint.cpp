@@ -3,6 +3,7 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "richtext/DocumentIcons.h"
@@ -88,11 +89,11 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     setTabOrder(WPRichText1, pbHilfe);
     setTabOrder(pbHilfe, pbClose);
 
-    connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
-    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
-    connect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+    controls::guardedConnect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             [this] { pbHilfeClick(); });
+    controls::guardedConnect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
 
     m_writer = std::make_unique<output::PageWriter>(*WPRichText1->document());

@@ -3,6 +3,7 @@
 #include "OutputHelp.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
 #include "controls/SpinEdit.h"
@@ -89,12 +90,12 @@ TfrmRaender::TfrmRaender(QWidget *parent) : Form<QDialog>(parent)
     setTabOrder(pbOk, pbCancel);
     setTabOrder(pbCancel, pbHilfe);
 
-    connect(pbOk, &QPushButton::clicked, this, [this] {
-        if (TourbuchApplication::guarded([this] { pbOkClick(); }))
-            done(1);
+    controls::guardedConnect(pbOk, &QPushButton::clicked, this, [this] {
+        pbOkClick();
+        done(1);
     });
     connect(pbCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
 }
 
 void TfrmRaender::FormShow()
