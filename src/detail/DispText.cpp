@@ -43,7 +43,7 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
     m_WPToolBar1 = controls.toolBar;
     m_WPRuler1 = controls.ruler;
     controls::guardedConnect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
     controls::guardedConnect(m_DataSource, &data::DataSource::dataChange, this, [this](const data::Field *field) {
         if (!field || field->fieldName().compare(m_dataField, Qt::CaseInsensitive) == 0)
             loadField();

@@ -51,7 +51,7 @@ TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
     m_WPToolBar1 = controls.toolBar;
     m_WPRuler1 = controls.ruler;
     controls::guardedConnect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
     controls::guardedConnect(m_DBWPRichText1, &richtext::RichTextEditor::userChanged, this, [this] {
         if (m_tblNote->state() == data::TableState::Insert)
             m_newNoteTyped = true;

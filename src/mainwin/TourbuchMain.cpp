@@ -287,7 +287,7 @@ void TfrmMain::buildWindow()
     controls::guardedConnect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 
     controls::guardedConnect(m_dsAdre, &data::DataSource::dataChange, this,
-                            [this](const data::Field *field) { dsAdreDataChange(field); });
+                             [this](const data::Field *field) { dsAdreDataChange(field); });
 }
 
 void TfrmMain::buildMenus()

@@ -94,7 +94,7 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
                              [this] { pbHilfeClick(); });
     controls::guardedConnect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
 
     m_writer = std::make_unique<output::PageWriter>(*WPRichText1->document());
     resize(630, 470);
