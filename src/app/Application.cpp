@@ -1,17 +1,21 @@
 #include "Application.h"
 
-#include "IniFile.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/Modal.h"
-#include "data/DatabaseError.h"
 #include "data/Table.h"
 
 #include <QWidget>
 
 TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // An error that surfaces in a destructor is shown once the handler that
-    // ran into it has finished, like any other.
+    // An error that surfaces in a destructor is shown once the action that
+    // ran into it has finished, like any other; outside one, from the event
+    // loop, never from within the destructor.
     data::setDeferredErrorHandler([](std::exception_ptr error) {
+        if (controls::ErrorBoundary::running()) {
+            controls::reportError(error);
+            return;
+        }
         QMetaObject::invokeMethod(
             qApp, [error] { showException(error); }, Qt::QueuedConnection);
     });
@@ -30,38 +34,22 @@ void TourbuchApplication::setTitle(const QString &title)
 
 bool TourbuchApplication::notify(QObject *receiver, QEvent *event)
 {
+    // Each event is one action for the error box.
+    const controls::ErrorBoundary action;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showException(std::current_exception());
+        controls::reportError(std::current_exception());
         return false;
     }
 }
 
 bool TourbuchApplication::guarded(const std::function<void()> &action)
 {
-    try {
-        action();
-        return true;
-    } catch (...) {
-        showException(std::current_exception());
-        return false;
-    }
+    return controls::guarded(action);
 }
 
 void TourbuchApplication::showException(std::exception_ptr error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const data::DatabaseError &e) {
-        text = e.message();
-    } catch (const SettingsWriteError &e) {
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        text = QStringLiteral("Unbekannter Fehler.");
-    }
-    controls::Modal::error(QApplication::activeWindow(), text);
+    controls::reportError(error);
 }

@@ -4,7 +4,8 @@
 
 // The application object. Its one addition is the standard error box: an
 // error that escapes an event handler is shown in a critical message box,
-// the action is abandoned and the program goes on.
+// the action is abandoned and the program goes on. Each event is one action
+// of controls/ErrorBoundary.h, whose rules apply.
 class TourbuchApplication : public QApplication {
     Q_OBJECT
 public:

@@ -8,23 +8,19 @@
 // Every operation opens the file, reads or writes it and closes it again;
 // nothing is cached between calls.
 
+#include "common/AppError.h"
+
 #include <QString>
 #include <memory>
-#include <stdexcept>
 
 // A value of the settings file cannot be written. The message is
 // "nach <full file name> kann nicht geschrieben werden".
-class SettingsWriteError : public std::runtime_error {
+class SettingsWriteError : public AppError {
 public:
-    explicit SettingsWriteError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
+    using AppError::AppError;
 
     // The error for the file `fileName` (native separators in the message).
     static SettingsWriteError forFile(const QString &fileName);
-
-private:
-    QString m_message;
 };
 
 struct IniDocument;

@@ -41,12 +41,7 @@ void SetupDatabaseAlias(const QString &executableFile)
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), Globals::ProgramDir);
 }
 
-DirectoryInUse::DirectoryInUse() : std::runtime_error(data::DirectoryLock::inUseMessage().toStdString()) {}
-
-QString DirectoryInUse::message() const
-{
-    return data::DirectoryLock::inUseMessage();
-}
+DirectoryInUse::DirectoryInUse() : AppError(data::DirectoryLock::inUseMessage()) {}
 
 void lockProgramDirectory(data::DirectoryLock &lock)
 {

@@ -2,12 +2,13 @@
 // The program's first and last steps: the program directory, the database
 // name, and the order in which the long-lived windows are destroyed.
 
+#include "common/AppError.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace data {
@@ -17,24 +18,21 @@ class DirectoryLock;
 namespace Startup {
 
 // Preparing the program directory failed; the program cannot start.
-class StartupError : public std::runtime_error {
+// The message is "I/O error %d".
+class StartupError : public AppError {
 public:
-    explicit StartupError(int code)
-        : std::runtime_error("I/O error " + std::to_string(code)), m_code(code) {}
+    explicit StartupError(int code) : AppError(QStringLiteral("I/O error %1").arg(code)), m_code(code) {}
     int code() const { return m_code; }
-    // "I/O error %d"
-    QString message() const { return QStringLiteral("I/O error %1").arg(m_code); }
 
 private:
     int m_code;
 };
 
 // Another program works on the program directory; this one must not start.
-class DirectoryInUse : public std::runtime_error {
+// The message is "Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."
+class DirectoryInUse : public AppError {
 public:
     DirectoryInUse();
-    // "Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."
-    QString message() const;
 };
 
 // The running executable's full path.

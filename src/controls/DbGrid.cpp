@@ -1,11 +1,13 @@
 #include "DbGrid.h"
 
+#include "ErrorBoundary.h"
 #include "data/Table.h"
 
 #include <QHeaderView>
 #include <algorithm>
 #include <QItemSelectionModel>
 #include <QPalette>
+#include <QScopedValueRollback>
 
 namespace controls {
 
@@ -13,8 +15,8 @@ DbGridModel::DbGridModel(data::DataSource *source, const QString &fieldName, con
                          QObject *parent)
     : QAbstractTableModel(parent), m_source(source), m_fieldName(fieldName), m_title(title)
 {
-    connect(source, &data::DataSource::dataSetChange, this, &DbGridModel::viewChanged);
-    connect(source, &data::DataSource::dataChange, this, [this](const data::Field *field) {
+    guardedConnect(source, &data::DataSource::dataSetChange, this, &DbGridModel::viewChanged);
+    guardedConnect(source, &data::DataSource::dataChange, this, [this](const data::Field *field) {
         if (!field)
             recordChanged();
     });
@@ -52,8 +54,9 @@ constexpr int BlockSize = 64;
 const QString &DbGridModel::valueAt(int row) const
 {
     const size_t block = size_t(row / BlockSize);
-    if (!m_blockRead[block]) {
-        m_blockRead[block] = true;
+    // After a failed read the rows stay blank until the cursor moves: the
+    // next paint does not wait for a locked file again.
+    if (!m_blockRead[block] && !m_fetchFailed) {
         data::Table *t = table();
         if (t && t->active()) {
             const int first = int(block) * BlockSize;
@@ -62,13 +65,15 @@ const QString &DbGridModel::valueAt(int row) const
             try {
                 values = t->fetchColumn(m_fieldName, m_rowIds.data() + first, count);
             } catch (...) {
-                // Asked while painting, where nothing may be thrown: the rows
-                // stay blank and the error is shown once.
+                // Asked while painting, where nothing may be thrown: the
+                // error is shown once, and the block is read again later.
+                m_fetchFailed = true;
                 data::reportDeferredError(std::current_exception());
                 return m_values[size_t(row)];
             }
             for (int i = 0; i < count; ++i)
                 m_values[size_t(first + i)] = values.at(i).toString();
+            m_blockRead[block] = true;
             ++m_blocksRead;
         }
     }
@@ -148,6 +153,7 @@ void DbGridModel::reload()
     m_blockRead.clear();
     m_rowOfId.clear();
     m_blocksRead = 0;
+    m_fetchFailed = false;
     m_currentRow = -1;
     m_indexName.clear();
     m_stale = true;
@@ -173,6 +179,11 @@ void DbGridModel::reload()
 
 void DbGridModel::recordChanged()
 {
+    if (m_fetchFailed && !m_rowIds.empty()) {
+        // Rows left blank by a failed read are read when shown again.
+        m_fetchFailed = false;
+        emit dataChanged(index(0, 0), index(int(m_rowIds.size()) - 1, 0), {Qt::DisplayRole});
+    }
     data::Table *t = table();
     const int row = t && t->active() ? rowOf(t->currentRowId()) : -1;
     if (row == m_currentRow) {
@@ -232,14 +243,14 @@ DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         setColumnWidth(0, columnWidth(0));
     });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { rowChosen(current); });
+    guardedConnect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex &current) { rowChosen(current); });
     followCursor(m_model->currentRow());
 }
 
 void DbGrid::followCursor(int row)
 {
-    m_following = true;
+    const QScopedValueRollback following(m_following, true);
     if (row < 0) {
         selectionModel()->clear();
     } else {
@@ -247,7 +258,6 @@ void DbGrid::followCursor(int row)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(index);
     }
-    m_following = false;
 }
 
 void DbGrid::rowChosen(const QModelIndex &current)
@@ -258,10 +268,10 @@ void DbGrid::rowChosen(const QModelIndex &current)
     try {
         moved = m_model->moveCursorTo(current.row());
     } catch (...) {
-        // The cursor stayed (a change could not be stored): show where it is.
-        followCursor(m_model->currentRow());
-        throw;
+        // A change could not be stored: the error is shown, the cursor stayed.
+        reportError(std::current_exception());
     }
+    // Where the cursor stayed, the list shows it.
     if (!moved)
         followCursor(m_model->currentRow());
 }

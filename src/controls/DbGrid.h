@@ -68,6 +68,9 @@ private:
     mutable std::vector<QString> m_values;
     mutable std::vector<bool> m_blockRead;
     mutable int m_blocksRead = 0;
+    // A block could not be read, its error is shown; none is read until the
+    // cursor moves.
+    mutable bool m_fetchFailed = false;
     QString m_indexName;
     int m_currentRow = -1;
     bool m_stale = true;

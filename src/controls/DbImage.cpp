@@ -1,4 +1,5 @@
 #include "DbImage.h"
+#include "ErrorBoundary.h"
 #include "Picture.h"
 
 #include "data/Table.h"
@@ -36,13 +37,13 @@ QList<QMetaObject::Connection> bindTo(Control *control, data::DataSource *source
     QList<QMetaObject::Connection> connections;
     if (!source)
         return connections;
-    connections << QObject::connect(source, &data::DataSource::dataChange, control,
-                                    [control](const data::Field *field) {
-                                        if (!field
-                                            || field->fieldName().compare(control->dataField(), Qt::CaseInsensitive) == 0)
-                                            control->reload();
-                                    })
-                << QObject::connect(source, &data::DataSource::stateChange, control, [control, source] {
+    connections << guardedConnect(source, &data::DataSource::dataChange, control,
+                                  [control](const data::Field *field) {
+                                      if (!field
+                                          || field->fieldName().compare(control->dataField(), Qt::CaseInsensitive) == 0)
+                                          control->reload();
+                                  })
+                << guardedConnect(source, &data::DataSource::stateChange, control, [control, source] {
                        if (!source->dataSet() || !source->dataSet()->active())
                            control->reload();
                    });

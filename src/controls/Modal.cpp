@@ -57,8 +57,11 @@ QString Modal::applicationTitle()
 
 void Modal::information(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Information, text, applicationTitle()});
-    if (seam().testMode || noScreen(text))
+    if (seam().testMode) {
+        seam().shown.append({Shown::Information, text, applicationTitle()});
+        return;
+    }
+    if (noScreen(text))
         return;
     QMessageBox box(QMessageBox::Information, applicationTitle(), text,
                     QMessageBox::Ok, parent);
@@ -67,8 +70,11 @@ void Modal::information(QWidget *parent, const QString &text)
 
 void Modal::error(QWidget *parent, const QString &text)
 {
-    seam().shown.append({Shown::Error, text, applicationTitle()});
-    if (seam().testMode || noScreen(text))
+    if (seam().testMode) {
+        seam().shown.append({Shown::Error, text, applicationTitle()});
+        return;
+    }
+    if (noScreen(text))
         return;
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text,
                     QMessageBox::Ok, parent);

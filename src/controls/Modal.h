@@ -2,7 +2,7 @@
 // The one way the program shows platform modal interactions: message boxes,
 // the save-file dialog, the printer set-up dialog and printing. A test sets
 // the next answer beforehand, so that no test ever blocks in a modal loop;
-// every box shown is recorded for the test to read.
+// while it does, every box asked for is recorded for the test to read.
 
 #include <QString>
 #include <QStringList>
@@ -57,6 +57,7 @@ public:
         QString text;
         QString title;
     };
+    // The boxes recorded in test mode since it was set or this was last called.
     static QList<Shown> takeShown();
     // The folder the last save-file dialog started in.
     static QString lastSaveDirectory();

@@ -2,9 +2,10 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
-#include "controls/WindowLook.h"
 #include "controls/ButtonPictures.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/HelpViewer.h"
+#include "controls/WindowLook.h"
 #include "richtext/DocumentIcons.h"
 #include "richtext/PageLayout.h"
 #include "richtext/Printing.h"
@@ -62,26 +63,26 @@ DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
     m_cbStayOnTop->adjustSize();
     m_cbStayOnTop->move(frame.checkBoxAt);
     // A click, not a change by the program, runs the handler.
-    connect(m_cbStayOnTop, &QCheckBox::clicked, this, [this] { cbStayOnTopClick(); });
+    controls::guardedConnect(m_cbStayOnTop, &QCheckBox::clicked, this, [this] { cbStayOnTopClick(); });
 
     m_pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), m_pnlBottom);
     m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
     m_pbHilfe->resize(80, 28);
     m_pbHilfe->setAutoDefault(false);
-    connect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
 
     m_pbClose = new QPushButton(QStringLiteral("Schließen"), m_pnlBottom);
     m_pbClose->setObjectName(QStringLiteral("pbClose"));
     m_pbClose->resize(97, 28);
     m_pbClose->setAutoDefault(false);
-    connect(m_pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    controls::guardedConnect(m_pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
 
     m_cbStayOnTop->setAccessibleName(m_cbStayOnTop->text());
     m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
     m_pbClose->setAccessibleName(m_pbClose->text());
 
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 
     const QRect p = frame.defaultPlacement;
     resize(p.size());

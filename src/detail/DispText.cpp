@@ -1,6 +1,7 @@
 #include "DispText.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "data/Table.h"
 #include "richtext/RichTextEditor.h"
 #include "richtext/RichTextToolBar.h"
@@ -41,13 +42,13 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
     const DocumentControls controls = addDocumentControls(*m_DBWPRichText2);
     m_WPToolBar1 = controls.toolBar;
     m_WPRuler1 = controls.ruler;
-    connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
-    connect(m_DataSource, &data::DataSource::dataChange, this, [this](const data::Field *field) {
+    controls::guardedConnect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+    controls::guardedConnect(m_DataSource, &data::DataSource::dataChange, this, [this](const data::Field *field) {
         if (!field || field->fieldName().compare(m_dataField, Qt::CaseInsensitive) == 0)
             loadField();
     });
-    connect(m_DataSource, &data::DataSource::stateChange, this, [this] {
+    controls::guardedConnect(m_DataSource, &data::DataSource::stateChange, this, [this] {
         if (!m_Table->active())
             loadField();
     });

@@ -1,6 +1,7 @@
 #include "Notes.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "data/Table.h"
 #include "richtext/DbRichText.h"
 #include "richtext/RichTextToolBar.h"
@@ -49,9 +50,9 @@ TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
     const DocumentControls controls = addDocumentControls(*m_DBWPRichText1);
     m_WPToolBar1 = controls.toolBar;
     m_WPRuler1 = controls.ruler;
-    connect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
-    connect(m_DBWPRichText1, &richtext::RichTextEditor::userChanged, this, [this] {
+    controls::guardedConnect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+    controls::guardedConnect(m_DBWPRichText1, &richtext::RichTextEditor::userChanged, this, [this] {
         if (m_tblNote->state() == data::TableState::Insert)
             m_newNoteTyped = true;
     });

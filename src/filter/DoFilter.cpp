@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/Gauge.h"
 #include "controls/WaitCursor.h"
 
@@ -35,7 +36,7 @@ TfrmDoFilter::TfrmDoFilter(QWidget *parent)
 
     Timer1->setInterval(300);
     Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, &TfrmDoFilter::Timer1Timer);
+    controls::guardedConnect(Timer1, &QTimer::timeout, this, &TfrmDoFilter::Timer1Timer);
 }
 
 void TfrmDoFilter::FormShow()

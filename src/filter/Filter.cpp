@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Globals.h"
 #include "controls/ButtonPictures.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
 #include "filter/DoFilter.h"
@@ -170,24 +171,21 @@ TfrmFilter::TfrmFilter(QWidget *parent)
     pbOk->setDefault(true);
     pbOk->setToolTip(QStringLiteral("Fenster schließen und Filter setzen"));
 
-    const auto guarded = [this](void (TfrmFilter::*handler)()) {
-        return [this, handler] { TourbuchApplication::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(pbOk, &QPushButton::clicked, this, guarded(&TfrmFilter::pbOkClick));
-    connect(pbHilfe, &QPushButton::clicked, this, guarded(&TfrmFilter::pbHilfeClick));
-    connect(pbSetATyp, &QToolButton::clicked, this, guarded(&TfrmFilter::pbSetATypClick));
-    connect(pbSetRaum, &QToolButton::clicked, this, guarded(&TfrmFilter::pbSetRaumClick));
-    connect(pbSetStil, &QToolButton::clicked, this, guarded(&TfrmFilter::pbSetStilClick));
-    connect(pbSetLoka, &QToolButton::clicked, this, guarded(&TfrmFilter::pbSetLokaClick));
-    connect(cbATypAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbATypAlleClick));
-    connect(cbRaumAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbRaumAlleClick));
-    connect(cbStilAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbStilAlleClick));
-    connect(cbLokaAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbLokaAlleClick));
-    connect(cbPLZAlle, &QCheckBox::clicked, this, guarded(&TfrmFilter::cbPLZAlleClick));
+    controls::guardedConnect(pbOk, &QPushButton::clicked, this, &TfrmFilter::pbOkClick);
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, &TfrmFilter::pbHilfeClick);
+    controls::guardedConnect(pbSetATyp, &QToolButton::clicked, this, &TfrmFilter::pbSetATypClick);
+    controls::guardedConnect(pbSetRaum, &QToolButton::clicked, this, &TfrmFilter::pbSetRaumClick);
+    controls::guardedConnect(pbSetStil, &QToolButton::clicked, this, &TfrmFilter::pbSetStilClick);
+    controls::guardedConnect(pbSetLoka, &QToolButton::clicked, this, &TfrmFilter::pbSetLokaClick);
+    controls::guardedConnect(cbATypAlle, &QCheckBox::clicked, this, &TfrmFilter::cbATypAlleClick);
+    controls::guardedConnect(cbRaumAlle, &QCheckBox::clicked, this, &TfrmFilter::cbRaumAlleClick);
+    controls::guardedConnect(cbStilAlle, &QCheckBox::clicked, this, &TfrmFilter::cbStilAlleClick);
+    controls::guardedConnect(cbLokaAlle, &QCheckBox::clicked, this, &TfrmFilter::cbLokaAlleClick);
+    controls::guardedConnect(cbPLZAlle, &QCheckBox::clicked, this, &TfrmFilter::cbPLZAlleClick);
     connect(editPLZVon, &QSpinBox::textChanged, this, [this] { editPLZVonChange(); });
     connect(editPLZBis, &QSpinBox::textChanged, this, [this] { editPLZBisChange(); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            guarded(&TfrmFilter::pbHilfeClick));
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             &TfrmFilter::pbHilfeClick);
     for (QToolButton *select : {pbSetATyp, pbSetRaum, pbSetStil, pbSetLoka})
         select->installEventFilter(this);
 

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/DbGrid.h"
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
@@ -102,20 +103,17 @@ CategoryDialog::CategoryDialog(const CategoryDialogConfig &config, QWidget *pare
     pbOk->setToolTip(QStringLiteral("Änderungen akzeptieren und Fenster schließen"));
     pbOk->setDefault(true);
 
-    const auto guarded = [this](void (CategoryDialog::*handler)()) {
-        return [this, handler] { TourbuchApplication::guarded([this, handler] { (this->*handler)(); }); };
-    };
-    connect(pbSelOne, &QPushButton::clicked, this, guarded(&CategoryDialog::pbSelOneClick));
-    connect(pbSelAll, &QPushButton::clicked, this, guarded(&CategoryDialog::pbSelAllClick));
-    connect(pbUnselAll, &QPushButton::clicked, this, guarded(&CategoryDialog::pbUnselAllClick));
-    connect(pbUnselOne, &QPushButton::clicked, this, guarded(&CategoryDialog::pbUnselOneClick));
-    connect(pbHilfe, &QPushButton::clicked, this, guarded(&CategoryDialog::pbHilfeClick));
-    connect(pbOk, &QPushButton::clicked, this, guarded(&CategoryDialog::pbOkClick));
+    controls::guardedConnect(pbSelOne, &QPushButton::clicked, this, &CategoryDialog::pbSelOneClick);
+    controls::guardedConnect(pbSelAll, &QPushButton::clicked, this, &CategoryDialog::pbSelAllClick);
+    controls::guardedConnect(pbUnselAll, &QPushButton::clicked, this, &CategoryDialog::pbUnselAllClick);
+    controls::guardedConnect(pbUnselOne, &QPushButton::clicked, this, &CategoryDialog::pbUnselOneClick);
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, &CategoryDialog::pbHilfeClick);
+    controls::guardedConnect(pbOk, &QPushButton::clicked, this, &CategoryDialog::pbOkClick);
     // A double-click on an entry moves it to the other list, like Enter.
-    connect(gridAll, &QAbstractItemView::doubleClicked, this, guarded(&CategoryDialog::pbSelOneClick));
-    connect(gridSel, &QAbstractItemView::doubleClicked, this, guarded(&CategoryDialog::pbUnselOneClick));
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            guarded(&CategoryDialog::pbHilfeClick));
+    controls::guardedConnect(gridAll, &QAbstractItemView::doubleClicked, this, &CategoryDialog::pbSelOneClick);
+    controls::guardedConnect(gridSel, &QAbstractItemView::doubleClicked, this, &CategoryDialog::pbUnselOneClick);
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             &CategoryDialog::pbHilfeClick);
 
     // Each list, then the buttons that move out of it.
     setTabOrder(gridAll, pbSelOne);

@@ -8,6 +8,7 @@
 
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/Lamp.h"
 
 #include <QAction>
@@ -24,10 +25,16 @@ constexpr int HighestId = 65535;
 class ViewChange {
 public:
     ViewChange(data::Table &table, controls::DbGrid *grid) : m_detached((grid->gridModel()->invalidate(), table)) {}
-    // Shows the view; throws when it cannot be read.
-    void done() { m_detached.release(); }
+    // Shows the view; throws when it cannot be read, by the table or by a
+    // control showing it.
+    void done()
+    {
+        m_detached.release();
+        m_controlErrors.rethrow();
+    }
 
 private:
+    controls::SlotErrors m_controlErrors;   // outlives the detaching
     data::ControlsDisabled m_detached;
 };
 

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "controls/ButtonPictures.h"
 #include "controls/DbGrid.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/HelpViewer.h"
 #include "controls/Lamp.h"
 #include "controls/MenuKeys.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -113,7 +115,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
     m_Timer1->setInterval(300);
-    connect(m_Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    controls::guardedConnect(m_Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     buildWindow();
     buildMenus();
@@ -174,8 +176,8 @@ void TfrmMain::buildWindow()
     m_filterGroup->setExclusive(true);
     m_filterGroup->addButton(m_pbFilterOn, 1);
     m_filterGroup->addButton(m_pbFilterOff, 2);
-    connect(m_pbFilterOn, &QToolButton::clicked, this, [this] { pbFilterOnClick(); });
-    connect(m_pbFilterOff, &QToolButton::clicked, this, [this] { pbFilterOffClick(); });
+    controls::guardedConnect(m_pbFilterOn, &QToolButton::clicked, this, [this] { pbFilterOnClick(); });
+    controls::guardedConnect(m_pbFilterOff, &QToolButton::clicked, this, [this] { pbFilterOffClick(); });
     m_imgFilterOn = new controls::Lamp(QColor(0, 200, 0), m_gbFilter);
     m_imgFilterOn->setObjectName(QStringLiteral("imgFilterOn"));
     m_imgFilterOn->setGeometry(88, 28, 17, 17);
@@ -184,7 +186,7 @@ void TfrmMain::buildWindow()
     m_imgFilterOff->setGeometry(88, 28, 17, 17);
     m_imgFilterOn->hide();
     m_pbFilterDef = speedButton(m_gbFilter, "pbFilterDef", QStringLiteral("Ändern"), QRect(114, 26, 66, 25));
-    connect(m_pbFilterDef, &QToolButton::clicked, this, [this] { pbFilterDefClick(); });
+    controls::guardedConnect(m_pbFilterDef, &QToolButton::clicked, this, [this] { pbFilterDefClick(); });
 
     m_Label1 = label(m_pnlFilter, "Label1", QStringLiteral("Anzeige:"), QPoint(10, 78), true);
     m_lblAnzahl = label(m_pnlFilter, "lblAnzahl", QStringLiteral("0 von 0"), QPoint(68, 78), false);
@@ -249,11 +251,11 @@ void TfrmMain::buildWindow()
     m_pbInfos->setFocusPolicy(Qt::ClickFocus);
     m_pbDrucken->setFocusPolicy(Qt::ClickFocus);
     m_pbDrucken->hide();
-    connect(m_pbInfos, &QPushButton::clicked, this, [this] { pbInfosClick(); });
-    connect(m_pbNotizen, &QPushButton::clicked, this, [this] { pbNotizenClick(); });
-    connect(m_pbDrucken, &QPushButton::clicked, this, [this] { pbDruckenClick(); });
-    connect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
-    connect(m_pbEnde, &QPushButton::clicked, this, [this] { pbEndeClick(); });
+    controls::guardedConnect(m_pbInfos, &QPushButton::clicked, this, [this] { pbInfosClick(); });
+    controls::guardedConnect(m_pbNotizen, &QPushButton::clicked, this, [this] { pbNotizenClick(); });
+    controls::guardedConnect(m_pbDrucken, &QPushButton::clicked, this, [this] { pbDruckenClick(); });
+    controls::guardedConnect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(m_pbEnde, &QPushButton::clicked, this, [this] { pbEndeClick(); });
     rechts->addWidget(m_pnlButtons);
     row->addWidget(m_pnlRechts, 1);
 
@@ -282,10 +284,10 @@ void TfrmMain::buildWindow()
     m_DBWPRichTextMain->setAccessibleName(QStringLiteral("Beschreibung der Adresse"));
 
     auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 
-    connect(m_dsAdre, &data::DataSource::dataChange, this,
-            [this](const data::Field *field) { dsAdreDataChange(field); });
+    controls::guardedConnect(m_dsAdre, &data::DataSource::dataChange, this,
+                             [this](const data::Field *field) { dsAdreDataChange(field); });
 }
 
 void TfrmMain::buildMenus()
@@ -297,7 +299,7 @@ void TfrmMain::buildMenus()
         QAction *a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(shortcut);
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        controls::guardedConnect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return a;
     };
     m_mnpFilter = item(mnhDatei, "mnpFilter", QStringLiteral("&Filter definieren"), QKeySequence(Qt::CTRL | Qt::Key_F),
@@ -493,12 +495,8 @@ void TfrmMain::editGotoKeyKeyUp()
 
 void TfrmMain::Timer1Timer()
 {
-    m_GotoBusy = true;
+    const QScopedValueRollback busy(m_GotoBusy, true);
     m_Timer1->stop();
-    struct Idle {
-        bool &busy;
-        ~Idle() { busy = false; }
-    } idle{m_GotoBusy};
     const controls::WaitCursor hourglass;
     const data::ControlsDisabled detached(*m_tblAdre);
     mainwin::gotoSearch(*m_tblAdre, m_editGotoKey->text(), m_pbFilterOff->isChecked());

@@ -1,6 +1,7 @@
 #include "Drucken.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 
@@ -60,11 +61,11 @@ TfrmPrint::TfrmPrint(QWidget *parent) : Form<QDialog>(parent)
     setTabOrder(pbDrucken, pbHilfe);
     setTabOrder(pbHilfe, pbClose);
 
-    connect(pbDrucken, &QPushButton::clicked, this, [this] { pbDruckenClick(); });
-    connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
-    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    controls::guardedConnect(pbDrucken, &QPushButton::clicked, this, [this] { pbDruckenClick(); });
+    controls::guardedConnect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             [this] { pbHilfeClick(); });
 }
 
 void TfrmPrint::FormShow()

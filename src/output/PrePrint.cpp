@@ -3,6 +3,7 @@
 #include "OutputMargins.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "richtext/DocumentIcons.h"
@@ -87,12 +88,12 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     setTabOrder(WPRichText1, pbHilfe);
     setTabOrder(pbHilfe, pbClose);
 
-    connect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
-    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
-    connect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
-            [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
+    controls::guardedConnect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                             [this] { pbHilfeClick(); });
+    controls::guardedConnect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+                             [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
 
     m_writer = std::make_unique<output::PageWriter>(*WPRichText1->document());
     resize(630, 470);

@@ -3,6 +3,7 @@
 #include "OutputDocument.h"
 
 #include "app/Globals.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/ButtonPictures.h"
 #include "controls/HelpViewer.h"
 #include "controls/SpinEdit.h"
@@ -90,12 +91,12 @@ TfrmRaender::TfrmRaender(QWidget *parent) : Form<QDialog>(parent)
     setTabOrder(pbOk, pbCancel);
     setTabOrder(pbCancel, pbHilfe);
 
-    connect(pbOk, &QPushButton::clicked, this, [this] {
-        if (TourbuchApplication::guarded([this] { pbOkClick(); }))
-            done(1);
+    controls::guardedConnect(pbOk, &QPushButton::clicked, this, [this] {
+        pbOkClick();
+        done(1);
     });
     connect(pbCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(pbHilfe, &QPushButton::clicked, this, [this] { TourbuchApplication::guarded([this] { pbHilfeClick(); }); });
+    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
 }
 
 void TfrmRaender::FormShow()

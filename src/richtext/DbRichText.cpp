@@ -1,29 +1,16 @@
 #include "DbRichText.h"
 
-#include "controls/Modal.h"
+#include "controls/ErrorBoundary.h"
 #include "data/Table.h"
 
+#include <QScopedValueRollback>
 #include <exception>
 
 namespace richtext {
 
-namespace {
-class FlagGuard {
-public:
-    explicit FlagGuard(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = m_old; }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
-} // namespace
-
 DbRichText::DbRichText(QWidget *parent) : RichTextEditor(parent)
 {
-    connect(this, &RichTextEditor::userChanged, this, &DbRichText::onUserChanged);
+    controls::guardedConnect(this, &RichTextEditor::userChanged, this, &DbRichText::onUserChanged);
 }
 
 void DbRichText::setDataSource(data::DataSource *source)
@@ -33,9 +20,9 @@ void DbRichText::setDataSource(data::DataSource *source)
     m_connections.clear();
     m_source = source;
     if (source) {
-        m_connections << connect(source, &data::DataSource::dataChange, this, &DbRichText::onDataChange)
-                      << connect(source, &data::DataSource::updateData, this, &DbRichText::onUpdateData)
-                      << connect(source, &data::DataSource::stateChange, this, [this] {
+        m_connections << controls::guardedConnect(source, &data::DataSource::dataChange, this, &DbRichText::onDataChange)
+                      << controls::guardedConnect(source, &data::DataSource::updateData, this, &DbRichText::onUpdateData)
+                      << controls::guardedConnect(source, &data::DataSource::stateChange, this, [this] {
                              data::Table *t = table();
                              if (!t || !t->active())
                                  loadField();
@@ -89,14 +76,14 @@ void DbRichText::onUserChanged()
     if (!t || !field())
         return;
     m_changedByUser = true;
-    const FlagGuard guard(m_selfChange);
+    const QScopedValueRollback selfChange(m_selfChange, true);
     try {
         if (t->state() == data::TableState::Browse)
             t->edit();
         t->setModified();
-    } catch (const std::exception &error) {
+    } catch (...) {
         m_changedByUser = false;
-        controls::Modal::error(this, QString::fromUtf8(error.what()));
+        controls::reportError(std::current_exception());
     }
 }
 
@@ -107,7 +94,7 @@ void DbRichText::onUpdateData()
     data::Field *f = field();
     if (!f)
         return;
-    const FlagGuard guard(m_selfChange);
+    const QScopedValueRollback selfChange(m_selfChange, true);
     f->setAsString(QString::fromLatin1(toRtf()));
     m_changedByUser = false;
 }

@@ -27,8 +27,6 @@
 
 namespace richtext {
 
-SaveError::SaveError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
 FileKind fileKindFor(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();

@@ -1,22 +1,19 @@
 #pragma once
 // Loading and saving rich-text documents by content and by file name.
 
+#include "common/AppError.h"
+
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
 
 class QTextDocument;
 
 namespace richtext {
 
 // A document could not be written. The message is German and names the file.
-class SaveError : public std::runtime_error {
+class SaveError : public AppError {
 public:
-    explicit SaveError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 enum class FileKind { Rtf, Html, PlainText, Csv, Pdf, OpenDocument };

@@ -7,6 +7,7 @@
 #include "common/Cp1252.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -14,18 +15,6 @@ namespace richtext {
 
 namespace {
 constexpr int defaultTabStopTwips = 720;
-
-class LoadGuard {
-public:
-    explicit LoadGuard(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~LoadGuard() { m_flag = m_old; }
-    LoadGuard(const LoadGuard &) = delete;
-    LoadGuard &operator=(const LoadGuard &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 } // namespace
 
 RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
@@ -55,7 +44,7 @@ void RichTextEditor::setPageLayout(const PageLayout &layout)
 
 void RichTextEditor::applyLayout()
 {
-    const LoadGuard guard(m_loading); // a new page is no change of the text
+    const QScopedValueRollback loading(m_loading, true); // a new page is no change of the text
     richtext::setPageLayout(*document(), m_page);
     setLineWrapColumnOrWidth(qRound(twipsToDocumentUnits(m_page.textWidth()) + 2 * document()->documentMargin()));
 }
@@ -72,7 +61,7 @@ QString RichTextEditor::setContent(const QByteArray &bytes)
 {
     QString problem;
     {
-        const LoadGuard guard(m_loading);
+        const QScopedValueRollback loading(m_loading, true);
         problem = loadDocument(bytes, *document());
         afterLoad();
     }
@@ -90,7 +79,7 @@ QString RichTextEditor::setContentString(const QString &text)
 
 void RichTextEditor::clearContent()
 {
-    const LoadGuard guard(m_loading);
+    const QScopedValueRollback loading(m_loading, true);
     document()->clear();
     afterLoad();
 }

@@ -2,6 +2,7 @@
 
 #include "DocumentFile.h"
 #include "RichTextEditor.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/Modal.h"
 
 #include <QAbstractItemView>
@@ -145,7 +146,8 @@ void RichTextToolBar::setIcons(const QList<ToolIcon> &icons)
         button->setAutoRaise(false);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(isCheckable(icon));
-        connect(button, &QToolButton::clicked, this, [this, icon] { clickIcon(icon); });
+        // The windows' answers to an icon may reach their tables.
+        controls::guardedConnect(button, &QToolButton::clicked, this, [this, icon] { clickIcon(icon); });
         button->show();
         m_buttons.insert(int(icon), button);
         m_icons.append(icon);

@@ -10,6 +10,7 @@
 #include "controls/Lamp.h"
 #include "controls/Modal.h"
 #include "data/DatabaseError.h"
+#include "data/Session.h"
 #include "mainwin/TourbuchMain.h"
 
 #include <QAction>
@@ -22,6 +23,9 @@
 #include <sqlite3.h>
 
 namespace {
+
+// Rows the list reads at a time.
+constexpr int BlockRows = 64;
 
 void fillAddresses(const TempProgramDir &dir, int count)
 {
@@ -59,6 +63,44 @@ bool damagePages(const QString &path, const QList<int> &pages)
         return false;
     for (int page : pages)
         if (!file.seek(qint64(page - 1) * 4096) || file.write(QByteArray(1, '\x01')) != 1)
+            return false;
+    return true;
+}
+
+// The leaf pages of a table's b-tree, in key order.
+QList<int> leafPagesOf(const QString &path, const char *name)
+{
+    QList<int> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        pages << sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return pages;
+}
+
+QByteArray pageTypes(const QString &path, const QList<int> &pages)
+{
+    QFile file(path);
+    QByteArray types;
+    if (file.open(QIODevice::ReadOnly))
+        for (int page : pages)
+            types += file.seek(qint64(page - 1) * 4096) ? file.read(1) : QByteArray();
+    return types;
+}
+
+bool restorePageTypes(const QString &path, const QList<int> &pages, const QByteArray &types)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || types.size() != pages.size())
+        return false;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (!file.seek(qint64(pages[i] - 1) * 4096) || file.write(types.mid(i, 1)) != 1)
             return false;
     return true;
 }
@@ -139,6 +181,50 @@ private slots:
         QCOMPARE(shownErrors().size(), 1);
         QVERIFY(child<QAction>(window, "mnpFilterOff")->isChecked());
         QVERIFY(child<QToolButton>(window, "pbFilterOff")->isChecked());
+    }
+
+    // Names the list could not read stay blank, with one error box however
+    // often they are painted; once the file reads again, the next move of
+    // the cursor brings them.
+    void namesReadAgainAfterAFailedRead()
+    {
+        constexpr int total = 3000;
+        TempProgramDir dir;
+        dir.createAllTables();
+        fillAddresses(dir, total);
+        const QString adre = dir.file("ADRE.FFD");
+        const QList<int> leaves = leafPagesOf(adre, "ADRE");
+        QVERIFY(leaves.size() > 10);
+        // The records at the end of the list.
+        const QList<int> damaged = leaves.mid(leaves.size() - 3);
+        const QByteArray intact = pageTypes(adre, damaged);
+        Globals::ProgramDir = dir.path();
+        TfrmMain window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *grid = window.findChild<controls::DbGrid *>(QStringLiteral("gridAdre"));
+        QVERIFY(grid);
+        QAbstractItemModel *model = grid->model();
+        QCOMPARE(model->rowCount(), total);
+        const QModelIndex last = model->index(total - 1, 0);
+        QCOMPARE(model->data(model->index(0, 0)).toString(), QStringLiteral("Adresse 00000"));
+        QCOMPARE(shownErrors(), QStringList());
+
+        QVERIFY(damagePages(adre, damaged));
+        QCOMPARE(model->data(last).toString(), QString());
+        QCOMPARE(model->data(model->index(total - 2, 0)).toString(), QString());
+        QCOMPARE(model->data(model->index(total - BlockRows - 1, 0)).toString(), QString());
+        const QStringList errors = shownErrors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("beschädigt")), qPrintable(errors.first()));
+
+        QVERIFY(restorePageTypes(adre, damaged, intact));
+        // The program's connection forgets the pages it read.
+        data::Session::instance().connect(adre, QStringLiteral("ADRE"))->exec(QStringLiteral("PRAGMA shrink_memory"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(model->data(last).toString(), QStringLiteral("Adresse %1").arg(total - 1, 5, 10, QLatin1Char('0')));
+        QCOMPARE(shownErrors(), QStringList());
     }
 
     void tableLacksWhatTheWindowNeeds_data()

@@ -68,6 +68,10 @@ public:
                        nullptr)
                == 0;
     }
+    bool remountWritable() const
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT, nullptr) == 0;
+    }
 
 private:
     QTemporaryDir m_dir;

@@ -128,11 +128,7 @@ int runExport(const QStringList &arguments)
     }
     table.close();
 
-    try {
-        richtext::saveDocument(document, fileName);
-    } catch (const richtext::SaveError &e) {
-        throw data::DatabaseError(e.message());
-    }
+    richtext::saveDocument(document, fileName);
     standardOutput() << QStringLiteral("Adressen: %1\nGespeichert: %2\n")
                             .arg(addresses)
                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));

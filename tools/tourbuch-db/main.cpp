@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "Console.h"
 
-#include "data/DatabaseError.h"
+#include "common/AppError.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +81,7 @@ int dispatch(QStringList arguments)
         return command->run(arguments);
     } catch (const UsageError &e) {
         return failure(ExitUsage, QStringLiteral("Fehler: %1\n\nAufruf:\n").arg(e.message()) + commandUsage(*command));
-    } catch (const data::DatabaseError &e) {
+    } catch (const AppError &e) {
         return failure(ExitFailure, QStringLiteral("Fehler: %1\n").arg(e.message()));
     } catch (const std::exception &e) {
         return failure(ExitFailure, QStringLiteral("Fehler: %1\n").arg(QString::fromLocal8Bit(e.what())));

@@ -1,0 +1,379 @@
+// Table files that fail while the windows work: a file another program has
+// locked, a file on a read-only disk. Each failed action shows exactly one
+// German error box, the window stays usable, and once the cause is gone the
+// same action succeeds.
+
+#include "SmallFilesystem.h"
+#include "TempProgramDir.h"
+#include "app/Application.h"
+#include "app/Globals.h"
+#include "controls/DbGrid.h"
+#include "controls/Modal.h"
+#include "data/Session.h"
+#include "data/Table.h"
+#include "filter/Filter.h"
+#include "filter/SetATyp.h"
+#include "mainwin/TourbuchMain.h"
+#include "richtext/DbRichText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int AddressCount = 12;
+
+void fillTables(const TempProgramDir &dir)
+{
+    dir.createAllTables();
+    QStringList addresses;
+    for (int i = 1; i <= AddressCount; ++i)
+        addresses << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_PLZ, ADRE_TYP, ADRE_SEL, "
+                                    "STUD_ID, BAND_ID, LABE_ID) VALUES (%1, %2, 'Adresse %3', %4, 1, %5, 0, 0, 0)")
+                         .arg(i)
+                         .arg(1000 + i)
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(10000 * (i % 3 + 1))
+                         .arg(i % 2);
+    dir.exec(QStringLiteral("ADRE"), addresses);
+    for (const QString &table : {QStringLiteral("ATYP"), QStringLiteral("RAUM"), QStringLiteral("STIL"),
+                                 QStringLiteral("LOKA")}) {
+        QStringList entries;
+        for (int id = 1; id <= 3; ++id)
+            entries << QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_SEL) VALUES (%2, '%1 %2', %3)")
+                           .arg(table)
+                           .arg(id)
+                           .arg(id == 1 ? 1 : 0);
+        dir.exec(table, entries);
+    }
+}
+
+// A second connection that holds the file the way another program writing
+// it would: nothing can be stored in it until release(). (Reading never
+// waits: the program keeps its read lock on a table file while it runs.)
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &file)
+    {
+        sqlite3_open(QFile::encodeName(file).constData(), &m_db);
+        sqlite3_busy_timeout(m_db, 5000);
+        m_locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherProgram()
+    {
+        if (m_locked)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_locked = false;
+};
+
+QStringList shownErrors()
+{
+    QCoreApplication::processEvents();   // errors handed on from a scope's end
+    QStringList errors;
+    for (const auto &shown : controls::Modal::takeShown())
+        if (shown.kind == controls::Modal::Shown::Error)
+            errors << shown.text;
+    return errors;
+}
+
+template <class T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning("no control %s", name);
+    return found;
+}
+
+void click(QWidget *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void keyDown(QWidget *list)
+{
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+}
+
+// A field of a stored record, read through the program's own connection:
+// another one could not read a file the program has written.
+QVariant stored(const QString &tableName, const QString &index, const QVariantList &key, const QString &field)
+{
+    data::Table table;
+    table.setTableName(tableName);
+    table.setIndexName(index);
+    table.open();
+    return table.findKey(key) ? table.fieldByName(field).value() : QVariant();
+}
+
+int adreId(data::Table &table)
+{
+    return table.fieldByName(QStringLiteral("ADRE_ID")).asInteger();
+}
+
+} // namespace
+
+// The windows of one row, found by their controls' names.
+struct MainWindow {
+    TfrmMain window;
+    controls::DbGrid *grid = child<controls::DbGrid>(&window, "gridAdre");
+    QToolButton *pbFilterOn = child<QToolButton>(&window, "pbFilterOn");
+    QToolButton *pbFilterOff = child<QToolButton>(&window, "pbFilterOff");
+    QToolButton *pbFilterDef = child<QToolButton>(&window, "pbFilterDef");
+    richtext::DbRichText *memo = child<richtext::DbRichText>(&window, "DBWPRichTextMain");
+    data::Table *table = child<data::Table>(&window, "tblAdre");
+
+    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && memo && table; }
+};
+
+class TestErrorBoundary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        Globals::resetProgramState();
+        controls::Modal::setTestMode(true);
+    }
+
+    void oneBoxAndTheWindowWorks_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("filter switch storing a description, ADRE locked")
+            << "filterSwitch" << "locked" << "gesperrt";
+        QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
+        QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
+        QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
+    }
+
+    // The action fails while the cause lasts: exactly one error box, in
+    // German, and the window goes on showing what is stored and moving its
+    // list. Once the cause is gone the same action succeeds. A read-only
+    // file is found as the window opens it, so that second try is made in
+    // a window opened anew.
+    void oneBoxAndTheWindowWorks()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+
+        TempProgramDir dir;
+        fillTables(dir);
+        QString programDir = dir.path();
+        std::unique_ptr<SmallFilesystem> fs;
+        std::unique_ptr<OtherProgram> other;
+        if (cause == QLatin1String("read-only")) {
+            fs = std::make_unique<SmallFilesystem>(4096, 256);
+            if (!fs->available())
+                QSKIP("a small file system needs root to be mounted");
+            for (const QString &name : QDir(dir.path()).entryList({QStringLiteral("*.FFD")}, QDir::Files))
+                QVERIFY(QFile::copy(dir.file(name), fs->file(name)));
+            programDir = fs->path();
+            data::Session::instance().setAlias(QStringLiteral("Tourbuch"), programDir);
+            QVERIFY(fs->remountReadOnly());
+        }
+        Globals::ProgramDir = programDir;
+        const auto lock = [&] {
+            other = std::make_unique<OtherProgram>(programDir + QStringLiteral("ADRE.FFD"));
+            return other->locked();
+        };
+
+        if (action == QLatin1String("categoryMove")) {
+            moveCategory(message);
+            QVERIFY(fs->remountWritable());
+            moveCategory(QString());
+        } else if (action == QLatin1String("descriptionEdit")) {
+            {
+                MainWindow main;
+                editDescription(main, false, message);
+                main.window.close();
+            }
+            controls::Modal::takeShown();   // the settings could not be stored either
+            QVERIFY(fs->remountWritable());
+            MainWindow main;
+            editDescription(main, false, QString());
+        } else if (action == QLatin1String("filterSwitch")) {
+            MainWindow main;
+            QVERIFY(main.complete());
+            QVERIFY(lock());
+            editDescription(main, true, message);
+            other.reset();
+            editDescription(main, true, QString());
+        } else {
+            MainWindow main;
+            defineFilter(main, [&] { return lock(); }, [&] { other.reset(); }, message);
+        }
+        if (fs)
+            fs->remountWritable();
+    }
+
+private:
+    // The selection dialog moves an entry from the left list to the right.
+    void moveCategory(const QString &failure)
+    {
+        const bool fails = !failure.isEmpty();
+        TfrmSetATyp dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *gridAll = child<controls::DbGrid>(&dialog, "gridAll");
+        auto *gridSel = child<controls::DbGrid>(&dialog, "gridSel");
+        auto *pbSelOne = child<QPushButton>(&dialog, "pbSelOne");
+        QVERIFY(gridAll && gridSel && pbSelOne);
+        QCOMPARE(gridAll->model()->rowCount(), 2);
+        QCOMPARE(gridSel->model()->rowCount(), 1);
+        QCOMPARE(shownErrors(), QStringList());
+
+        click(pbSelOne);
+        const QStringList errors = shownErrors();
+        if (fails) {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(failure), qPrintable(errors.first()));
+            QCOMPARE(gridAll->model()->rowCount(), 2);
+            QCOMPARE(gridSel->model()->rowCount(), 1);
+            // The list still moves.
+            QCOMPARE(gridAll->currentIndex().row(), 0);
+            keyDown(gridAll);
+            QCOMPARE(gridAll->currentIndex().row(), 1);
+        } else {
+            QCOMPARE(errors, QStringList());
+            QCOMPARE(gridAll->model()->rowCount(), 1);
+            QCOMPARE(gridSel->model()->rowCount(), 2);
+        }
+        QCOMPARE(shownErrors(), QStringList());
+        dialog.close();
+        controls::Modal::takeShown();   // a read-only disk keeps the placement too
+        if (!fails)
+            QCOMPARE(stored(QStringLiteral("ATYP"), QStringLiteral("AT_SEL"), {1, 2}, QStringLiteral("ATYP_ID")),
+                     QVariant(2));
+    }
+
+    // A description typed for the second address is stored when the window
+    // leaves it: by a filter switch or by moving in the list.
+    void editDescription(MainWindow &main, bool filterSwitch, const QString &failure)
+    {
+        const bool fails = !failure.isEmpty();
+        QVERIFY(main.complete());
+        if (!main.window.isVisible()) {
+            main.window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+        }
+        data::Table &table = *main.table;
+        QCOMPARE(main.grid->model()->rowCount(), AddressCount);
+        QCOMPARE(shownErrors(), QStringList());
+        if (main.grid->currentIndex().row() != 1)
+            keyDown(main.grid);
+        QCOMPARE(main.grid->currentIndex().row(), 1);
+        const int edited = adreId(table);
+        const QString text = fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
+        main.memo->setFocus();
+        QTest::keyClicks(main.memo, text);
+        QVERIFY(table.modified());
+
+        if (filterSwitch)
+            click(main.pbFilterOn);
+        else
+            keyDown(main.grid);
+        const QStringList errors = shownErrors();
+        if (fails) {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(failure), qPrintable(errors.first()));
+            // The window tells what it shows: the same address, the filter off.
+            QCOMPARE(adreId(table), edited);
+            QCOMPARE(main.grid->currentIndex().row(), 1);
+            QVERIFY(main.pbFilterOff->isChecked());
+            QCOMPARE(main.grid->model()->rowCount(), AddressCount);
+            // The list still moves.
+            keyDown(main.grid);
+            QVERIFY(adreId(table) != edited);
+            QCOMPARE(shownErrors(), QStringList());
+            QVERIFY(!stored(QStringLiteral("ADRE"), QStringLiteral("AD_ID"), {edited}, QStringLiteral("ADRE_MEMO"))
+                         .toString()
+                         .contains(text));
+            QTest::keyClick(main.grid, Qt::Key_Up);
+            return;
+        }
+        QCOMPARE(errors, QStringList());
+        if (filterSwitch) {
+            QVERIFY(main.pbFilterOn->isChecked());
+            QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
+        } else {
+            QVERIFY(adreId(table) != edited);
+        }
+        const QString memo =
+            stored(QStringLiteral("ADRE"), QStringLiteral("AD_ID"), {edited}, QStringLiteral("ADRE_MEMO")).toString();
+        QVERIFY2(memo.contains(text), qPrintable(memo));
+    }
+
+    // The filter definition's OK runs the filter, which marks the addresses.
+    void defineFilter(MainWindow &main, const std::function<bool()> &lock, const std::function<void()> &unlock,
+                      const QString &failure)
+    {
+        QVERIFY(main.complete());
+        main.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+        QCOMPARE(shownErrors(), QStringList());
+        // The dialog is modal: it is worked from the event loop it runs.
+        bool stayedOpen = false;
+        QStringList errorsInDialog;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<TfrmFilter *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *plzAll = child<QCheckBox>(dialog, "cbPLZAlle");
+            auto *pbOk = child<QPushButton>(dialog, "pbOk");
+            QVERIFY(plzAll && pbOk);
+            click(plzAll);   // a change, so OK runs the filter
+            QVERIFY(!plzAll->isChecked());
+            QVERIFY(lock());
+            click(pbOk);
+            // The box shows once the click is handled.
+            QTimer::singleShot(0, this, [&, dialog, pbOk] {
+                errorsInDialog = shownErrors();
+                stayedOpen = dialog->isVisible();
+                unlock();
+                click(pbOk);
+            });
+        });
+        click(main.pbFilterDef);
+        QCOMPARE(errorsInDialog.size(), 1);
+        QVERIFY2(errorsInDialog.first().contains(failure), qPrintable(errorsInDialog.first()));
+        QVERIFY(stayedOpen);
+        QCOMPARE(shownErrors(), QStringList());
+        QVERIFY(!QApplication::activeModalWidget());
+        // The second OK ran the filter and switched it on.
+        QVERIFY(main.pbFilterOn->isChecked());
+        QVERIFY(main.grid->model()->rowCount() > 0);
+        // The list still moves.
+        const int before = adreId(*main.table);
+        keyDown(main.grid);
+        QVERIFY(adreId(*main.table) != before);
+        QCOMPARE(shownErrors(), QStringList());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TourbuchApplication app(argc, argv);
+    TestErrorBoundary test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_errorboundary.moc"
