@@ -1,6 +1,7 @@
 // The error boundary on its own: what a failing slot shows, how many boxes
 // one action shows, and what code that undoes gets to see.
 
+#include "ShownErrors.h"
 #include "common/AppError.h"
 #include "controls/ErrorBoundary.h"
 #include "controls/Modal.h"
@@ -33,15 +34,6 @@ public:
             throw AppError(QStringLiteral("Der Wert %1 ist zu klein.").arg(value));
     }
 };
-
-QStringList shownErrors()
-{
-    QStringList errors;
-    for (const auto &shown : controls::Modal::takeShown())
-        if (shown.kind == controls::Modal::Shown::Error)
-            errors << shown.text;
-    return errors;
-}
 
 } // namespace
 

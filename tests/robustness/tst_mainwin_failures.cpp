@@ -3,6 +3,7 @@
 // shown in the error box and leaves the window telling the truth.
 
 #include "Child.h"
+#include "ShownErrors.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -40,13 +41,18 @@ void fillAddresses(const TempProgramDir &dir, int count)
     dir.exec("ADRE", sql);
 }
 
-QList<int> pagesOf(const QString &path, const char *name)
+// The b-tree pages of a table or index, by page number; with leavesOnly
+// only its leaf pages, in key order.
+QList<int> pagesOf(const QString &path, const char *name, bool leavesOnly = false)
 {
     QList<int> pages;
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY pageno", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db,
+                       leavesOnly ? "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path"
+                                  : "SELECT pageno FROM dbstat WHERE name = ?1 ORDER BY pageno",
+                       -1, &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
     while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
         pages << sqlite3_column_int(stmt, 0);
@@ -65,23 +71,6 @@ bool damagePages(const QString &path, const QList<int> &pages)
         if (!file.seek(qint64(page - 1) * 4096) || file.write(QByteArray(1, '\x01')) != 1)
             return false;
     return true;
-}
-
-// The leaf pages of a table's b-tree, in key order.
-QList<int> leafPagesOf(const QString &path, const char *name)
-{
-    QList<int> pages;
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY path", -1,
-                       &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-        pages << sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return pages;
 }
 
 QByteArray pageTypes(const QString &path, const QList<int> &pages)
@@ -103,16 +92,6 @@ bool restorePageTypes(const QString &path, const QList<int> &pages, const QByteA
         if (!file.seek(qint64(pages[i] - 1) * 4096) || file.write(types.mid(i, 1)) != 1)
             return false;
     return true;
-}
-
-QStringList shownErrors()
-{
-    QCoreApplication::processEvents();   // errors handed on from a scope's end
-    QStringList errors;
-    for (const auto &shown : controls::Modal::takeShown())
-        if (shown.kind == controls::Modal::Shown::Error)
-            errors << shown.text;
-    return errors;
 }
 
 } // namespace
@@ -193,7 +172,7 @@ private slots:
         dir.createAllTables();
         fillAddresses(dir, total);
         const QString adre = dir.file("ADRE.FFD");
-        const QList<int> leaves = leafPagesOf(adre, "ADRE");
+        const QList<int> leaves = pagesOf(adre, "ADRE", true);
         QVERIFY(leaves.size() > 10);
         // The records at the end of the list.
         const QList<int> damaged = leaves.mid(leaves.size() - 3);
