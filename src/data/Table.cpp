@@ -14,6 +14,15 @@ namespace {
 
 bool isLazy(FieldKind k) { return k == FieldKind::Memo || k == FieldKind::Graphic; }
 
+// A copy of the list: a receiver may bind or unbind a source meanwhile.
+template <typename Send>
+void sendToSources(const QList<QPointer<DataSource>> sources, Send send)
+{
+    for (const auto &source : sources)
+        if (source)
+            send(*source);
+}
+
 } // namespace
 
 Table::Table(QObject *parent) : QObject(parent) {}
@@ -510,33 +519,22 @@ void Table::detach(DataSource *source)
 
 void Table::notifyData(const Field *field)
 {
-    if (m_disableCount > 0)
-        return;
-    const auto sources = m_sources;
-    for (const auto &source : sources)
-        if (source)
-            emit source->dataChange(field);
+    if (m_disableCount == 0)
+        sendToSources(m_sources, [field](DataSource &source) { emit source.dataChange(field); });
 }
 
 void Table::notifyDataSet()
 {
     if (m_disableCount > 0)
         return;
-    const auto sources = m_sources;
-    for (const auto &source : sources)
-        if (source)
-            emit source->dataSetChange();
+    sendToSources(m_sources, [](DataSource &source) { emit source.dataSetChange(); });
     notifyData();
 }
 
 void Table::notifyState()
 {
-    if (m_disableCount > 0)
-        return;
-    const auto sources = m_sources;
-    for (const auto &source : sources)
-        if (source)
-            emit source->stateChange();
+    if (m_disableCount == 0)
+        sendToSources(m_sources, [](DataSource &source) { emit source.stateChange(); });
 }
 
 } // namespace data

@@ -12,6 +12,18 @@
 
 namespace data {
 
+namespace {
+
+// A search gives values for one to all of the index's key fields.
+void requireSearchKey(const QVariantList &keyValues, const ViewDef &view, const QString &tableName)
+{
+    if (keyValues.isEmpty() || keyValues.size() > view.keyColumns.size())
+        throw DatabaseError(QStringLiteral("Die Suche passt nicht zum Index \"%1\" der Tabelle \"%2\".")
+                                .arg(view.indexName, tableName));
+}
+
+} // namespace
+
 bool Table::seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
                  RangeSides sides)
 {
@@ -109,9 +121,7 @@ bool Table::findKey(const QVariantList &keyValues)
 {
     requireActive("FindKey");
     checkBrowseMode();
-    if (keyValues.isEmpty() || keyValues.size() > m_view.keyColumns.size())
-        fail(QStringLiteral("Die Suche passt nicht zum Index \"%1\" der Tabelle \"%2\".")
-                 .arg(m_view.indexName, tableLabel()));
+    requireSearchKey(keyValues, m_view, tableLabel());
     const int n = int(keyValues.size());
     const auto where = [&] { return m_view.keyTuple(n) + QStringLiteral(" = ") + placeholders(n); };
     // Keep the current record if nothing is found: seek into a copy first.
@@ -134,9 +144,7 @@ void Table::findNearest(const QVariantList &keyValues)
 {
     requireActive("FindNearest");
     checkBrowseMode();
-    if (keyValues.isEmpty() || keyValues.size() > m_view.keyColumns.size())
-        fail(QStringLiteral("Die Suche passt nicht zum Index \"%1\" der Tabelle \"%2\".")
-                 .arg(m_view.indexName, tableLabel()));
+    requireSearchKey(keyValues, m_view, tableLabel());
     const int n = int(keyValues.size());
     const QVariantList key = typedKey(m_view.keyKinds, keyValues);
     // A key before the range start finds the first record of the view.

@@ -799,6 +799,7 @@ private slots:
         QTest::newRow("next") << "next";
         QTest::newRow("record count") << "recordCount";
         QTest::newRow("row ids") << "fetchRowIds";
+        QTest::newRow("change of index") << "setIndexName";
     }
 
     void failedReadThrows()
@@ -820,6 +821,8 @@ private slots:
                 t->next();
             else if (action == "recordCount")
                 t->recordCount();
+            else if (action == "setIndexName")
+                t->setIndexName("AD_ID");
             else
                 t->fetchRowIds();
         });
