@@ -124,6 +124,27 @@ QVariant stored(const QString &tableName, const QString &index, const QVariantLi
     return table.findKey(key) ? table.fieldByName(field).value() : QVariant();
 }
 
+// A description as another program reads it from the file. Only once the
+// program has let go of the file: it holds it while its tables are open.
+QString descriptionInFile(const QString &file, int id)
+{
+    sqlite3 *db = nullptr;
+    QString memo;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT ADRE_MEMO FROM ADRE WHERE ADRE_ID = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(stmt, 1, id);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                memo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            else
+                memo = QStringLiteral("(nicht lesbar: %1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return memo;
+}
+
 int adreId(data::Table &table)
 {
     return table.fieldByName(QStringLiteral("ADRE_ID")).asInteger();
@@ -138,10 +159,11 @@ struct MainWindow {
     QToolButton *pbFilterOn = child<QToolButton>(&window, "pbFilterOn");
     QToolButton *pbFilterOff = child<QToolButton>(&window, "pbFilterOff");
     QToolButton *pbFilterDef = child<QToolButton>(&window, "pbFilterDef");
+    QWidget *imgFilterOn = child<QWidget>(&window, "imgFilterOn");
     richtext::DbRichText *memo = child<richtext::DbRichText>(&window, "DBWPRichTextMain");
     data::Table *table = child<data::Table>(&window, "tblAdre");
 
-    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && memo && table; }
+    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && memo && table; }
 };
 
 class TestErrorBoundary : public QObject {
@@ -161,6 +183,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("filter switch storing a description, ADRE locked")
             << "filterSwitch" << "locked" << "gesperrt";
+        QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove" << "locked" << "gesperrt";
         QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
         QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
         QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
@@ -212,13 +235,37 @@ private slots:
             QVERIFY(fs->remountWritable());
             MainWindow main;
             editDescription(main, false, QString());
-        } else if (action == QLatin1String("filterSwitch")) {
-            MainWindow main;
-            QVERIFY(main.complete());
-            QVERIFY(lock());
-            editDescription(main, true, message);
-            other.reset();
-            editDescription(main, true, QString());
+        } else if (action == QLatin1String("filterSwitch") || action == QLatin1String("descriptionMove")) {
+            // The description typed while the file is held stays with the
+            // record; the next try after the other program let go stores it.
+            const bool filterSwitch = action == QLatin1String("filterSwitch");
+            int edited = 0;
+            {
+                MainWindow main;
+                QVERIFY(main.complete());
+                QVERIFY(lock());
+                editDescription(main, filterSwitch, message);
+                if (QTest::currentTestFailed())
+                    return;
+                edited = adreId(*main.table);
+                other.reset();
+                if (filterSwitch)
+                    click(main.pbFilterOn);
+                else
+                    keyDown(main.grid);
+                QCOMPARE(shownErrors(), QStringList());
+                QVERIFY(!main.table->modified());
+                if (filterSwitch) {
+                    QVERIFY(main.pbFilterOn->isChecked());
+                    QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
+                } else {
+                    QVERIFY(adreId(*main.table) != edited);
+                }
+                main.window.close();
+            }
+            QCOMPARE(shownErrors(), QStringList());
+            const QString memo = descriptionInFile(programDir + QStringLiteral("ADRE.FFD"), edited);
+            QVERIFY2(memo.contains(QStringLiteral("Behalten")), qPrintable(memo));
         } else {
             MainWindow main;
             defineFilter(main, [&] { return lock(); }, [&] { other.reset(); }, message);
@@ -284,7 +331,10 @@ private:
             keyDown(main.grid);
         QCOMPARE(main.grid->currentIndex().row(), 1);
         const int edited = adreId(table);
-        const QString text = fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
+        // Only a file held by another program for a moment keeps the change.
+        const bool kept = fails && failure == QLatin1String("gesperrt");
+        const QString text = kept ? QStringLiteral("Behalten")
+                                  : fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
         main.memo->setFocus();
         QTest::keyClicks(main.memo, text);
         QVERIFY(table.modified());
@@ -301,7 +351,17 @@ private:
             QCOMPARE(adreId(table), edited);
             QCOMPARE(main.grid->currentIndex().row(), 1);
             QVERIFY(main.pbFilterOff->isChecked());
+            QVERIFY(!main.imgFilterOn->isVisible());
             QCOMPARE(main.grid->model()->rowCount(), AddressCount);
+            if (kept) {
+                // The box says so, and the text is still there to be stored.
+                QVERIFY2(errors.first().contains(QStringLiteral("bleibt erhalten")), qPrintable(errors.first()));
+                QVERIFY2(main.memo->toPlainText().contains(text), qPrintable(main.memo->toPlainText()));
+                QVERIFY(table.modified());
+                return;
+            }
+            QVERIFY2(errors.first().contains(QStringLiteral("nicht gespeichert")), qPrintable(errors.first()));
+            QVERIFY(!main.memo->toPlainText().contains(text));
             // The list still moves.
             keyDown(main.grid);
             QVERIFY(adreId(table) != edited);
