@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -160,10 +162,11 @@ struct MainWindow {
     QToolButton *pbFilterOff = child<QToolButton>(&window, "pbFilterOff");
     QToolButton *pbFilterDef = child<QToolButton>(&window, "pbFilterDef");
     QWidget *imgFilterOn = child<QWidget>(&window, "imgFilterOn");
+    QLineEdit *gotoKey = child<QLineEdit>(&window, "editGotoKey");
     richtext::DbRichText *memo = child<richtext::DbRichText>(&window, "DBWPRichTextMain");
     data::Table *table = child<data::Table>(&window, "tblAdre");
 
-    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && memo && table; }
+    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && gotoKey && memo && table; }
 };
 
 class TestErrorBoundary : public QObject {
@@ -184,6 +187,7 @@ private slots:
         QTest::newRow("filter switch storing a description, ADRE locked")
             << "filterSwitch" << "locked" << "gesperrt";
         QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove" << "locked" << "gesperrt";
+        QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch" << "locked" << "gesperrt";
         QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
         QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
         QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
@@ -228,34 +232,34 @@ private slots:
         } else if (action == QLatin1String("descriptionEdit")) {
             {
                 MainWindow main;
-                editDescription(main, false, message);
+                editDescription(main, Leave::List, message);
                 main.window.close();
             }
             controls::Modal::takeShown();   // the settings could not be stored either
             QVERIFY(fs->remountWritable());
             MainWindow main;
-            editDescription(main, false, QString());
-        } else if (action == QLatin1String("filterSwitch") || action == QLatin1String("descriptionMove")) {
+            editDescription(main, Leave::List, QString());
+        } else if (action == QLatin1String("filterSwitch") || action == QLatin1String("descriptionMove")
+                   || action == QLatin1String("gotoSearch")) {
             // The description typed while the file is held stays with the
             // record; the next try after the other program let go stores it.
-            const bool filterSwitch = action == QLatin1String("filterSwitch");
+            const Leave how = action == QLatin1String("filterSwitch") ? Leave::FilterSwitch
+                              : action == QLatin1String("gotoSearch")  ? Leave::GotoSearch
+                                                                       : Leave::List;
             int edited = 0;
             {
                 MainWindow main;
                 QVERIFY(main.complete());
                 QVERIFY(lock());
-                editDescription(main, filterSwitch, message);
+                editDescription(main, how, message);
                 if (QTest::currentTestFailed())
                     return;
                 edited = adreId(*main.table);
                 other.reset();
-                if (filterSwitch)
-                    click(main.pbFilterOn);
-                else
-                    keyDown(main.grid);
+                leave(main, how);
                 QCOMPARE(shownErrors(), QStringList());
                 QVERIFY(!main.table->modified());
-                if (filterSwitch) {
+                if (how == Leave::FilterSwitch) {
                     QVERIFY(main.pbFilterOn->isChecked());
                     QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
                 } else {
@@ -315,8 +319,30 @@ private:
     }
 
     // A description typed for the second address is stored when the window
-    // leaves it: by a filter switch or by moving in the list.
-    void editDescription(MainWindow &main, bool filterSwitch, const QString &failure)
+    // leaves it: by a filter switch, by moving in the list or by a go-to search.
+    enum class Leave { FilterSwitch, List, GotoSearch };
+
+    // Leaves the current address the way the user does.
+    void leave(MainWindow &main, Leave how)
+    {
+        switch (how) {
+        case Leave::FilterSwitch: click(main.pbFilterOn); break;
+        case Leave::List: keyDown(main.grid); break;
+        case Leave::GotoSearch: {
+            // The search runs once typing pauses; each try types one more letter.
+            auto *timer = child<QTimer>(&main.window, "Timer1");
+            QVERIFY(timer);
+            QSignalSpy searched(timer, &QTimer::timeout);
+            main.gotoKey->setFocus();
+            QTest::keyClicks(main.gotoKey, main.gotoKey->text().isEmpty() ? QStringLiteral("Adresse 0")
+                                                                          : QStringLiteral("5"));
+            QVERIFY(searched.wait(10000));
+            break;
+        }
+        }
+    }
+
+    void editDescription(MainWindow &main, Leave how, const QString &failure)
     {
         const bool fails = !failure.isEmpty();
         QVERIFY(main.complete());
@@ -339,10 +365,7 @@ private:
         QTest::keyClicks(main.memo, text);
         QVERIFY(table.modified());
 
-        if (filterSwitch)
-            click(main.pbFilterOn);
-        else
-            keyDown(main.grid);
+        leave(main, how);
         const QStringList errors = shownErrors();
         if (fails) {
             QCOMPARE(errors.size(), 1);
@@ -373,7 +396,7 @@ private:
             return;
         }
         QCOMPARE(errors, QStringList());
-        if (filterSwitch) {
+        if (how == Leave::FilterSwitch) {
             QVERIFY(main.pbFilterOn->isChecked());
             QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
         } else {
