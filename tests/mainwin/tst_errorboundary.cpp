@@ -190,6 +190,7 @@ private slots:
         QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch" << "locked" << "gesperrt";
         QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
         QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
+        QTest::newRow("category move, ATYP locked") << "categoryMove" << "locked" << "gesperrt";
         QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
     }
 
@@ -220,14 +221,19 @@ private slots:
             QVERIFY(fs->remountReadOnly());
         }
         Globals::ProgramDir = programDir;
-        const auto lock = [&] {
-            other = std::make_unique<OtherProgram>(programDir + QStringLiteral("ADRE.FFD"));
+        const auto lock = [&](const QString &table = QStringLiteral("ADRE")) {
+            other = std::make_unique<OtherProgram>(programDir + table + QStringLiteral(".FFD"));
             return other->locked();
         };
 
         if (action == QLatin1String("categoryMove")) {
+            // A click the user can repeat: nothing is kept for a later try.
+            if (!fs)
+                QVERIFY(lock(QStringLiteral("ATYP")));
             moveCategory(message);
-            QVERIFY(fs->remountWritable());
+            if (fs)
+                QVERIFY(fs->remountWritable());
+            other.reset();
             moveCategory(QString());
         } else if (action == QLatin1String("descriptionEdit")) {
             {
@@ -299,6 +305,7 @@ private:
         if (fails) {
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors.first().contains(failure), qPrintable(errors.first()));
+            QVERIFY2(errors.first().contains(QStringLiteral("nicht gespeichert")), qPrintable(errors.first()));
             QCOMPARE(gridAll->model()->rowCount(), 2);
             QCOMPARE(gridSel->model()->rowCount(), 1);
             // The list still moves.
