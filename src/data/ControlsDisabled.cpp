@@ -1,6 +1,6 @@
 #include "ControlsDisabled.h"
 
-#include "DatabaseError.h"
+#include "common/AppError.h"
 #include "Table.h"
 
 #include <QtGlobal>
@@ -28,7 +28,7 @@ void reportDeferredError(std::exception_ptr error)
     }
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &e) {
+    } catch (const AppError &e) {
         qWarning("%s", qPrintable(e.message()));
     } catch (const std::exception &e) {
         qWarning("%s", e.what());

@@ -238,6 +238,9 @@ void Table::close()
         return;
     try {
         checkBrowseMode();
+    } catch (const DatabaseError &e) {
+        closeDiscarding();
+        throw e.dropped();   // a kept change goes with the table
     } catch (...) {
         closeDiscarding();
         throw;

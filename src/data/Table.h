@@ -33,14 +33,17 @@ class Connection;
 //   any      --close()--> Inactive         (close() posts first, the destructor drops)
 //   Browse   --edit()--> Edit              (Insert when there is no current record)
 //   Browse   --insert()--> Insert
-//   Edit, Insert --post()--> Browse        (a failed post drops the change)
+//   Edit, Insert --post()--> Browse        (a failed post drops the change,
+//                                           unless the file is only busy:
+//                                           then it stays Edit or Insert)
 //   Edit, Insert --cancel()--> Browse
 //   Browse   --setKey()--> SetKey
 //   SetKey   --gotoKey(), cancel()--> Browse   (edit() leaves key mode too)
 //
 // Every move, search, refresh and change of index, range or record filter
 // first returns to Browse through checkBrowseMode() (posting a modified
-// record, dropping an unmodified one, leaving key mode) and ends in Browse.
+// record, dropping an unmodified one, leaving key mode) and ends in Browse;
+// a post that fails throws before anything of the move is done.
 // Only Edit and Insert take field values; SetKey writes the key buffer.
 //
 // What holds in each state (asserted in debug builds):

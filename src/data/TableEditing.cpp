@@ -114,8 +114,13 @@ void Table::postRecord(bool askEditors)
             if (!inserting)
                 stmt.bindInteger(pos, m_rowid);
             stmt.step();
+        } catch (const DatabaseError &e) {
+            // A file held for a moment keeps the change for the next try;
+            // anything else drops it, so the cursor is not held on this record.
+            if (!e.isPassing())
+                cancel();
+            throw;
         } catch (...) {
-            // The change cannot be stored: drop it so the cursor stays usable.
             cancel();
             throw;
         }
@@ -147,6 +152,7 @@ void Table::postRecord(bool askEditors)
 }
 
 // Why a record could not be stored, read from the connection's last error.
+// The message also tells what became of the change.
 DatabaseError Table::postError(sqlite3 *db) const
 {
     const int code = sqlite3_errcode(db) & 0xff;
@@ -154,21 +160,27 @@ DatabaseError Table::postError(sqlite3 *db) const
     const int systemErrno = sqlite3_system_errno(db);
     const QString detail = sqliteFailure(db);
     const QString english = sqliteMessage(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return DatabaseError::changeKept(QStringLiteral("Die Änderung in Tabelle \"%1\" kann im Moment nicht "
+                                                        "gespeichert werden: %2")
+                                             .arg(tableLabel(), detail));
     if (isDamage(db))
-        return DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
+        return DatabaseError::changeDropped(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
     const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS || systemErrno == 0)
                         && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
     if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
         || (code == SQLITE_CANTOPEN && denied))
-        return DatabaseError(QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der "
-                                            "Tabelle \"%2\" ist schreibgeschützt. (%3)")
-                                 .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
+        return DatabaseError::changeDropped(
+            QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der Tabelle \"%2\" "
+                           "ist schreibgeschützt. (%3)")
+                .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
     if (code == SQLITE_CONSTRAINT)
-        return DatabaseError(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle \"%1\" gibt es "
-                                            "bereits einen Datensatz mit diesem Schlüssel.")
-                                 .arg(tableLabel()));
-    return DatabaseError(QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2")
-                             .arg(tableLabel(), detail));
+        return DatabaseError::changeDropped(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle "
+                                                           "\"%1\" gibt es bereits einen Datensatz mit diesem "
+                                                           "Schlüssel.")
+                                                .arg(tableLabel()));
+    return DatabaseError::changeDropped(
+        QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2").arg(tableLabel(), detail));
 }
 
 void Table::cancel()

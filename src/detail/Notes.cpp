@@ -77,6 +77,9 @@ void TfrmNotes::FormDestroy()
     // A note still pending at the end is stored before the table closes.
     try {
         storePendingNote();
+    } catch (const data::DatabaseError &e) {
+        m_tblNote->cancel();
+        TourbuchApplication::showException(std::make_exception_ptr(e.dropped()));   // nothing is kept now
     } catch (...) {
         m_tblNote->cancel();
         TourbuchApplication::showException(std::current_exception());
@@ -148,14 +151,18 @@ void TfrmNotes::storePendingNote()
         m_tblNote->checkBrowseMode();
         return;
     }
-    // The table drops a change it cannot store; the note is kept here so
-    // that it stays pending and nothing typed is lost.
+    // The table keeps a change only while its file is busy and drops it
+    // for any other cause; the note is kept here so that it stays pending
+    // and nothing typed is lost.
     const QString text = QString::fromLatin1(m_DBWPRichText1->toRtf());
     const int reference = m_tblNote->fieldByName(RefField).asInteger();
     try {
         m_tblNote->checkBrowseMode();
         m_newNoteTyped = false;
     } catch (...) {
+        // A file busy for a moment leaves the change with the table.
+        if (m_tblNote->state() == state)
+            throw;
         if (state == data::TableState::Insert) {
             m_tblNote->insert();
             m_tblNote->fieldByName(RefField).setAsInteger(reference);

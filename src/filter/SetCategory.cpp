@@ -189,6 +189,23 @@ int CategoryDialog::idOf(data::Table *table) const
     return table->fieldByName(m_config.idField).asInteger();
 }
 
+namespace {
+
+// A move is one click the user repeats at will: a change the table keeps
+// for a busy file would hold the list on this entry and be stored later
+// behind the user's back, so it is dropped.
+void postOrDrop(data::Table &table)
+{
+    try {
+        table.post();
+    } catch (const data::DatabaseError &e) {
+        table.cancel();
+        throw e.dropped();
+    }
+}
+
+} // namespace
+
 bool CategoryDialog::selectOne()
 {
     const int id = idOf(tblAll);
@@ -196,7 +213,7 @@ bool CategoryDialog::selectOne()
         return false;
     tblAll->edit();
     tblAll->fieldByName(m_config.selField).setAsInteger(1);
-    tblAll->post();
+    postOrDrop(*tblAll);
     tblAll->findNearest({0, id});
     tblSel->refresh();
     tblSel->findKey({1, id});
@@ -211,7 +228,7 @@ bool CategoryDialog::unselectOne()
         return false;
     tblSel->edit();
     tblSel->fieldByName(m_config.selField).setAsInteger(0);
-    tblSel->post();
+    postOrDrop(*tblSel);
     tblSel->findNearest({1, id});
     tblAll->refresh();
     tblAll->findKey({0, id});

@@ -62,7 +62,10 @@ public:
         m_window.m_lblAnzahl->setText(m_count);
         m_window.m_lblAnzahl->adjustSize();
         data::Table &table = m_window.tblAdre();
-        if (!table.active())
+        // A record still being edited kept a change the file would not take
+        // yet: the view was never left, and trying again would only wait again.
+        if (!table.active() || table.state() == data::TableState::Edit
+            || table.state() == data::TableState::Insert)
             return;
         try {
             ViewChange change(table, m_window.m_gridAdre);

@@ -167,11 +167,12 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("full disk") << "space"
-                                   << QStringList{"Der Datenträger ist voll.", "(database or disk is full)"};
-        QTest::newRow("full inode table") << "inodes" << QStringList{"Der Datenträger ist voll."};
-        QTest::newRow("read-only file system") << "read-only" << QStringList{"schreibgeschützt"};
-        QTest::newRow("another program writes") << "locked"
-                                                << QStringList{"gesperrt", "(database is locked)"};
+                                   << QStringList{"Der Datenträger ist voll.", "(database or disk is full)",
+                                                  "nicht gespeichert"};
+        QTest::newRow("full inode table") << "inodes" << QStringList{"Der Datenträger ist voll.", "nicht gespeichert"};
+        QTest::newRow("read-only file system") << "read-only" << QStringList{"schreibgeschützt", "nicht gespeichert"};
+        QTest::newRow("another program writes")
+            << "locked" << QStringList{"gesperrt", "(database is locked)", "bleibt erhalten"};
     }
 
     void writeFailureSaysWhy()
@@ -206,7 +207,8 @@ private slots:
             t->edit();
             t->fieldByName("ADRE_MEMO").setAsString(QString(200000, QLatin1Char('x')));
             message = errorOf([&] { t->post(); });
-            QCOMPARE(t->state(), data::TableState::Browse);
+            // Only a file held for a moment keeps the change for another try.
+            QCOMPARE(t->state(), fixture == "locked" ? data::TableState::Edit : data::TableState::Browse);
         }
         if (other) {
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -219,6 +221,84 @@ private slots:
             QVERIFY2(!message.contains("schreibgeschützt"), qPrintable(message));
         QCOMPARE(hash(), before);
         data::Session::instance().setAlias("Tourbuch", dir->path());
+    }
+
+    // A file another program holds for a moment: the record keeps what was
+    // typed, every move that would store it fails and stays put, and the
+    // first move after the other program let go stores it.
+    void busyFileKeepsTheChange_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("changed record") << "ADRE" << "AD_ID";
+        QTest::newRow("new record") << "NOTE" << "NO_REF";
+    }
+
+    void busyFileKeepsTheChange()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, index);
+        const bool inserting = table == "NOTE";
+        const QString memoField = table + "_MEMO";
+        const QString memo = "{\\rtf1 Getippt}";
+        auto t = openTable(table, index);
+        if (inserting) {
+            t->insert();
+            t->fieldByName("ADRE_REF").setAsInteger(1007);
+        } else {
+            QVERIFY(t->findKey({1}));
+            t->edit();
+        }
+        t->fieldByName(memoField).setAsString(memo);
+        const data::TableState editing = t->state();
+        const auto unchanged = [&] {
+            QCOMPARE(t->state(), editing);
+            QVERIFY(t->modified());
+            QCOMPARE(t->fieldByName(memoField).asString(), memo);
+            QCOMPARE(t->fieldByName("ADRE_REF").asInteger(), 1007);   // the new note's, the address's own
+        };
+
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(dir->file(table + ".FFD")).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString message = errorOf([&] { t->post(); });
+        for (const char *part : {"gesperrt", "(database is locked)", "bleibt erhalten"})
+            QVERIFY2(message.contains(QString::fromUtf8(part)) && message.contains(table), qPrintable(message));
+        unchanged();
+        const QString onMove = errorOf([&] { t->next(); });
+        QVERIFY2(onMove.contains("bleibt erhalten"), qPrintable(onMove));
+        unchanged();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        t->next();
+        QCOMPARE(t->state(), data::TableState::Browse);
+        QVERIFY(!t->modified());
+        auto check = openTable(table, index);
+        QVERIFY(check->findKey({inserting ? 1007 : 1}));
+        QCOMPARE(check->fieldByName(memoField).asString(), memo);
+        if (inserting)
+            QCOMPARE(check->recordCount(), 1);
+    }
+
+    // A file that is busy when the table closes: the kept change goes with
+    // it, and the message no longer promises to store it.
+    void closeDropsAKeptChange()
+    {
+        auto t = openTable("ADRE", "AD_ID");
+        QVERIFY(t->findKey({1}));
+        t->edit();
+        t->fieldByName("ADRE_MEMO").setAsString("{\\rtf1 Getippt}");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(dir->file("ADRE.FFD")).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString message = errorOf([&] { t->close(); });
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY2(message.contains("gesperrt") && message.contains("Die Änderung wurde nicht gespeichert."),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("bleibt erhalten"), qPrintable(message));
+        QVERIFY(!t->active());
     }
 
     void germanSqliteMessages_data()
@@ -651,6 +731,8 @@ private slots:
         t->fieldByName("ADRE_NAME").setAsString("Neu");
         const QString message = errorOf([&] { t->post(); });
         QVERIFY2(message.contains("schreibgeschützt") && message.contains("ADRE"), qPrintable(message));
+        // The change cannot be kept: it would hold the cursor on this record.
+        QVERIFY2(message.contains("Die Änderung wurde nicht gespeichert."), qPrintable(message));
         // The cursor stays usable on its record.
         QCOMPARE(t->state(), data::TableState::Browse);
         QCOMPARE(t->fieldByName("ADRE_NAME").asString(), QString("Bahnhof"));

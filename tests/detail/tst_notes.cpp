@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QProcess>
 #include <QStandardPaths>
+#include <sqlite3.h>
 
 using namespace fixture;
 
@@ -225,24 +226,51 @@ private slots:
         QCOMPARE(noteCount(), 2);
     }
 
+    // A note the file does not take: nothing is lost whether the cause
+    // passes by itself (another program writing) or not (a read-only file).
+    void refusedNoteStaysPending_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only file") << "read-only" << "nicht gespeichert";
+        QTest::newRow("another program writes") << "busy" << "bleibt erhalten";
+    }
+
     void refusedNoteStaysPending()
     {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
         TfrmNotes *notes = openNotes(0);
         type(notes, QStringLiteral("Wichtig"));
         auto conn = data::Session::instance().connect(dir->file(QStringLiteral("NOTE.FFD")), QStringLiteral("NOTE"));
-        conn->exec(QStringLiteral("PRAGMA query_only = 1"));
+        sqlite3 *other = nullptr;
+        if (cause == QLatin1String("busy")) {
+            QCOMPARE(sqlite3_open(QFile::encodeName(dir->file(QStringLiteral("NOTE.FFD"))).constData(), &other),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            conn->exec(QStringLiteral("PRAGMA query_only = 1"));
+        }
         moveTo(2);
         const auto shownBoxes = controls::Modal::takeShown();
         QCOMPARE(shownBoxes.size(), 1);
         QVERIFY2(shownBoxes.first().text.contains(QStringLiteral("NOTE")), qPrintable(shownBoxes.first().text));
+        QVERIFY2(shownBoxes.first().text.contains(message), qPrintable(shownBoxes.first().text));
         // Nothing lost: the note is still there, still for its address.
         QCOMPARE(notes->reference(), 7000);
         QCOMPARE(shown(notes), QStringLiteral("Wichtig"));
-        QVERIFY(!storedNote(7000));
-        conn->exec(QStringLiteral("PRAGMA query_only = 0"));
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        } else {
+            QVERIFY(!storedNote(7000));
+            conn->exec(QStringLiteral("PRAGMA query_only = 0"));
+        }
         moveTo(3);
+        QCOMPARE(controls::Modal::takeShown().size(), 0);
         QCOMPARE(storedNote(7000), std::optional<QString>(QStringLiteral("Wichtig")));
         QCOMPARE(notes->reference(), 7003);
+        QCOMPARE(noteCount(), 2);
     }
 
     void formattedNoteKeepsItsFormat()

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +126,27 @@ QVariant stored(const QString &tableName, const QString &index, const QVariantLi
     return table.findKey(key) ? table.fieldByName(field).value() : QVariant();
 }
 
+// A description as another program reads it from the file. Only once the
+// program has let go of the file: it holds it while its tables are open.
+QString descriptionInFile(const QString &file, int id)
+{
+    sqlite3 *db = nullptr;
+    QString memo;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT ADRE_MEMO FROM ADRE WHERE ADRE_ID = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(stmt, 1, id);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                memo = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            else
+                memo = QStringLiteral("(nicht lesbar: %1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return memo;
+}
+
 int adreId(data::Table &table)
 {
     return table.fieldByName(QStringLiteral("ADRE_ID")).asInteger();
@@ -138,10 +161,12 @@ struct MainWindow {
     QToolButton *pbFilterOn = child<QToolButton>(&window, "pbFilterOn");
     QToolButton *pbFilterOff = child<QToolButton>(&window, "pbFilterOff");
     QToolButton *pbFilterDef = child<QToolButton>(&window, "pbFilterDef");
+    QWidget *imgFilterOn = child<QWidget>(&window, "imgFilterOn");
+    QLineEdit *gotoKey = child<QLineEdit>(&window, "editGotoKey");
     richtext::DbRichText *memo = child<richtext::DbRichText>(&window, "DBWPRichTextMain");
     data::Table *table = child<data::Table>(&window, "tblAdre");
 
-    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && memo && table; }
+    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && gotoKey && memo && table; }
 };
 
 class TestErrorBoundary : public QObject {
@@ -161,8 +186,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("filter switch storing a description, ADRE locked")
             << "filterSwitch" << "locked" << "gesperrt";
+        QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove" << "locked" << "gesperrt";
+        QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch" << "locked" << "gesperrt";
         QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
         QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
+        QTest::newRow("category move, ATYP locked") << "categoryMove" << "locked" << "gesperrt";
         QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
     }
 
@@ -193,32 +221,61 @@ private slots:
             QVERIFY(fs->remountReadOnly());
         }
         Globals::ProgramDir = programDir;
-        const auto lock = [&] {
-            other = std::make_unique<OtherProgram>(programDir + QStringLiteral("ADRE.FFD"));
+        const auto lock = [&](const QString &table = QStringLiteral("ADRE")) {
+            other = std::make_unique<OtherProgram>(programDir + table + QStringLiteral(".FFD"));
             return other->locked();
         };
 
         if (action == QLatin1String("categoryMove")) {
+            // A click the user can repeat: nothing is kept for a later try.
+            if (!fs)
+                QVERIFY(lock(QStringLiteral("ATYP")));
             moveCategory(message);
-            QVERIFY(fs->remountWritable());
+            if (fs)
+                QVERIFY(fs->remountWritable());
+            other.reset();
             moveCategory(QString());
         } else if (action == QLatin1String("descriptionEdit")) {
             {
                 MainWindow main;
-                editDescription(main, false, message);
+                editDescription(main, Leave::List, message);
                 main.window.close();
             }
             controls::Modal::takeShown();   // the settings could not be stored either
             QVERIFY(fs->remountWritable());
             MainWindow main;
-            editDescription(main, false, QString());
-        } else if (action == QLatin1String("filterSwitch")) {
-            MainWindow main;
-            QVERIFY(main.complete());
-            QVERIFY(lock());
-            editDescription(main, true, message);
-            other.reset();
-            editDescription(main, true, QString());
+            editDescription(main, Leave::List, QString());
+        } else if (action == QLatin1String("filterSwitch") || action == QLatin1String("descriptionMove")
+                   || action == QLatin1String("gotoSearch")) {
+            // The description typed while the file is held stays with the
+            // record; the next try after the other program let go stores it.
+            const Leave how = action == QLatin1String("filterSwitch") ? Leave::FilterSwitch
+                              : action == QLatin1String("gotoSearch")  ? Leave::GotoSearch
+                                                                       : Leave::List;
+            int edited = 0;
+            {
+                MainWindow main;
+                QVERIFY(main.complete());
+                QVERIFY(lock());
+                editDescription(main, how, message);
+                if (QTest::currentTestFailed())
+                    return;
+                edited = adreId(*main.table);
+                other.reset();
+                leave(main, how);
+                QCOMPARE(shownErrors(), QStringList());
+                QVERIFY(!main.table->modified());
+                if (how == Leave::FilterSwitch) {
+                    QVERIFY(main.pbFilterOn->isChecked());
+                    QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
+                } else {
+                    QVERIFY(adreId(*main.table) != edited);
+                }
+                main.window.close();
+            }
+            QCOMPARE(shownErrors(), QStringList());
+            const QString memo = descriptionInFile(programDir + QStringLiteral("ADRE.FFD"), edited);
+            QVERIFY2(memo.contains(QStringLiteral("Behalten")), qPrintable(memo));
         } else {
             MainWindow main;
             defineFilter(main, [&] { return lock(); }, [&] { other.reset(); }, message);
@@ -248,6 +305,7 @@ private:
         if (fails) {
             QCOMPARE(errors.size(), 1);
             QVERIFY2(errors.first().contains(failure), qPrintable(errors.first()));
+            QVERIFY2(errors.first().contains(QStringLiteral("nicht gespeichert")), qPrintable(errors.first()));
             QCOMPARE(gridAll->model()->rowCount(), 2);
             QCOMPARE(gridSel->model()->rowCount(), 1);
             // The list still moves.
@@ -268,8 +326,30 @@ private:
     }
 
     // A description typed for the second address is stored when the window
-    // leaves it: by a filter switch or by moving in the list.
-    void editDescription(MainWindow &main, bool filterSwitch, const QString &failure)
+    // leaves it: by a filter switch, by moving in the list or by a go-to search.
+    enum class Leave { FilterSwitch, List, GotoSearch };
+
+    // Leaves the current address the way the user does.
+    void leave(MainWindow &main, Leave how)
+    {
+        switch (how) {
+        case Leave::FilterSwitch: click(main.pbFilterOn); break;
+        case Leave::List: keyDown(main.grid); break;
+        case Leave::GotoSearch: {
+            // The search runs once typing pauses; each try types one more letter.
+            auto *timer = child<QTimer>(&main.window, "Timer1");
+            QVERIFY(timer);
+            QSignalSpy searched(timer, &QTimer::timeout);
+            main.gotoKey->setFocus();
+            QTest::keyClicks(main.gotoKey, main.gotoKey->text().isEmpty() ? QStringLiteral("Adresse 0")
+                                                                          : QStringLiteral("5"));
+            QVERIFY(searched.wait(10000));
+            break;
+        }
+        }
+    }
+
+    void editDescription(MainWindow &main, Leave how, const QString &failure)
     {
         const bool fails = !failure.isEmpty();
         QVERIFY(main.complete());
@@ -284,15 +364,15 @@ private:
             keyDown(main.grid);
         QCOMPARE(main.grid->currentIndex().row(), 1);
         const int edited = adreId(table);
-        const QString text = fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
+        // Only a file held by another program for a moment keeps the change.
+        const bool kept = fails && failure == QLatin1String("gesperrt");
+        const QString text = kept ? QStringLiteral("Behalten")
+                                  : fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
         main.memo->setFocus();
         QTest::keyClicks(main.memo, text);
         QVERIFY(table.modified());
 
-        if (filterSwitch)
-            click(main.pbFilterOn);
-        else
-            keyDown(main.grid);
+        leave(main, how);
         const QStringList errors = shownErrors();
         if (fails) {
             QCOMPARE(errors.size(), 1);
@@ -301,7 +381,17 @@ private:
             QCOMPARE(adreId(table), edited);
             QCOMPARE(main.grid->currentIndex().row(), 1);
             QVERIFY(main.pbFilterOff->isChecked());
+            QVERIFY(!main.imgFilterOn->isVisible());
             QCOMPARE(main.grid->model()->rowCount(), AddressCount);
+            if (kept) {
+                // The box says so, and the text is still there to be stored.
+                QVERIFY2(errors.first().contains(QStringLiteral("bleibt erhalten")), qPrintable(errors.first()));
+                QVERIFY2(main.memo->toPlainText().contains(text), qPrintable(main.memo->toPlainText()));
+                QVERIFY(table.modified());
+                return;
+            }
+            QVERIFY2(errors.first().contains(QStringLiteral("nicht gespeichert")), qPrintable(errors.first()));
+            QVERIFY(!main.memo->toPlainText().contains(text));
             // The list still moves.
             keyDown(main.grid);
             QVERIFY(adreId(table) != edited);
@@ -313,7 +403,7 @@ private:
             return;
         }
         QCOMPARE(errors, QStringList());
-        if (filterSwitch) {
+        if (how == Leave::FilterSwitch) {
             QVERIFY(main.pbFilterOn->isChecked());
             QCOMPARE(main.grid->model()->rowCount(), AddressCount / 2);
         } else {
