@@ -3,6 +3,8 @@
 // German error box, the window stays usable, and once the cause is gone the
 // same action succeeds.
 
+#include "Child.h"
+#include "ShownErrors.h"
 #include "SmallFilesystem.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
@@ -84,25 +86,6 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_locked = false;
 };
-
-QStringList shownErrors()
-{
-    QCoreApplication::processEvents();   // errors handed on from a scope's end
-    QStringList errors;
-    for (const auto &shown : controls::Modal::takeShown())
-        if (shown.kind == controls::Modal::Shown::Error)
-            errors << shown.text;
-    return errors;
-}
-
-template <class T>
-T *child(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qWarning("no control %s", name);
-    return found;
-}
 
 void click(QWidget *button)
 {
