@@ -82,7 +82,7 @@ PairTimes timePair(int rounds, const std::function<void()> &prepareOurs, const s
             preparePeer();
         const double peerMs = timeMs(peer);
         if (round == 0)
-            continue;   // warm-up
+            continue; // warm-up
         times.ours.push_back(oursMs);
         times.peer.push_back(peerMs);
     }

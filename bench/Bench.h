@@ -13,8 +13,8 @@ namespace bench {
 // What every figure may use: the program directory with the database and
 // how often to repeat each measurement after the warm-up.
 struct Context {
-    QString programDir;     // ends in '/'
-    QString executable;     // this program, for the child processes
+    QString programDir; // ends in '/'
+    QString executable; // this program, for the child processes
     int rounds = 5;
     int addresses = 0;
 };
@@ -23,13 +23,13 @@ struct Context {
 // absolute goal compares ours alone (the peer column then stays empty).
 struct Row {
     QString figure;
-    QString unit;           // "ms", "MiB", "" for a count
+    QString unit; // "ms", "MiB", "" for a count
     double ours = 0;
     std::optional<double> peer;
     double goal = 1;
     bool ratioGoal = true;
-    std::optional<double> mustGoal;   // a hard limit beside the wish
-    QStringList failures;             // checks that failed besides the goal
+    std::optional<double> mustGoal; // a hard limit beside the wish
+    QStringList failures;           // checks that failed besides the goal
 
     std::optional<double> ratio() const;
     bool met() const;
@@ -41,7 +41,7 @@ Row ratioRow(const QString &figure, const QString &unit, double ours, double pee
 Row limitRow(const QString &figure, const QString &unit, double ours, double limit);
 
 struct Figure {
-    QString name;           // for --only
+    QString name; // for --only
     std::function<std::vector<Row>(const Context &)> measure;
 };
 

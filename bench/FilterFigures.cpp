@@ -92,9 +92,8 @@ std::vector<Row> filterAgainFigure(const Context &context)
     const std::vector<int> settled = peer.marks();
     int oursChanged = 0, peerChanged = 0;
     const PairTimes times = timePair(
-        context.rounds, nullptr,
-        [&] { oursChanged += filter::FilterPass(allFiveRestrictions()).run().changed; }, nullptr,
-        [&] { peerChanged += peer.run(); });
+        context.rounds, nullptr, [&] { oursChanged += filter::FilterPass(allFiveRestrictions()).run().changed; },
+        nullptr, [&] { peerChanged += peer.run(); });
     Row row = ratioRow(QStringLiteral("filter again"), QStringLiteral("ms"), median(times.ours), median(times.peer), 1);
     if (const QString problem = verdictCheck(settled, peer.marks()); !problem.isEmpty())
         row.failures << problem;

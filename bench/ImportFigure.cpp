@@ -70,7 +70,8 @@ int peerImport(const QString &csvFile, const QString &tableFile)
     const std::vector<QStringList> rows = splitPlainly(QString::fromUtf8(input.readAll()));
 
     sqlite3 *handle = nullptr;
-    sqlite3_open_v2(QFile::encodeName(tableFile).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(tableFile).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                    nullptr);
     SqlDatabase db = SqlDatabase::borrow(handle);
     for (const QString &sql : data::createStatements(*data::findTableDef(QStringLiteral("ADRE"))))
         db.exec(sql);
@@ -135,7 +136,10 @@ std::vector<Row> importFigure(const Context &context)
             QDir(peerDir).removeRecursively();
             QDir().mkpath(peerDir);
         },
-        [&] { peerRows = peerImport(QDir(csv).filePath(QStringLiteral("adressen.csv")), QDir(peerDir).filePath(QStringLiteral("ADRE.FFD"))); });
+        [&] {
+            peerRows = peerImport(QDir(csv).filePath(QStringLiteral("adressen.csv")),
+                                  QDir(peerDir).filePath(QStringLiteral("ADRE.FFD")));
+        });
 
     Row row = ratioRow(QStringLiteral("import"), QStringLiteral("ms"), median(times.ours), median(times.peer), 3);
     const qint64 ours = addressCount(oursDir);

@@ -51,8 +51,9 @@ std::vector<Row> moveWithNotesFigure(const Context &context)
         },
         [&] {
             walk();
-            followed = followed && window.frmNotes()->reference()
-                                       == window.tblAdre().fieldByName(QStringLiteral("ADRE_REF")).asInteger();
+            followed = followed
+                       && window.frmNotes()->reference()
+                              == window.tblAdre().fieldByName(QStringLiteral("ADRE_REF")).asInteger();
         },
         [&] {
             if (window.frmNotes())
@@ -61,8 +62,8 @@ std::vector<Row> moveWithNotesFigure(const Context &context)
             settle();
         },
         walk);
-    Row row = ratioRow(QStringLiteral("move with notes"), QStringLiteral("ms"), median(times.ours),
-                       median(times.peer), 1.5);
+    Row row = ratioRow(QStringLiteral("move with notes"), QStringLiteral("ms"), median(times.ours), median(times.peer),
+                       1.5);
     if (!followed)
         row.failures << QStringLiteral("the notes window did not follow the list");
     window.destroyNotesWindow();

@@ -90,7 +90,8 @@ void peerMailMerge(const QString &programDir, const QString &fileName)
     SqlStatement select(db.handle(),
                         QStringLiteral("SELECT ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, ADRE_PLZ, ADRE_ORT, "
                                        "ADRE_TEL1, ADRE_FAX FROM ADRE WHERE ADRE_SEL = 1 ORDER BY ADRE_ID"));
-    std::string out = "\xEF\xBB\xBFName;Zusatz;Stra\xC3\x9F" "e;La;Plz;Ort;Telefon;Fax";
+    std::string out = "\xEF\xBB\xBFName;Zusatz;Stra\xC3\x9F"
+                      "e;La;Plz;Ort;Telefon;Fax";
     while (select.step()) {
         out += "\r\n";
         for (int c = 0; c < 8; ++c) {
@@ -167,7 +168,11 @@ std::vector<Row> previewFigure(const Context &context)
     std::unique_ptr<QTextEdit> peer;
     double oursHeight = 0, peerHeight = 0;
     const PairTimes times = timePair(
-        context.rounds, [&] { preview.reset(); settle(); },
+        context.rounds,
+        [&] {
+            preview.reset();
+            settle();
+        },
         [&] {
             preview = std::make_unique<TfrmPrePrint>();
             preview->PreparePage(true);
@@ -175,9 +180,13 @@ std::vector<Row> previewFigure(const Context &context)
             preview->finishDocument();
             preview->show();
             settle();
-            oursHeight = laidOutHeight(preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->document());
+            oursHeight = laidOutHeight(
+                preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->document());
         },
-        [&] { peer.reset(); settle(); },
+        [&] {
+            peer.reset();
+            settle();
+        },
         [&] {
             peer = std::make_unique<QTextEdit>();
             peer->resize(630, 470);

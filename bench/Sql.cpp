@@ -33,7 +33,8 @@ SqlDatabase SqlDatabase::borrow(sqlite3 *handle)
 }
 
 SqlDatabase::SqlDatabase(SqlDatabase &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_owned(other.m_owned)
+    : m_db(std::exchange(other.m_db, nullptr)),
+      m_owned(other.m_owned)
 {
 }
 

@@ -56,7 +56,7 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
-    QByteArray m_boundText[4];   // bound texts live until the next bind
+    QByteArray m_boundText[4]; // bound texts live until the next bind
 };
 
 } // namespace bench

@@ -58,7 +58,7 @@ public:
 
 private:
     QStringListModel m_model;
-    QListView *m_view = nullptr;   // owned by this window
+    QListView *m_view = nullptr; // owned by this window
 };
 
 int mainListRows(TfrmMain &window)
@@ -68,8 +68,9 @@ int mainListRows(TfrmMain &window)
 
 QString filledCheck(int rows, int expected, const char *side)
 {
-    return rows == expected ? QString()
-                            : QStringLiteral("%1 list shows %2 of %3 names").arg(QLatin1String(side)).arg(rows).arg(expected);
+    return rows == expected
+               ? QString()
+               : QStringLiteral("%1 list shows %2 of %3 names").arg(QLatin1String(side)).arg(rows).arg(expected);
 }
 
 } // namespace
@@ -105,8 +106,8 @@ std::vector<Row> startFigure(const Context &context)
     peer.reset();
     ours.reset();
     Row row = ratioRow(QStringLiteral("start"), QStringLiteral("ms"), median(times.ours), median(times.peer), 1.5);
-    for (const QString &problem : {filledCheck(oursRows, context.addresses, "our"),
-                                   filledCheck(peerRows, context.addresses, "peer")})
+    for (const QString &problem :
+         {filledCheck(oursRows, context.addresses, "our"), filledCheck(peerRows, context.addresses, "peer")})
         if (!problem.isEmpty())
             row.failures << problem;
     return {row};
@@ -117,8 +118,7 @@ std::vector<Row> switchFigure(const Context &context)
     TfrmMain window;
     window.show();
     settle();
-    const auto connection =
-        data::Session::instance().connect(context.programDir + AdreFile, QStringLiteral("ADRE"));
+    const auto connection = data::Session::instance().connect(context.programDir + AdreFile, QStringLiteral("ADRE"));
     int shownOn = -1;
     qint64 countedOn = -1, countedAll = -1;
     const PairTimes times = timePair(
@@ -133,8 +133,9 @@ std::vector<Row> switchFigure(const Context &context)
         nullptr,
         [&] {
             // The same two ranges, counted on the window's own connection.
-            SqlStatement on(connection->handle(),
-                            QStringLiteral("SELECT COUNT(*) FROM ADRE WHERE ADRE_SEL = 1 AND ADRE_ID BETWEEN 0 AND 65535"));
+            SqlStatement on(
+                connection->handle(),
+                QStringLiteral("SELECT COUNT(*) FROM ADRE WHERE ADRE_SEL = 1 AND ADRE_ID BETWEEN 0 AND 65535"));
             on.step();
             countedOn = on.integer(0);
             SqlStatement all(connection->handle(),
@@ -176,7 +177,8 @@ std::vector<Row> gotoFigure(const Context &context)
         const auto names = table.fetchView({QStringLiteral("ADRE_NAME")});
         const int count = 16;
         for (int i = 0; i < count; ++i) {
-            const QString name = names[size_t((double(i) + 0.5) / count * double(names.size()))].values.value(0).toString();
+            const QString name =
+                names[size_t((double(i) + 0.5) / count * double(names.size()))].values.value(0).toString();
             keys << name.left(5).toLower();
         }
     }

@@ -79,7 +79,7 @@ QString loadAverage()
 void printTable(const std::vector<Row> &rows, QTextStream &out)
 {
     const QStringList header = {QStringLiteral("figure"), QStringLiteral("ours"), QStringLiteral("peer"),
-                                QStringLiteral("ratio"), QStringLiteral("goal"), QStringLiteral("met")};
+                                QStringLiteral("ratio"),  QStringLiteral("goal"), QStringLiteral("met")};
     std::vector<QStringList> lines{header};
     for (const Row &row : rows) {
         const QString unit = row.unit.isEmpty() ? QString() : QLatin1Char(' ') + row.unit;
@@ -97,7 +97,8 @@ void printTable(const std::vector<Row> &rows, QTextStream &out)
         QString text;
         for (qsizetype i = 0; i < line.size(); ++i) {
             // Names left, figures right.
-            text += i == 0 ? line[i].leftJustified(widths[0]) : QStringLiteral("  ") + line[i].rightJustified(widths[size_t(i)]);
+            text += i == 0 ? line[i].leftJustified(widths[0])
+                           : QStringLiteral("  ") + line[i].rightJustified(widths[size_t(i)]);
         }
         out << text << '\n';
     }

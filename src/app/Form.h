@@ -16,11 +16,8 @@ template <class Base>
 class Form : public Base {
 public:
     template <class... Args>
-        requires std::is_constructible_v<Base, Args...>
-    explicit Form(Args &&...args) : Base(std::forward<Args>(args)...)
-    {
-        controls::applyWindowFont(*this);
-    }
+    requires std::is_constructible_v<Base, Args...>
+    explicit Form(Args &&...args) : Base(std::forward<Args>(args)...) { controls::applyWindowFont(*this); }
 
 protected:
     virtual void FormShow() {}

@@ -70,8 +70,14 @@ QSize frameExtra(const QWidget *w)
     return w->frameGeometry().size() - w->geometry().size();
 }
 
-void setOuterLeft(QWidget *w, int left) { w->move(left, w->frameGeometry().y()); }
-void setOuterTop(QWidget *w, int top) { w->move(w->frameGeometry().x(), top); }
+void setOuterLeft(QWidget *w, int left)
+{
+    w->move(left, w->frameGeometry().y());
+}
+void setOuterTop(QWidget *w, int top)
+{
+    w->move(w->frameGeometry().x(), top);
+}
 void setOuterWidth(QWidget *w, int width)
 {
     w->resize(width - frameExtra(w).width(), w->geometry().height());
@@ -128,8 +134,8 @@ bool isSizeable(const QWidget *window)
     return window->minimumSize() != window->maximumSize();
 }
 
-void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop,
-                         int defaultWidth, int defaultHeight)
+void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop, int defaultWidth,
+                         int defaultHeight)
 {
     const IniBatch ini(settingsFileName());
     // Any integer may stand in the file; far beyond every screen a value

@@ -50,8 +50,8 @@ bool isSizeable(const QWidget *window);
 // Position (and for a sizeable window, size) from the section, clamped to
 // the primary screen. A window counts as sizeable unless its size is fixed.
 // Positions and sizes are those of the outer window (frame geometry).
-void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop,
-                         int defaultWidth, int defaultHeight);
+void LoadWindowPlacement(const QString &section, QWidget *window, int defaultLeft, int defaultTop, int defaultWidth,
+                         int defaultHeight);
 // Throws SettingsWriteError when the file cannot be written.
 void SaveWindowPlacement(const QString &section, QWidget *window);
 

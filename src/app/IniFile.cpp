@@ -16,8 +16,8 @@
 
 SettingsWriteError SettingsWriteError::forFile(const QString &fileName)
 {
-    return SettingsWriteError(QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                  .arg(QDir::toNativeSeparators(fileName)));
+    return SettingsWriteError(
+        QStringLiteral("nach %1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(fileName)));
 }
 
 namespace {
@@ -46,7 +46,7 @@ struct Line {
     QByteArray content;    // without the line end
     QByteArray terminator; // "\r\n", "\n" or empty (last line without end)
     Kind kind = Other;
-    QString name; // section name or key, trimmed
+    QString name;             // section name or key, trimmed
     qsizetype valueStart = 0; // key lines: where the value begins in content
     // The value, trimmed; decoded only when it is read.
     QString value() const { return trimBlanks(cp1252::decode(content.mid(valueStart))); }
@@ -167,8 +167,8 @@ qsizetype findKey(const Document &doc, qsizetype header, const QString &key)
 // The Windows read-only attribute: no write permission at all, or none for us.
 bool isReadOnly(const QFileInfo &info)
 {
-    const QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                              | QFileDevice::WriteOther;
     return !(info.permissions() & anyWrite) || !info.isWritable();
 }
 
@@ -355,8 +355,8 @@ void IniBatch::writeString(const QString &section, const QString &key, const QSt
     } else {
         if (!doc.lines.empty() && doc.lines.back().terminator.isEmpty())
             doc.lines.back().terminator = doc.eol;
-        doc.lines.push_back(classify(cp1252::encode(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']')),
-                                     doc.eol));
+        doc.lines.push_back(
+            classify(cp1252::encode(QLatin1Char('[') + trimBlanks(section) + QLatin1Char(']')), doc.eol));
         doc.lines.push_back(makeLine(keyName));
     }
 }

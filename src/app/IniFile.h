@@ -65,8 +65,7 @@ public:
     // The value of the key, trimmed (and without one pair of enclosing
     // quotes, as Windows reads it), at most MaxValueLength characters;
     // `defaultValue` when the file, section or key is missing.
-    QString readString(const QString &section, const QString &key,
-                       const QString &defaultValue) const;
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     // The value as an integer (see parseInteger); `defaultValue` when
     // missing or not a valid integer.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;

@@ -64,11 +64,11 @@ void paintPrinter(QPainter &p)
 {
     p.setPen(QPen(QColor(60, 60, 60), 1));
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 1.5, 7, 5));                 // paper in
+    p.drawRect(QRectF(4.5, 1.5, 7, 5)); // paper in
     p.setBrush(QColor(170, 170, 170));
     p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5); // body
     p.setBrush(Qt::white);
-    p.drawRect(QRectF(4.5, 10.5, 7, 4));                // paper out
+    p.drawRect(QRectF(4.5, 10.5, 7, 4)); // paper out
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 170, 0));
     p.drawEllipse(QRectF(11.5, 8, 1.8, 1.8));
@@ -96,11 +96,11 @@ QIcon exit()
     return drawn([](QPainter &p) {
         p.setPen(QPen(QColor(90, 60, 30), 1));
         p.setBrush(QColor(160, 110, 60));
-        p.drawRect(QRectF(2.5, 1.5, 8, 13));                // door
+        p.drawRect(QRectF(2.5, 1.5, 8, 13)); // door
         p.setBrush(QColor(230, 200, 40));
-        p.drawEllipse(QRectF(8, 7.5, 1.5, 1.5));            // knob
+        p.drawEllipse(QRectF(8, 7.5, 1.5, 1.5)); // knob
         p.setPen(QPen(QColor(200, 0, 0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(QPointF(9, 8), QPointF(15, 8));          // arrow out
+        p.drawLine(QPointF(9, 8), QPointF(15, 8)); // arrow out
         p.drawLine(QPointF(12.5, 5.5), QPointF(15, 8));
         p.drawLine(QPointF(12.5, 10.5), QPointF(15, 8));
     });

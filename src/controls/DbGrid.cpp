@@ -11,9 +11,11 @@
 
 namespace controls {
 
-DbGridModel::DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title,
-                         QObject *parent)
-    : QAbstractTableModel(parent), m_source(source), m_fieldName(fieldName), m_title(title)
+DbGridModel::DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title, QObject *parent)
+    : QAbstractTableModel(parent),
+      m_source(source),
+      m_fieldName(fieldName),
+      m_title(title)
 {
     guardedConnect(source, &data::DataSource::dataSetChange, this, &DbGridModel::viewChanged);
     guardedConnect(source, &data::DataSource::dataChange, this, [this](const data::Field *field) {
@@ -201,7 +203,8 @@ void DbGridModel::recordChanged()
 
 DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString &title, int displayChars,
                QWidget *parent)
-    : QTableView(parent), m_model(new DbGridModel(source, fieldName, title, this))
+    : QTableView(parent),
+      m_model(new DbGridModel(source, fieldName, title, this))
 {
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -217,8 +220,7 @@ DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString
     // The selection stays visible when the list has no focus.
     QPalette pal = palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
 
     QHeaderView *top = horizontalHeader();
@@ -240,9 +242,7 @@ DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString
     setColumnWidth(0, displayChars * fontMetrics().averageCharWidth());
 
     connect(m_model, &DbGridModel::currentRowChanged, this, &DbGrid::followCursor);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        setColumnWidth(0, columnWidth(0));
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { setColumnWidth(0, columnWidth(0)); });
     guardedConnect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    [this](const QModelIndex &current) { rowChosen(current); });
     followCursor(m_model->currentRow());

@@ -24,8 +24,7 @@ namespace controls {
 class DbGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title,
-                QObject *parent = nullptr);
+    DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

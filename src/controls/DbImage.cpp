@@ -37,16 +37,13 @@ QList<QMetaObject::Connection> bindTo(Control *control, data::DataSource *source
     QList<QMetaObject::Connection> connections;
     if (!source)
         return connections;
-    connections << guardedConnect(source, &data::DataSource::dataChange, control,
-                                  [control](const data::Field *field) {
-                                      if (!field
-                                          || field->fieldName().compare(control->dataField(), Qt::CaseInsensitive) == 0)
-                                          control->reload();
-                                  })
-                << guardedConnect(source, &data::DataSource::stateChange, control, [control, source] {
-                       if (!source->dataSet() || !source->dataSet()->active())
-                           control->reload();
-                   });
+    connections << guardedConnect(source, &data::DataSource::dataChange, control, [control](const data::Field *field) {
+        if (!field || field->fieldName().compare(control->dataField(), Qt::CaseInsensitive) == 0)
+            control->reload();
+    }) << guardedConnect(source, &data::DataSource::stateChange, control, [control, source] {
+        if (!source->dataSet() || !source->dataSet()->active())
+            control->reload();
+    });
     return connections;
 }
 
@@ -98,7 +95,7 @@ QImage DbImage::readPicture(const QByteArray &bytes, QSize largest, QSize *fullS
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return QImage();
-    if (image.size() != part)   // the reader ignored the clip
+    if (image.size() != part) // the reader ignored the clip
         image = image.copy(QRect(at, part));
     *fullSize = full;
     *offset = at;

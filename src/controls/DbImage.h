@@ -43,12 +43,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-
     QPointer<data::DataSource> m_source;
     QString m_fieldName;
     QImage m_image;
     QSize m_fullSize;
-    QPoint m_offset;   // of the part kept within the full picture
+    QPoint m_offset; // of the part kept within the full picture
     QList<QMetaObject::Connection> m_connections;
 };
 
@@ -63,7 +62,6 @@ public:
     void reload();
 
 private:
-
     QPointer<data::DataSource> m_source;
     QString m_fieldName;
     QList<QMetaObject::Connection> m_connections;

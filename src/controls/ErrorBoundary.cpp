@@ -118,7 +118,7 @@ SlotErrors::~SlotErrors()
     const std::exception_ptr error = frames().back().error;
     frames().pop_back();
     if (error && std::uncaught_exceptions() == m_errorsInFlight) {
-        --reportCount();   // counted when it was kept
+        --reportCount(); // counted when it was kept
         reportError(error);
     }
 }

@@ -80,9 +80,11 @@ template <std::size_t N, typename F, typename Tuple>
 void invokeLeading(F &slot, Tuple &args)
 {
     if constexpr (invocableWith<F, Tuple>(std::make_index_sequence<N>{})) {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
             std::invoke(slot, std::get<I>(args)...);
-        }(std::make_index_sequence<N>{});
+        }
+        (std::make_index_sequence<N>{});
     } else {
         static_assert(N > 0, "the slot cannot be called with the signal's arguments");
         if constexpr (N > 0)

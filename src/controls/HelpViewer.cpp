@@ -139,8 +139,9 @@ HelpViewer *HelpViewer::showTopic(QWidget *owner, const QString &helpFile, int c
     bool readable = false;
     const auto topics = readHelpFile(helpFile, &readable);
     if (!readable) {
-        Modal::information(window, QStringLiteral("Die Hilfedatei \"%1\" kann nicht geöffnet werden.")
-                                       .arg(QFileInfo(helpFile).fileName()));
+        Modal::information(
+            window,
+            QStringLiteral("Die Hilfedatei \"%1\" kann nicht geöffnet werden.").arg(QFileInfo(helpFile).fileName()));
         return nullptr;
     }
     const auto it = topics.constFind(context);

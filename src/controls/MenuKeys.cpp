@@ -27,8 +27,7 @@ bool anyItemHasKey(const QList<QAction *> &actions, const QKeySequence &key)
 
 } // namespace
 
-MenuKeysFirst::MenuKeysFirst(QWidget *window, QMenuBar *menuBar)
-    : QObject(window), m_window(window), m_menuBar(menuBar)
+MenuKeysFirst::MenuKeysFirst(QWidget *window, QMenuBar *menuBar) : QObject(window), m_window(window), m_menuBar(menuBar)
 {
     // The focused control may be any descendant, also one made later.
     qApp->installEventFilter(this);

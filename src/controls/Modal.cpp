@@ -13,7 +13,7 @@ namespace controls {
 namespace {
 struct SeamState {
     bool testMode = false;
-    bool modeChosen = false;   // a test chose real boxes or recorded ones
+    bool modeChosen = false; // a test chose real boxes or recorded ones
     QQueue<QString> fileNames;
     QQueue<bool> printerSetups;
     QQueue<QString> printFiles;
@@ -48,7 +48,10 @@ QString &title()
 }
 } // namespace
 
-void Modal::setApplicationTitle(const QString &text) { title() = text; }
+void Modal::setApplicationTitle(const QString &text)
+{
+    title() = text;
+}
 
 QString Modal::applicationTitle()
 {
@@ -63,8 +66,7 @@ void Modal::information(QWidget *parent, const QString &text)
     }
     if (noScreen(text))
         return;
-    QMessageBox box(QMessageBox::Information, applicationTitle(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -76,13 +78,12 @@ void Modal::error(QWidget *parent, const QString &text)
     }
     if (noScreen(text))
         return;
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
-QString Modal::saveFileName(QWidget *parent, const QString &caption, const QString &directory,
-                            const QString &filter, const QString &defaultSuffix)
+QString Modal::saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
+                            const QString &defaultSuffix)
 {
     seam().saveDirectory = directory;
     seam().saveFilter = filter;
@@ -143,11 +144,26 @@ void Modal::setTestMode(bool on)
     seam().modeChosen = true;
 }
 
-bool Modal::testMode() { return seam().testMode; }
-void Modal::setNextFileName(const QString &fileName) { seam().fileNames.enqueue(fileName); }
-void Modal::setNextPrinterSetup(bool accept) { seam().printerSetups.enqueue(accept); }
-void Modal::setNextPrintFile(const QString &pdfFileName) { seam().printFiles.enqueue(pdfFileName); }
-bool Modal::printRedirected() { return seam().testMode && !seam().printFiles.isEmpty(); }
+bool Modal::testMode()
+{
+    return seam().testMode;
+}
+void Modal::setNextFileName(const QString &fileName)
+{
+    seam().fileNames.enqueue(fileName);
+}
+void Modal::setNextPrinterSetup(bool accept)
+{
+    seam().printerSetups.enqueue(accept);
+}
+void Modal::setNextPrintFile(const QString &pdfFileName)
+{
+    seam().printFiles.enqueue(pdfFileName);
+}
+bool Modal::printRedirected()
+{
+    return seam().testMode && !seam().printFiles.isEmpty();
+}
 
 int Modal::takePrintCount()
 {
@@ -163,8 +179,14 @@ int Modal::takePrinterSetupCount()
     return count;
 }
 
-QString Modal::lastSaveDirectory() { return seam().saveDirectory; }
-QString Modal::lastSaveFilter() { return seam().saveFilter; }
+QString Modal::lastSaveDirectory()
+{
+    return seam().saveDirectory;
+}
+QString Modal::lastSaveFilter()
+{
+    return seam().saveFilter;
+}
 
 QList<Modal::Shown> Modal::takeShown()
 {

@@ -37,8 +37,7 @@ void reportDeferredError(std::exception_ptr error)
     }
 }
 
-ControlsDisabled::ControlsDisabled(Table &table)
-    : m_table(table), m_errorsInFlight(std::uncaught_exceptions())
+ControlsDisabled::ControlsDisabled(Table &table) : m_table(table), m_errorsInFlight(std::uncaught_exceptions())
 {
     m_table.disableControls();
 }

@@ -13,8 +13,9 @@ public:
     // file for a moment: the record keeps it, and the next try may succeed.
     static DatabaseError changeKept(const QString &cause)
     {
-        DatabaseError error(cause + QStringLiteral(" Die Änderung bleibt erhalten und wird beim nächsten Wechsel "
-                                                   "gespeichert."));
+        DatabaseError error(cause
+                            + QStringLiteral(" Die Änderung bleibt erhalten und wird beim nächsten Wechsel "
+                                             "gespeichert."));
         error.m_cause = cause;
         return error;
     }

@@ -5,8 +5,7 @@
 
 namespace data {
 
-DirectoryLock::DirectoryLock(const QString &directory)
-    : m_path(QDir(directory).filePath(fileName())), m_file(m_path)
+DirectoryLock::DirectoryLock(const QString &directory) : m_path(QDir(directory).filePath(fileName())), m_file(m_path)
 {
     // Only a dead holder makes a lock stale, never its age: a program may
     // run for days.

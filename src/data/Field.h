@@ -21,15 +21,15 @@ public:
 
     // Reads of a cursor with no current record give 0, "" and null.
     bool isNull() const;
-    int asInteger() const;          // throws for a text that is no whole number
+    int asInteger() const; // throws for a text that is no whole number
     QString asString() const;
-    QByteArray asBytes() const;     // picture bytes
+    QByteArray asBytes() const; // picture bytes
     QVariant value() const;
 
     void setAsInteger(int value);
     void setAsString(const QString &value);
     void setAsBytes(const QByteArray &value);
-    void clear();                   // null
+    void clear(); // null
 
     // Code page translation of text fields. Our store keeps UTF-8 and never
     // converts, so text always travels unchanged; the switch is kept so the
@@ -40,7 +40,12 @@ public:
 private:
     friend class Table;
     Field(Table *table, QString name, FieldKind kind, int index)
-        : m_table(table), m_name(std::move(name)), m_kind(kind), m_index(index) {}
+        : m_table(table),
+          m_name(std::move(name)),
+          m_kind(kind),
+          m_index(index)
+    {
+    }
     Table *m_table;
     QString m_name;
     FieldKind m_kind;

@@ -16,9 +16,12 @@ int compareValues(const QVariant &a, const QVariant &b)
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-        case QMetaType::Double: return 1;
-        case QMetaType::QByteArray: return 3;
-        default: return 2;
+        case QMetaType::Double:
+            return 1;
+        case QMetaType::QByteArray:
+            return 3;
+        default:
+            return 2;
         }
     };
     const int ra = rank(a), rb = rank(b);

@@ -75,10 +75,13 @@ std::vector<TableDef> makeDatabase()
 QString sqlType(FieldKind kind)
 {
     switch (kind) {
-    case K::Integer: return QStringLiteral("INTEGER");
+    case K::Integer:
+        return QStringLiteral("INTEGER");
     case K::String:
-    case K::Memo: return QStringLiteral("TEXT");
-    case K::Graphic: return QStringLiteral("BLOB");
+    case K::Memo:
+        return QStringLiteral("TEXT");
+    case K::Graphic:
+        return QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT");
 }

@@ -23,7 +23,7 @@ struct IndexDef {
 };
 
 struct TableDef {
-    QString name;                 // also the file name without ".FFD"
+    QString name; // also the file name without ".FFD"
     std::vector<ColumnDef> columns;
     std::vector<IndexDef> indexes;
 

@@ -28,23 +28,32 @@ QString sqliteFailureText(int resultCode, int systemErrno)
                               "Programm Schreibrechte für die Datei und ihr Verzeichnis.");
     case SQLITE_READONLY_DIRECTORY:
         return QStringLiteral("Das Verzeichnis der Datei ist schreibgeschützt.");
-    default: break;
+    default:
+        break;
     }
-    if (full)   // also a full inode table, which SQLite reports as "cannot open"
+    if (full) // also a full inode table, which SQLite reports as "cannot open"
         return QStringLiteral("Der Datenträger ist voll.");
     switch (resultCode & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("Der Datenträger ist voll.");
+    case SQLITE_FULL:
+        return QStringLiteral("Der Datenträger ist voll.");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("Die Datei ist gesperrt: ein anderes Programm, etwa ein zweites Tourbuch, benutzt sie.");
-    case SQLITE_READONLY: return QStringLiteral("Die Datei ist schreibgeschützt.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Die Datei ist schreibgeschützt.");
     case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("Der Zugriff auf die Datei ist nicht erlaubt.");
-    case SQLITE_CORRUPT: return QStringLiteral("Die Datei ist beschädigt.");
-    case SQLITE_NOTADB: return QStringLiteral("Die Datei ist keine Tabellendatei.");
-    case SQLITE_NOMEM: return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
-    case SQLITE_TOOBIG: return QStringLiteral("Der Wert ist zu groß.");
-    case SQLITE_CONSTRAINT: return QStringLiteral("Ein Schlüssel kommt doppelt vor.");
+    case SQLITE_AUTH:
+        return QStringLiteral("Der Zugriff auf die Datei ist nicht erlaubt.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("Die Datei ist beschädigt.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("Die Datei ist keine Tabellendatei.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("Der Wert ist zu groß.");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("Ein Schlüssel kommt doppelt vor.");
     case SQLITE_IOERR:
         return denied ? QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.")
                       : QStringLiteral("Beim Lesen oder Schreiben der Datei ist ein Ein-/Ausgabefehler aufgetreten.");
@@ -54,7 +63,8 @@ QString sqliteFailureText(int resultCode, int systemErrno)
         if (systemErrno == ENOENT)
             return QStringLiteral("Die Datei oder ihr Verzeichnis fehlt.");
         return QStringLiteral("Die Datei kann nicht geöffnet werden.");
-    default: return QStringLiteral("Die Tabellendatei meldet einen Fehler.");
+    default:
+        return QStringLiteral("Die Tabellendatei meldet einen Fehler.");
     }
 }
 
@@ -121,14 +131,15 @@ QStringList findDamage(sqlite3 *db, bool thorough, int limit)
     const QByteArray sql = QByteArray(thorough ? "PRAGMA integrity_check(" : "PRAGMA quick_check(")
                            + QByteArray::number(qMax(1, limit)) + ')';
     try {
-        Statement check(db, QString::fromLatin1(sql), [](sqlite3 *failed) { return DatabaseError(sqliteMessage(failed)); });
+        Statement check(db, QString::fromLatin1(sql),
+                        [](sqlite3 *failed) { return DatabaseError(sqliteMessage(failed)); });
         while (check.step()) {
             const QString line = check.text(0);
             if (line != QLatin1String("ok"))
                 found << line;
         }
     } catch (const DatabaseError &e) {
-        found << e.message();   // a file too damaged even to check
+        found << e.message(); // a file too damaged even to check
     }
     return found;
 }
@@ -236,8 +247,8 @@ void Connection::exec(const QString &sql)
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = sqliteFailure(m_db);
         sqlite3_free(err);
-        throw DatabaseError(QStringLiteral("Fehler in der Tabellendatei \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(m_path), msg));
+        throw DatabaseError(
+            QStringLiteral("Fehler in der Tabellendatei \"%1\": %2").arg(QDir::toNativeSeparators(m_path), msg));
     }
 }
 
@@ -261,8 +272,8 @@ void Connection::commit()
     if (--m_depth == 0) {
         if (m_failed) {
             exec(QStringLiteral("ROLLBACK"));
-            throw DatabaseError(QStringLiteral("Die Änderungen an \"%1\" wurden verworfen.")
-                                    .arg(QDir::toNativeSeparators(m_path)));
+            throw DatabaseError(
+                QStringLiteral("Die Änderungen an \"%1\" wurden verworfen.").arg(QDir::toNativeSeparators(m_path)));
         }
         try {
             exec(QStringLiteral("COMMIT"));
@@ -280,7 +291,7 @@ void Connection::rollback()
     if (--m_depth == 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     else
-        m_failed = true;   // an inner level failed: the outer one must not commit
+        m_failed = true; // an inner level failed: the outer one must not commit
 }
 
 Transaction::~Transaction()
@@ -303,8 +314,9 @@ void createTableFile(const QString &filePath, const TableDef &table)
         throw DatabaseError(QStringLiteral("Die Datei \"%1\" existiert bereits und wird nicht überschrieben.")
                                 .arg(QDir::toNativeSeparators(filePath)));
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+        != SQLITE_OK) {
         const QString msg = sqliteMessage(db);
         sqlite3_close(db);
         throw DatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")

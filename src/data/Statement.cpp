@@ -13,7 +13,8 @@ void StatementFinalizer::operator()(sqlite3_stmt *stmt) const
 }
 
 Statement::Statement(sqlite3 *db, const QString &sql, Failure failure, Use use)
-    : m_db(db), m_failure(std::move(failure))
+    : m_db(db),
+      m_failure(std::move(failure))
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
@@ -56,8 +57,8 @@ void Statement::bindInteger(int parameter, std::int64_t value)
 void Statement::bindText(int parameter, const QString &value)
 {
     const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text64(m_stmt.get(), parameter, utf8.constData(), sqlite3_uint64(utf8.size()),
-                              SQLITE_TRANSIENT, SQLITE_UTF8));
+    check(sqlite3_bind_text64(m_stmt.get(), parameter, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
 }
 
 void Statement::bindBlob(int parameter, const QByteArray &value)
@@ -77,10 +78,17 @@ void Statement::bindValue(int parameter, const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::Bool: bindInteger(parameter, value.toLongLong()); break;
-    case QMetaType::Double: check(sqlite3_bind_double(m_stmt.get(), parameter, value.toDouble())); break;
-    case QMetaType::QByteArray: bindBlob(parameter, value.toByteArray()); break;
-    default: bindText(parameter, value.toString());
+    case QMetaType::Bool:
+        bindInteger(parameter, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        check(sqlite3_bind_double(m_stmt.get(), parameter, value.toDouble()));
+        break;
+    case QMetaType::QByteArray:
+        bindBlob(parameter, value.toByteArray());
+        break;
+    default:
+        bindText(parameter, value.toString());
     }
 }
 
@@ -132,22 +140,32 @@ QByteArray Statement::blob(int column) const
 QVariant Statement::value(int column) const
 {
     switch (sqlite3_column_type(m_stmt.get(), column)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(integer(column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt.get(), column));
-    case SQLITE_TEXT: return QVariant(text(column));
-    case SQLITE_BLOB: return QVariant(blob(column));
-    default: return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(integer(column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt.get(), column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB:
+        return QVariant(blob(column));
+    default:
+        return QVariant();
     }
 }
 
 QString Statement::storageClass(int column) const
 {
     switch (sqlite3_column_type(m_stmt.get(), column)) {
-    case SQLITE_INTEGER: return QStringLiteral("INTEGER");
-    case SQLITE_FLOAT: return QStringLiteral("REAL");
-    case SQLITE_TEXT: return QStringLiteral("TEXT");
-    case SQLITE_BLOB: return QStringLiteral("BLOB");
-    default: return QStringLiteral("NULL");
+    case SQLITE_INTEGER:
+        return QStringLiteral("INTEGER");
+    case SQLITE_FLOAT:
+        return QStringLiteral("REAL");
+    case SQLITE_TEXT:
+        return QStringLiteral("TEXT");
+    case SQLITE_BLOB:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("NULL");
     }
 }
 

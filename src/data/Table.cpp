@@ -12,7 +12,10 @@ namespace data {
 
 namespace {
 
-bool isLazy(FieldKind k) { return k == FieldKind::Memo || k == FieldKind::Graphic; }
+bool isLazy(FieldKind k)
+{
+    return k == FieldKind::Memo || k == FieldKind::Graphic;
+}
 
 // A copy of the list: a receiver may bind or unbind a source meanwhile.
 template <typename Send>
@@ -184,9 +187,9 @@ void Table::open()
         m_view.keyColumns.clear();
         viewChanged();
         if (!wantedIndex.isEmpty())
-            setIndexName(wantedIndex);     // also validates it
+            setIndexName(wantedIndex); // also validates it
         if (m_view.filtered && !m_filterText.isEmpty())
-            setFilter(m_filterText);       // validates the column
+            setFilter(m_filterText); // validates the column
         clearBuffer();
         first();
     } catch (...) {
@@ -240,7 +243,7 @@ void Table::close()
         checkBrowseMode();
     } catch (const DatabaseError &e) {
         closeDiscarding();
-        throw e.dropped();   // a kept change goes with the table
+        throw e.dropped(); // a kept change goes with the table
     } catch (...) {
         closeDiscarding();
         throw;

@@ -57,7 +57,7 @@ class Table : public QObject {
     Q_OBJECT
 public:
     explicit Table(QObject *parent = nullptr);
-    ~Table() override;   // closes without posting, like close()
+    ~Table() override; // closes without posting, like close()
 
     // --- setup (while closed) ---
     void setDatabaseName(const QString &name) { m_databaseName = name; }
@@ -74,7 +74,7 @@ public:
     QString filePath() const;
 
     // --- index, range, record filter ---
-    void setIndexName(const QString &indexName);   // drops the range; first record
+    void setIndexName(const QString &indexName); // drops the range; first record
     const QString &indexName() const { return m_view.indexName; }
     void setRange(const QVariantList &startKey, const QVariantList &endKey); // inclusive; first record
     void cancelRange();
@@ -158,7 +158,7 @@ private:
     friend class DataSource;
     friend class ViewReader;
 
-    struct StmtCache;   // prepared statements of this cursor, by SQL text
+    struct StmtCache; // prepared statements of this cursor, by SQL text
     Statement &prepare(const QString &sql, const QString &what) const;
     Statement &prepare(const QString &sql, const Statement::Failure &failure) const;
     Statement::Failure sqlFailure(const QString &what) const;
@@ -178,7 +178,7 @@ private:
     QString selectList() const;
     QStringList fieldNames(const QStringList &names) const;
 
-    bool loadRow(const Statement &stmt);     // fills the buffer from a stepped row
+    bool loadRow(const Statement &stmt); // fills the buffer from a stepped row
     void clearBuffer();
     // Statement slots of the current view, prepared once per view.
     enum Slot { SlotFirst = 1, SlotLast, SlotAfter, SlotBefore, SlotFindKey = 16, SlotNearest = 32 };
@@ -188,7 +188,7 @@ private:
     void viewChanged();
     bool seekFrom(const QVariantList &key, bool forward);
     void seekEnd(bool atStart);
-    void goToLast();   // the last record, with EOF set
+    void goToLast(); // the last record, with EOF set
     void step(bool forward);
     bool readByRowId(qint64 rowid);
     bool rowInView(qint64 rowid) const;
@@ -218,16 +218,16 @@ private:
 
     // current record
     qint64 m_rowid = 0;
-    mutable QVariantList m_values;        // by field index
-    mutable std::vector<bool> m_loaded;   // lazy columns read yet
+    mutable QVariantList m_values;      // by field index
+    mutable std::vector<bool> m_loaded; // lazy columns read yet
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
-    QVariantList m_savedValues;           // buffer before edit/insert
+    QVariantList m_savedValues; // buffer before edit/insert
     std::vector<bool> m_savedLoaded;
     qint64 m_savedRowid = 0;
-    std::vector<bool> m_changed;          // written since edit/insert
-    QVariantList m_keyBuffer;             // key mode
+    std::vector<bool> m_changed; // written since edit/insert
+    QVariantList m_keyBuffer;    // key mode
 
     int m_disableCount = 0;
     QList<QPointer<DataSource>> m_sources;
@@ -235,7 +235,7 @@ private:
     quint64 m_moveCost = 0;
     mutable std::unique_ptr<StmtCache> m_stmtCache;
     std::unique_ptr<StmtCache> m_viewStmts;
-    std::vector<int> m_keyFieldIndex;   // field index of each key column
+    std::vector<int> m_keyFieldIndex; // field index of each key column
     mutable RowIdCache m_rowIds;
     // Every write to the file counts here: a change of it makes the row ids
     // read before invalid.

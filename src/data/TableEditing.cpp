@@ -131,7 +131,7 @@ void Table::postRecord(bool askEditors)
     m_state = TableState::Browse;
     m_modified = false;
     m_changed.assign(m_fields.size(), false);
-    if (rowid == 0) {   // an unchanged insert that stored nothing
+    if (rowid == 0) { // an unchanged insert that stored nothing
         m_rowid = m_savedRowid;
         m_values = m_savedValues;
         m_loaded = m_savedLoaded;
@@ -216,8 +216,11 @@ void Table::checkBrowseMode()
         else
             cancel();
         break;
-    case TableState::SetKey: m_state = TableState::Browse; break;
-    default: break;
+    case TableState::SetKey:
+        m_state = TableState::Browse;
+        break;
+    default:
+        break;
     }
 }
 

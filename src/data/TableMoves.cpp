@@ -51,17 +51,21 @@ bool Table::seekFrom(const QVariantList &key, bool forward)
 {
     const int n = int(m_view.keyColumns.size()) + 1;
     if (forward)
-        return seek(SlotAfter, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" > ") + placeholders(n); }, key,
-                    false, EndOnly);
-    return seek(SlotBefore, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" < ") + placeholders(n); }, key, true,
-                StartOnly);
+        return seek(
+            SlotAfter, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" > ") + placeholders(n); }, key, false,
+            EndOnly);
+    return seek(
+        SlotBefore, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" < ") + placeholders(n); }, key, true,
+        StartOnly);
 }
 
 // The first (last) record of the view; no current record when it is empty.
 void Table::seekEnd(bool atStart)
 {
-    if (!(atStart ? seek(SlotFirst, [] { return QStringLiteral("1"); }, {}, false)
-                  : seek(SlotLast, [] { return QStringLiteral("1"); }, {}, true)))
+    if (!(atStart ? seek(
+              SlotFirst, [] { return QStringLiteral("1"); }, {}, false)
+                  : seek(
+                      SlotLast, [] { return QStringLiteral("1"); }, {}, true)))
         clearBuffer();
 }
 

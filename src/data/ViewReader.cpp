@@ -9,8 +9,7 @@
 
 namespace data {
 
-ViewReader::ViewReader(const Table &table, const QStringList &columns)
-    : m_columns(int(columns.size()))
+ViewReader::ViewReader(const Table &table, const QStringList &columns) : m_columns(int(columns.size()))
 {
     table.requireActive("ViewReader");
     const QString sql = table.m_view.rowsSql(table.fieldNames(columns));

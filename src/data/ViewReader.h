@@ -47,8 +47,8 @@ public:
 
 private:
     std::unique_ptr<Statement> m_statement;
-    sqlite3_stmt *m_stmt = nullptr;   // the statement's handle, for the column reads
-    mutable QByteArray m_number;   // a number field's text for utf8()
+    sqlite3_stmt *m_stmt = nullptr; // the statement's handle, for the column reads
+    mutable QByteArray m_number;    // a number field's text for utf8()
     int m_columns = 0;
     bool m_done = false;
 };

@@ -25,14 +25,14 @@ enum RangeSides { BothEnds, EndOnly, StartOnly };
 
 // What decides which records a view holds and in which order.
 struct ViewDef {
-    QString table;                    // the SQL table
-    QString indexName;                // empty: row id order
-    QStringList keyColumns;           // of the index
-    std::vector<FieldKind> keyKinds;  // of the key columns, for typing bound values
+    QString table;                   // the SQL table
+    QString indexName;               // empty: row id order
+    QStringList keyColumns;          // of the index
+    std::vector<FieldKind> keyKinds; // of the key columns, for typing bound values
     bool hasRange = false;
-    QVariantList rangeStart, rangeEnd;   // inclusive; fewer values than key columns bound a prefix
+    QVariantList rangeStart, rangeEnd; // inclusive; fewer values than key columns bound a prefix
     bool filtered = false;
-    QString filterColumn;             // "column = value" while filtered
+    QString filterColumn; // "column = value" while filtered
     QVariant filterValue;
 
     // "key" or "(key1, key2)" of the first n key columns.

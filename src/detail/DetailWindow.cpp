@@ -29,12 +29,16 @@ constexpr int BottomHeight = 46;
 // 57 twips stand for one millimetre.
 constexpr int TwipsPerMillimetre = 57;
 
-QString sectionName(const char *section) { return QString::fromLatin1(section); }
+QString sectionName(const char *section)
+{
+    return QString::fromLatin1(section);
+}
 
 } // namespace
 
 DetailWindow::DetailWindow(const Frame &frame, const char *objectName)
-    : Form<QWidget>(nullptr, Qt::Window), m_frame(frame)
+    : Form<QWidget>(nullptr, Qt::Window),
+      m_frame(frame)
 {
     setObjectName(QString::fromLatin1(objectName));
     controls::applyBlackCaptions(*this);
@@ -168,8 +172,7 @@ void DetailWindow::applyStayOnTop(bool on)
 
 void DetailWindow::pbHilfeClick()
 {
-    controls::HelpViewer::showTopic(this, Globals::helpFileName(),
-                                    m_frame.helpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), m_frame.helpContext);
 }
 
 void DetailWindow::pbCloseClick()
@@ -260,7 +263,7 @@ void DetailWindow::documentIconSelection(richtext::RichTextToolBar &toolBar, ric
                                          richtext::IconEvent &event)
 {
     // Notes and descriptions are kept as rich text: the dialog offers nothing else.
-    richtext::documentIconSelection(toolBar, editor, event,
-                                    {Globals::ProgramDir, QStringLiteral("Richtext (*.RTF)"),
-                                     richtext::DocumentSave::Format::Rtf});
+    richtext::documentIconSelection(
+        toolBar, editor, event,
+        {Globals::ProgramDir, QStringLiteral("Richtext (*.RTF)"), richtext::DocumentSave::Format::Rtf});
 }

@@ -28,13 +28,13 @@ class DetailWindow : public Form<QWidget> {
 public:
     // What makes each of the windows its own.
     struct Frame {
-        const char *section;      // placement section of the settings file
-        bool *stayOnTop;          // the window's stay-on-top setting
-        QRect defaultPlacement;   // left, top, width, height
+        const char *section;    // placement section of the settings file
+        bool *stayOnTop;        // the window's stay-on-top setting
+        QRect defaultPlacement; // left, top, width, height
         QSize minimumTrackSize;
         int helpContext;
-        int clientBorder;         // inner border of pnlClient
-        QPoint checkBoxAt;        // cbStayOnTop in pnlBottom
+        int clientBorder;  // inner border of pnlClient
+        QPoint checkBoxAt; // cbStayOnTop in pnlBottom
     };
 
     void cbStayOnTopClick();

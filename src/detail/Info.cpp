@@ -25,8 +25,7 @@ QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, QRe
 
 } // namespace
 
-TfrmInfo::TfrmInfo(QWidget *parent)
-    : Form<QDialog>(parent)
+TfrmInfo::TfrmInfo(QWidget *parent) : Form<QDialog>(parent)
 {
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Info"));
@@ -60,14 +59,13 @@ TfrmInfo::TfrmInfo(QWidget *parent)
     credits->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     credits->setTextFormat(Qt::RichText);
     credits->setWordWrap(true);
-    credits->setText(QStringLiteral(
-        "<p><b>Idee, Recherche und Adressdaten</b><br>"
-        "JOX Musikbüro Orbenland<br>Am Probenraum 7, 12345 Orbenstadt<br>"
-        "Telefon 01234 567890 &middot; info@jox-orbenland.example</p>"
-        "<p><b>Programm</b><br>"
-        "Orbenland-Software<br>Notenweg 3, 12345 Orbenstadt<br>"
-        "software@jox-orbenland.example</p>"
-        "<p>www.jox-orbenland.example</p>"));
+    credits->setText(QStringLiteral("<p><b>Idee, Recherche und Adressdaten</b><br>"
+                                    "JOX Musikbüro Orbenland<br>Am Probenraum 7, 12345 Orbenstadt<br>"
+                                    "Telefon 01234 567890 &middot; info@jox-orbenland.example</p>"
+                                    "<p><b>Programm</b><br>"
+                                    "Orbenland-Software<br>Notenweg 3, 12345 Orbenstadt<br>"
+                                    "software@jox-orbenland.example</p>"
+                                    "<p>www.jox-orbenland.example</p>"));
     auto *box = new QVBoxLayout(m_GroupBox1);
     box->addWidget(credits);
 

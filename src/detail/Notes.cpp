@@ -79,7 +79,7 @@ void TfrmNotes::FormDestroy()
         storePendingNote();
     } catch (const data::DatabaseError &e) {
         m_tblNote->cancel();
-        TourbuchApplication::showException(std::make_exception_ptr(e.dropped()));   // nothing is kept now
+        TourbuchApplication::showException(std::make_exception_ptr(e.dropped())); // nothing is kept now
     } catch (...) {
         m_tblNote->cancel();
         TourbuchApplication::showException(std::current_exception());

@@ -18,8 +18,8 @@ class DbRichText;
 class TfrmNotes : public DetailWindow {
     Q_OBJECT
 public:
-    TfrmNotes();             // runs FormCreate: opens tblNote
-    ~TfrmNotes() override;   // runs FormDestroy: stores a pending note, closes tblNote
+    TfrmNotes();           // runs FormCreate: opens tblNote
+    ~TfrmNotes() override; // runs FormDestroy: stores a pending note, closes tblNote
 
     // Points the window at the note of one address; 0 means no address:
     // the editor is then empty and read-only and no note is made.

@@ -30,7 +30,7 @@ TfrmDoFilter::TfrmDoFilter(QWidget *parent)
     Panel1->setLineWidth(2);
 
     Gauge->setGeometry(14, 11, 313, 36);
-    Gauge->setForeColor(QColor(0, 0, 128));   // navy
+    Gauge->setForeColor(QColor(0, 0, 128)); // navy
     Gauge->setAccessibleName(QStringLiteral("Fortschritt des Filterlaufs"));
     Gauge->hide();
 
@@ -51,7 +51,7 @@ void TfrmDoFilter::FormShow()
 
 void TfrmDoFilter::Timer1Timer()
 {
-    Timer1->stop();   // one run per window
+    Timer1->stop(); // one run per window
     try {
         controls::WaitCursor wait;
         filter::FilterFlags flags;

@@ -34,7 +34,7 @@ public:
     std::exception_ptr error() const { return m_error; }
 
 protected:
-    void reject() override {}   // Escape does not end the run
+    void reject() override {} // Escape does not end the run
 
 private:
     QFrame *Panel1;

@@ -111,8 +111,7 @@ bool chooseEntries(QWidget *parent)
 
 } // namespace
 
-TfrmFilter::TfrmFilter(QWidget *parent)
-    : Form<QDialog>(parent)
+TfrmFilter::TfrmFilter(QWidget *parent) : Form<QDialog>(parent)
 {
     setObjectName(QStringLiteral("frmFilter"));
     setWindowTitle(QStringLiteral("Filter ändern"));
@@ -201,7 +200,6 @@ void TfrmFilter::FormCreate()
 }
 
 
-
 void TfrmFilter::FormShow()
 {
     // The section also holds the filter settings.
@@ -217,7 +215,7 @@ void TfrmFilter::FormShow()
     cbLokaAlleClick();
     cbPLZAlle->setChecked(Globals::AllPLZ);
     cbPLZAlleClick();
-    editPLZVon->setValue(Globals::PLZFrom);   // clamped to 1..99999
+    editPLZVon->setValue(Globals::PLZFrom); // clamped to 1..99999
     editPLZBis->setValue(Globals::PLZTo);
     Changed = false;
 }

@@ -26,10 +26,14 @@ struct CategoryNames {
 CategoryNames namesOf(Category category)
 {
     switch (category) {
-    case Category::ATyp: return {"ATYP", "ATYP_ID", "ATYP_SEL", "AT_ID", "AT_SEL", QString()};
-    case Category::Raum: return {"RAUM", "RAUM_ID", "RAUM_SEL", "RA_ID", "RA_SEL", "ADRA"};
-    case Category::Stil: return {"STIL", "STIL_ID", "STIL_SEL", "ST_ID", "ST_SEL", "ADST"};
-    case Category::Loka: return {"LOKA", "LOKA_ID", "LOKA_SEL", "LO_ID", "LO_SEL", "ADLO"};
+    case Category::ATyp:
+        return {"ATYP", "ATYP_ID", "ATYP_SEL", "AT_ID", "AT_SEL", QString()};
+    case Category::Raum:
+        return {"RAUM", "RAUM_ID", "RAUM_SEL", "RA_ID", "RA_SEL", "ADRA"};
+    case Category::Stil:
+        return {"STIL", "STIL_ID", "STIL_SEL", "ST_ID", "ST_SEL", "ADST"};
+    case Category::Loka:
+        return {"LOKA", "LOKA_ID", "LOKA_SEL", "LO_ID", "LO_SEL", "ADLO"};
     }
     return {};
 }
@@ -48,10 +52,17 @@ data::Statement statement(sqlite3 *db, const QString &sql, const QString &table)
 bool columnInteger(sqlite3_stmt *stmt, int col, int &out)
 {
     switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL: out = 0; return true;
-    case SQLITE_INTEGER: out = int(sqlite3_column_int64(stmt, col)); return true;
-    case SQLITE_FLOAT: out = int(sqlite3_column_double(stmt, col)); return true;
-    default: break;
+    case SQLITE_NULL:
+        out = 0;
+        return true;
+    case SQLITE_INTEGER:
+        out = int(sqlite3_column_int64(stmt, col));
+        return true;
+    case SQLITE_FLOAT:
+        out = int(sqlite3_column_double(stmt, col));
+        return true;
+    default:
+        break;
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
     const int length = sqlite3_column_bytes(stmt, col);
@@ -232,9 +243,7 @@ int countCategoryChosen(Category category)
 FilterFlags flagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
                               int plzTo)
 {
-    const auto restricted = [](bool all, Category c) {
-        return !all && countCategoryChosen(c) < countCategoryTotal(c);
-    };
+    const auto restricted = [](bool all, Category c) { return !all && countCategoryChosen(c) < countCategoryTotal(c); };
     FilterFlags flags;
     flags.FilterATyp = restricted(allATyp, Category::ATyp);
     flags.FilterRaum = restricted(allRaum, Category::Raum);
@@ -343,8 +352,8 @@ FilterResult FilterPass::run()
         m_progress(result.total, result.total);
 
     if (!changes.empty()) {
-        data::Statement update =
-            statement(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"), adreName);
+        data::Statement update = statement(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"),
+                                           adreName);
         for (const auto &[rowid, value] : changes) {
             update.bindInteger(1, value);
             update.bindInteger(2, rowid);

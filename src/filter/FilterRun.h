@@ -20,10 +20,10 @@ struct FilterFlags {
 };
 
 struct FilterResult {
-    int total = 0;          // addresses visited
-    int passed = 0;         // addresses marked 1
-    int changed = 0;        // records whose mark was written
-    int categoryReads = 0;  // category records read (each at most once)
+    int total = 0;         // addresses visited
+    int passed = 0;        // addresses marked 1
+    int changed = 0;       // records whose mark was written
+    int categoryReads = 0; // category records read (each at most once)
 };
 
 enum class Category { ATyp, Raum, Stil, Loka };

@@ -93,7 +93,7 @@ CategoryDialog::CategoryDialog(const CategoryDialogConfig &config, QWidget *pare
     for (const auto &[button, hint] : moves) {
         button->setGeometry(m_config.buttonLeft, m_config.buttonTops[i++], 75, 25);
         button->setToolTip(hint);
-        button->setAccessibleName(hint);   // the caption is only an arrow
+        button->setAccessibleName(hint); // the caption is only an arrow
         // Enter on a focused button presses it, not "Ok".
         button->setAutoDefault(true);
     }
@@ -148,7 +148,6 @@ void CategoryDialog::FormDestroy()
     } catch (...) {
     }
 }
-
 
 
 void CategoryDialog::FormShow()

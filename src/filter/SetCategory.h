@@ -21,11 +21,11 @@ class Table;
 } // namespace data
 
 struct CategoryDialogConfig {
-    QString table;        // "ATYP"
-    QString idField;      // "ATYP_ID"
-    QString nameField;    // "ATYP_NAME"
-    QString selField;     // "ATYP_SEL"
-    QString selIndex;     // "AT_SEL"
+    QString table;     // "ATYP"
+    QString idField;   // "ATYP_ID"
+    QString nameField; // "ATYP_NAME"
+    QString selField;  // "ATYP_SEL"
+    QString selIndex;  // "AT_SEL"
     QString caption;
     QString hintSelOne, hintSelAll, hintUnselAll, hintUnselOne;
     QString emptyMessage; // shown by OK when nothing is chosen

@@ -15,7 +15,7 @@ namespace {
 
 // Every name one kind of related record uses.
 struct RelatedNames {
-    QString windowTable;   // the name the windows open it by
+    QString windowTable; // the name the windows open it by
     QString index;
     QString nameField;
     QString textField;
@@ -26,9 +26,9 @@ struct RelatedNames {
 RelatedNames namesOf(TfrmMain::RelatedKind kind)
 {
     if (kind == TfrmMain::RelatedKind::Studio)
-        return {QStringLiteral("STUD.FFD"), QStringLiteral("ST_ID"),      QStringLiteral("STUD_NAME"),
+        return {QStringLiteral("STUD.FFD"),  QStringLiteral("ST_ID"),      QStringLiteral("STUD_NAME"),
                 QStringLiteral("STUD_TEXT"), QStringLiteral("STUD_BILD1"), QStringLiteral("STUD_TEXT1")};
-    return {QStringLiteral("BAND.FFD"), QStringLiteral("BA_ID"),      QStringLiteral("BAND_NAME"),
+    return {QStringLiteral("BAND.FFD"),  QStringLiteral("BA_ID"),      QStringLiteral("BAND_NAME"),
             QStringLiteral("BAND_TEXT"), QStringLiteral("BAND_BILD1"), QStringLiteral("BAND_TEXT1")};
 }
 
@@ -57,8 +57,8 @@ private:
 
 bool isEmptyField(data::Field &field)
 {
-    return field.isNull() || (field.kind() == data::FieldKind::Graphic ? field.asBytes().isEmpty()
-                                                                         : field.asString().isEmpty());
+    return field.isNull()
+           || (field.kind() == data::FieldKind::Graphic ? field.asBytes().isEmpty() : field.asString().isEmpty());
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    controls::SlotErrors m_controlErrors;   // outlives the detaching
+    controls::SlotErrors m_controlErrors; // outlives the detaching
     data::ControlsDisabled m_detached;
 };
 
@@ -48,7 +48,9 @@ public:
     explicit SwitchState(TfrmMain &window)
         // The button may be down already (a click, the menu): the lamp tells
         // which view is shown.
-        : m_window(window), m_on(!window.m_imgFilterOn->isHidden()), m_count(window.m_lblAnzahl->text()),
+        : m_window(window),
+          m_on(!window.m_imgFilterOn->isHidden()),
+          m_count(window.m_lblAnzahl->text()),
           m_rowId(window.tblAdre().active() ? window.tblAdre().currentRowId() : 0)
     {
     }
@@ -64,8 +66,7 @@ public:
         data::Table &table = m_window.tblAdre();
         // A record still being edited kept a change the file would not take
         // yet: the view was never left, and trying again would only wait again.
-        if (!table.active() || table.state() == data::TableState::Edit
-            || table.state() == data::TableState::Insert)
+        if (!table.active() || table.state() == data::TableState::Edit || table.state() == data::TableState::Insert)
             return;
         try {
             ViewChange change(table, m_window.m_gridAdre);

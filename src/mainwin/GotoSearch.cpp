@@ -36,7 +36,7 @@ void gotoByBisection(data::Table &table, const QString &key)
         low = currentId(table);
         table.last();
         if (currentSortsBefore(table, key))
-            low = currentId(table);   // after every name: the last address
+            low = currentId(table); // after every name: the last address
         high = static_cast<long long>(currentId(table)) + (low == currentId(table) ? 1 : 0);
     } else {
         high = currentId(table);
@@ -48,7 +48,7 @@ void gotoByBisection(data::Table &table, const QString &key)
         if (found >= probe && currentSortsBefore(table, key))
             low = found;
         else
-            high = probe;   // numbers from the probe up to the found one are unused
+            high = probe; // numbers from the probe up to the found one are unused
     }
     // The first address not before the key; past the end, the last address.
     table.findNearest({int(high)});
@@ -57,7 +57,7 @@ void gotoByBisection(data::Table &table, const QString &key)
 void gotoByWalk(data::Table &table, const QString &key)
 {
     if (table.isEmpty()) {
-        table.next();   // sets eof at once, changes nothing
+        table.next(); // sets eof at once, changes nothing
         return;
     }
     if (currentSortsBefore(table, key)) {

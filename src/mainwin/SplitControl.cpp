@@ -28,7 +28,7 @@ TSplitControl::TSplitControl(QWidget *form) : Form(form) {}
 
 TSplitControl::~TSplitControl()
 {
-    delete m_guide.data();   // normally gone with the form already
+    delete m_guide.data(); // normally gone with the form already
 }
 
 QWidget *TSplitControl::guide() const

@@ -41,6 +41,6 @@ private:
     int MinSize = 0;
     int MaxSize = 0;
 
-    QPointer<SplitGuide> m_guide;   // child of Form while a drag runs
+    QPointer<SplitGuide> m_guide; // child of Form while a drag runs
     bool m_guideShown = false;
 };

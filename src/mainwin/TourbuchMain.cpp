@@ -47,7 +47,10 @@ constexpr const char *ListWidthKey = "Breite Verzeichnis";
 constexpr int StandardListWidth = 200;
 constexpr int HelpContext = 2;
 
-QString section() { return QString::fromLatin1(MainSection); }
+QString section()
+{
+    return QString::fromLatin1(MainSection);
+}
 
 // A panel whose children are placed by hand: reports its resizes.
 QWidget *panel(QWidget *parent, const char *name)
@@ -91,8 +94,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QPoint at,
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent)
-    : Form<QMainWindow>(parent)
+TfrmMain::TfrmMain(QWidget *parent) : Form<QMainWindow>(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     controls::applyBlackCaptions(*this);
@@ -306,8 +308,8 @@ void TfrmMain::buildMenus()
                        &TfrmMain::mnpFilterClick);
     m_mnpFilterOn = item(mnhDatei, "mnpFilterOn", QStringLiteral("Filter &ein"), QKeySequence(Qt::CTRL | Qt::Key_E),
                          &TfrmMain::mnpFilterOnClick);
-    m_mnpFilterOff = item(mnhDatei, "mnpFilterOff", QStringLiteral("Filter &aus"),
-                          QKeySequence(Qt::CTRL | Qt::Key_A), &TfrmMain::mnpFilterOffClick);
+    m_mnpFilterOff = item(mnhDatei, "mnpFilterOff", QStringLiteral("Filter &aus"), QKeySequence(Qt::CTRL | Qt::Key_A),
+                          &TfrmMain::mnpFilterOffClick);
     // One check mark between the two.
     auto *checks = new QActionGroup(this);
     checks->setExclusive(true);
@@ -388,7 +390,6 @@ void TfrmMain::setListWidth(int width)
     // Any integer may stand in the settings file.
     m_pnlLinks->setFixedWidth(std::clamp(width, 0, 1 << 16));
 }
-
 
 
 void TfrmMain::closeEvent(QCloseEvent *event)
@@ -532,8 +533,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonDblClick: {
             const auto *e = static_cast<QMouseEvent *>(event);
             const QPoint p = e->position().toPoint();
-            pnlHSplitMouseDown(e->button(), e->buttons(), e->modifiers(),
-                               event->type() == QEvent::MouseButtonDblClick, p.x(), p.y());
+            pnlHSplitMouseDown(e->button(), e->buttons(), e->modifiers(), event->type() == QEvent::MouseButtonDblClick,
+                               p.x(), p.y());
             return true;
         }
         case QEvent::MouseMove: {
@@ -544,7 +545,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             SplitterMouseUp();
             return true;
-        default: break;
+        default:
+            break;
         }
     } else if (watched == m_editGotoKey && event->type() == QEvent::KeyRelease) {
         editGotoKeyKeyUp();
@@ -560,8 +562,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMain::pbHilfeClick()
 {
-    controls::HelpViewer::showTopic(this, Globals::helpFileName(),
-                                    HelpContext);
+    controls::HelpViewer::showTopic(this, Globals::helpFileName(), HelpContext);
 }
 
 void TfrmMain::pbEndeClick()
@@ -588,7 +589,7 @@ void TfrmMain::pbFilterDefClick()
     if (executeFilterDefinition(this) != QDialog::Accepted)
         return;
     m_pbFilterOn->setChecked(true);
-    pbFilterOnClick();   // re-reads the view, so the list shows the new marks
+    pbFilterOnClick(); // re-reads the view, so the list shows the new marks
 }
 
 void TfrmMain::mnpFilterClick()

@@ -36,8 +36,8 @@ class DbRichText;
 class TfrmMain : public Form<QMainWindow> {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);   // runs FormCreate
-    ~TfrmMain() override;                           // runs FormDestroy
+    explicit TfrmMain(QWidget *parent = nullptr); // runs FormCreate
+    ~TfrmMain() override;                         // runs FormDestroy
 
     // --- what other windows use ---
     data::Table &tblAdre() { return *m_tblAdre; }
@@ -68,14 +68,14 @@ public:
     void pbFilterOffClick();
     void mnpFilterOnClick();
     void mnpFilterOffClick();
-    void pbFilterDefClick();   // filter definition dialog
+    void pbFilterDefClick(); // filter definition dialog
     void mnpFilterClick();
-    void pbDruckenClick();     // output dialog
+    void pbDruckenClick(); // output dialog
     void mnpDruckenClick();
-    void mnpRaenderClick();    // printer margins dialog
-    void pbNotizenClick();     // notes window
-    void pbInfosClick();       // related studio, band or label
-    void mnpInfoClick();       // About window
+    void mnpRaenderClick(); // printer margins dialog
+    void pbNotizenClick();  // notes window
+    void pbInfosClick();    // related studio, band or label
+    void mnpInfoClick();    // About window
     void pbHilfeClick();
     void pbEndeClick();
     void mnpBeendenClick();

@@ -51,7 +51,10 @@ bool holdsAny(const QString &text, quint64 mask)
     return false;
 }
 
-constexpr quint64 bit(char16_t c) { return quint64(1) << c; }
+constexpr quint64 bit(char16_t c)
+{
+    return quint64(1) << c;
+}
 constexpr quint64 lineBreaks = bit(u'\n') | bit(u'\r');
 constexpr quint64 listSpecial = lineBreaks | bit(u'\t');
 constexpr quint64 mailMergeSpecial = listSpecial | bit(u';') | bit(u'"');
@@ -137,17 +140,17 @@ const QList<int> &listTabStops()
 
 const QStringList &addressColumns()
 {
-    static const QStringList columns{
-        QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_ZUS1"), QStringLiteral("ADRE_STR"),
-        QStringLiteral("ADRE_LAND"), QStringLiteral("ADRE_PLZ"),  QStringLiteral("ADRE_ORT"),
-        QStringLiteral("ADRE_TEL1"), QStringLiteral("ADRE_FAX")};
+    static const QStringList columns{QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_ZUS1"),
+                                     QStringLiteral("ADRE_STR"),  QStringLiteral("ADRE_LAND"),
+                                     QStringLiteral("ADRE_PLZ"),  QStringLiteral("ADRE_ORT"),
+                                     QStringLiteral("ADRE_TEL1"), QStringLiteral("ADRE_FAX")};
     return columns;
 }
 
 const QStringList &columnTitles()
 {
-    static const QStringList titles{QStringLiteral("Name"), QStringLiteral("Zusatz"), QStringLiteral("Straße"),
-                                    QStringLiteral("La"),   QStringLiteral("Plz"),    QStringLiteral("Ort"),
+    static const QStringList titles{QStringLiteral("Name"),    QStringLiteral("Zusatz"), QStringLiteral("Straße"),
+                                    QStringLiteral("La"),      QStringLiteral("Plz"),    QStringLiteral("Ort"),
                                     QStringLiteral("Telefon"), QStringLiteral("Fax")};
     return titles;
 }
@@ -164,10 +167,22 @@ QString placeLine(const QString &land, const QString &plz, const QString &ort)
     return line;
 }
 
-QString listHeader() { return columnTitles().join(tab); }
-QString listLine(const Address &address) { return joined(address, tab, appendListField); }
-QString mailMergeHeader() { return columnTitles().join(csv::separator); }
-QString mailMergeLine(const Address &address) { return joined(address, csv::separator, appendMailMergeField); }
+QString listHeader()
+{
+    return columnTitles().join(tab);
+}
+QString listLine(const Address &address)
+{
+    return joined(address, tab, appendListField);
+}
+QString mailMergeHeader()
+{
+    return columnTitles().join(csv::separator);
+}
+QString mailMergeLine(const Address &address)
+{
+    return joined(address, csv::separator, appendMailMergeField);
+}
 
 // --- PageWriter
 
@@ -270,8 +285,10 @@ namespace {
 // How one of the two lists writes its lines.
 struct ListStyle {
     explicit ListStyle(Mode mode)
-        : list(mode == Mode::List), points(list ? listPoints : addressPoints),
-          separator(list ? tab : csv::separator), field(list ? appendListField : appendMailMergeField),
+        : list(mode == Mode::List),
+          points(list ? listPoints : addressPoints),
+          separator(list ? tab : csv::separator),
+          field(list ? appendListField : appendMailMergeField),
           special(list ? listSpecial : mailMergeSpecial)
     {
     }

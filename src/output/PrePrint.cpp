@@ -56,7 +56,7 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     WPRichText1->setObjectName(QStringLiteral("WPRichText1"));
     WPRichText1->setAccessibleName(QStringLiteral("Dokument"));
     WPRichText1->setReadOnly(false);
-    WPRichText1->setTabChangesFocus(false);   // Tab is text
+    WPRichText1->setTabChangesFocus(false); // Tab is text
     WPRichText1->setAcceptDrops(false);
     WPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     WPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

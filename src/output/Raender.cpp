@@ -79,7 +79,8 @@ TfrmRaender::TfrmRaender(QWidget *parent) : Form<QDialog>(parent)
     lblRandO->setBuddy(dfRandO);
     lblRandU->setBuddy(dfRandU);
 
-    pbCancel = button(this, "pbCancel", QStringLiteral("Verwerfen"), controls::pictures::exit(), QRect(13, 101, 96, 30));
+    pbCancel = button(this, "pbCancel", QStringLiteral("Verwerfen"), controls::pictures::exit(),
+                      QRect(13, 101, 96, 30));
     pbHilfe = button(this, "pbHilfe", QStringLiteral("&Hilfe"), controls::pictures::help(), QRect(129, 101, 96, 30));
     pbOk = button(this, "pbOk", QStringLiteral("OK"), controls::pictures::ok(), QRect(245, 101, 96, 30));
     pbOk->setDefault(true);
@@ -141,7 +142,8 @@ void TfrmRaender::reject()
 void TfrmRaender::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        TourbuchApplication::guarded([this] { controls::HelpViewer::showTopic(this, Globals::helpFileName(), DialogHelpContext); });
+        TourbuchApplication::guarded(
+            [this] { controls::HelpViewer::showTopic(this, Globals::helpFileName(), DialogHelpContext); });
         return;
     }
     Form<QDialog>::keyPressEvent(event);

@@ -20,8 +20,10 @@ void DbRichText::setDataSource(data::DataSource *source)
     m_connections.clear();
     m_source = source;
     if (source) {
-        m_connections << controls::guardedConnect(source, &data::DataSource::dataChange, this, &DbRichText::onDataChange)
-                      << controls::guardedConnect(source, &data::DataSource::updateData, this, &DbRichText::onUpdateData)
+        m_connections << controls::guardedConnect(source, &data::DataSource::dataChange, this,
+                                                  &DbRichText::onDataChange)
+                      << controls::guardedConnect(source, &data::DataSource::updateData, this,
+                                                  &DbRichText::onUpdateData)
                       << controls::guardedConnect(source, &data::DataSource::stateChange, this, [this] {
                              data::Table *t = table();
                              if (!t || !t->active())
@@ -37,7 +39,10 @@ void DbRichText::setDataField(const QString &fieldName)
     loadField();
 }
 
-data::Table *DbRichText::table() const { return m_source ? m_source->dataSet() : nullptr; }
+data::Table *DbRichText::table() const
+{
+    return m_source ? m_source->dataSet() : nullptr;
+}
 
 data::Field *DbRichText::field() const
 {

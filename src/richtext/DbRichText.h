@@ -35,7 +35,7 @@ private:
     QPointer<data::DataSource> m_source;
     QString m_fieldName;
     bool m_changedByUser = false;
-    bool m_selfChange = false;   // our own edit or write: its notifications are ours
+    bool m_selfChange = false; // our own edit or write: its notifications are ours
     QList<QMetaObject::Connection> m_connections;
 };
 

@@ -70,7 +70,8 @@ QByteArray htmlBytes(const QTextDocument &document)
             html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(uri));
     }
     if (!html.contains(QLatin1String("white-space: pre-wrap")))
-        html.replace(QLatin1String("</head>"), QLatin1String("<style>p, li, td { white-space: pre-wrap; }</style></head>"));
+        html.replace(QLatin1String("</head>"),
+                     QLatin1String("<style>p, li, td { white-space: pre-wrap; }</style></head>"));
     return html.toUtf8();
 }
 } // namespace
@@ -136,7 +137,10 @@ QByteArray pdfBytes(const QTextDocument &document)
     return bytes;
 }
 
-QByteArray odtBytes(const QTextDocument &document) { return writeOdt(document); }
+QByteArray odtBytes(const QTextDocument &document)
+{
+    return writeOdt(document);
+}
 } // namespace
 
 void saveDocument(const QTextDocument &document, const QString &fileName)
@@ -164,8 +168,8 @@ void saveDocument(const QTextDocument &document, const QString &fileName, FileKi
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw SaveError(QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2")
-                            .arg(fileName, file.errorString()));
+        throw SaveError(
+            QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw SaveError(QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben werden: %2")
                             .arg(fileName, file.errorString()));
@@ -182,8 +186,8 @@ constexpr int maxHtmlTableDepth = 8;
 
 bool isVoidElement(QStringView name)
 {
-    static const QStringList names = {"area", "base", "br", "col", "embed", "hr", "img", "input",
-                                      "link", "meta", "param", "source", "track", "wbr"};
+    static const QStringList names = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                      "input", "link", "meta", "param", "source", "track", "wbr"};
     return names.contains(name.toString(), Qt::CaseInsensitive);
 }
 
@@ -191,8 +195,8 @@ bool isVoidElement(QStringView name)
 // Tables, their rows and cells nest only through "table".
 bool isSelfClosing(QStringView name)
 {
-    static const QStringList names = {"p", "li", "dt", "dd", "option", "tr", "td", "th",
-                                      "tbody", "thead", "tfoot", "colgroup", "caption"};
+    static const QStringList names = {"p",  "li",    "dt",    "dd",    "option",   "tr",     "td",
+                                      "th", "tbody", "thead", "tfoot", "colgroup", "caption"};
     return names.contains(name.toString(), Qt::CaseInsensitive);
 }
 
@@ -248,9 +252,8 @@ QString htmlAsPlainText(const QString &html)
     static const QRegularExpression hidden(QStringLiteral("<!--.*?-->|<(style|script|head)\\b.*?</\\1\\s*>"),
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breaks(
-        QStringLiteral("<(br|/p|/div|/tr|/li|/h[1-6]|/table|/blockquote)\\b[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression breaks(QStringLiteral("<(br|/p|/div|/tr|/li|/h[1-6]|/table|/blockquote)\\b[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cells(QStringLiteral("</t[dh]\\s*>"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     static const QRegularExpression blankLines(QStringLiteral("\n\\s*\n(\\s*\n)+"));
@@ -260,8 +263,8 @@ QString htmlAsPlainText(const QString &html)
     text.remove(tags);
     text.replace(blankLines, QStringLiteral("\n\n"));
     QTextDocument entities;
-    entities.setHtml(QStringLiteral("<pre>%1</pre>").arg(text.toHtmlEscaped().replace(QLatin1String("&amp;"),
-                                                                                       QLatin1String("&"))));
+    entities.setHtml(
+        QStringLiteral("<pre>%1</pre>").arg(text.toHtmlEscaped().replace(QLatin1String("&amp;"), QLatin1String("&"))));
     return entities.toPlainText().trimmed();
 }
 

@@ -74,8 +74,7 @@ void saveAsChosen(QWidget *parent, const RichTextEditor &editor, const DocumentS
 
 } // namespace
 
-bool documentIconSelection(RichTextToolBar &toolBar, RichTextEditor &editor, IconEvent &event,
-                           const DocumentSave &save)
+bool documentIconSelection(RichTextToolBar &toolBar, RichTextEditor &editor, IconEvent &event, const DocumentSave &save)
 {
     const ToolIconId clicked{event.group, event.number};
     const bool printIcon = clicked == toolIconId(ToolIcon::Print);

@@ -16,11 +16,11 @@ struct IconEvent;
 // What a window's save dialog offers and how the chosen file is written.
 struct DocumentSave {
     enum class Format {
-        Rtf,          // rich text, whatever the extension
-        ByExtension,  // the kind the extension names (see saveDocument)
+        Rtf,         // rich text, whatever the extension
+        ByExtension, // the kind the extension names (see saveDocument)
     };
-    QString directory;  // where the dialog starts, every time
-    QString filter;     // the dialog's choices; the first is the default
+    QString directory; // where the dialog starts, every time
+    QString filter;    // the dialog's choices; the first is the default
     Format format = Format::Rtf;
 };
 

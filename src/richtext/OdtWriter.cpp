@@ -56,10 +56,10 @@ public:
         put32(m_central, 0x02014b50);
         put16(m_central, 20); // made by
         header(m_central, name, data, crc);
-        put16(m_central, 0);  // comment
-        put16(m_central, 0);  // disk
-        put16(m_central, 0);  // internal attributes
-        put32(m_central, 0);  // external attributes
+        put16(m_central, 0); // comment
+        put16(m_central, 0); // disk
+        put16(m_central, 0); // internal attributes
+        put32(m_central, 0); // external attributes
         put32(m_central, offset);
         m_central.append(name);
         ++m_count;
@@ -89,16 +89,16 @@ private:
     }
     static void header(QByteArray &out, const QByteArray &name, const QByteArray &data, quint32 crc)
     {
-        put16(out, 20);     // version needed
-        put16(out, 0);      // flags
-        put16(out, 0);      // stored
-        put16(out, 0);      // time
-        put16(out, 0x21);   // date: 1980-01-01
+        put16(out, 20);   // version needed
+        put16(out, 0);    // flags
+        put16(out, 0);    // stored
+        put16(out, 0);    // time
+        put16(out, 0x21); // date: 1980-01-01
         put32(out, crc);
         put32(out, quint32(data.size()));
         put32(out, quint32(data.size()));
         put16(out, quint32(name.size()));
-        put16(out, 0);      // extra
+        put16(out, 0); // extra
     }
 
     QByteArray m_out;
@@ -108,22 +108,33 @@ private:
 
 // --- the document -------------------------------------------------------
 
-const char *const namespaces =
-    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
-    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
-    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
-    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
-    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
-    " office:version=\"1.2\"";
+const char *const namespaces = " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+                               " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+                               " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+                               " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+                               " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+                               " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+                               " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                               " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+                               " office:version=\"1.2\"";
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
-QString points(double value) { return QString::number(std::round(value * 100) / 100, 'f', 2) + QLatin1String("pt"); }
-QString twipsLength(int twips) { return points(twips / double(twipsPerPoint)); }
-QString unitsLength(double units) { return points(units * 0.75); } // document units are 1/96 inch
+QString points(double value)
+{
+    return QString::number(std::round(value * 100) / 100, 'f', 2) + QLatin1String("pt");
+}
+QString twipsLength(int twips)
+{
+    return points(twips / double(twipsPerPoint));
+}
+QString unitsLength(double units)
+{
+    return points(units * 0.75);
+} // document units are 1/96 inch
 
 constexpr double listHangingIndent = 24; // document units between marker and text
 
@@ -147,7 +158,7 @@ private:
     QHash<QString, QString> m_textStyles;
     QStringList m_fonts;
     QList<QPair<QByteArray, QByteArray>> m_pictures; // path, PNG bytes
-    bool m_lastWasSpace = true; // at the start of a paragraph
+    bool m_lastWasSpace = true;                      // at the start of a paragraph
 };
 
 QString Writer::fontName(const QString &family)
@@ -204,13 +215,14 @@ QString Writer::paragraphStyle(const QTextBlock &block, const QTextTable *table,
         const int columns = std::max(1, table->columns());
         const double width = twipsToDocumentUnits(pageLayoutOf(m_document).textWidth()) - left;
         for (int column = 1; column < columns; ++column)
-            tabs += QStringLiteral("<style:tab-stop style:position=\"%1\"/>").arg(unitsLength(width * column / columns));
+            tabs +=
+                QStringLiteral("<style:tab-stop style:position=\"%1\"/>").arg(unitsLength(width * column / columns));
     } else {
         for (const QTextOption::Tab &tab : f.tabPositions()) {
-            const char *type = tab.type == QTextOption::RightTab    ? "right"
-                               : tab.type == QTextOption::CenterTab ? "center"
+            const char *type = tab.type == QTextOption::RightTab       ? "right"
+                               : tab.type == QTextOption::CenterTab    ? "center"
                                : tab.type == QTextOption::DelimiterTab ? "char"
-                                                                     : "left";
+                                                                       : "left";
             tabs += QStringLiteral("<style:tab-stop style:position=\"%1\" style:type=\"%2\"%3/>")
                         .arg(unitsLength(tab.position + first), QLatin1String(type),
                              tab.type == QTextOption::DelimiterTab ? QStringLiteral(" style:char=\",\"") : QString());
@@ -292,7 +304,8 @@ void Writer::writeText(const QString &text)
             --counted;
         }
         if (counted > 0)
-            m_body += counted == 1 ? QStringLiteral("<text:s/>") : QStringLiteral("<text:s text:c=\"%1\"/>").arg(counted);
+            m_body += counted == 1 ? QStringLiteral("<text:s/>")
+                                   : QStringLiteral("<text:s text:c=\"%1\"/>").arg(counted);
         spaces = 0;
         m_lastWasSpace = true;
     };

@@ -67,8 +67,8 @@ PageLayout pageLayoutOf(const QTextDocument &document)
 void setPageLayout(QTextDocument &document, const PageLayout &layout)
 {
     const PageLayout page = layout.sanitized();
-    document.setProperty(propertyName, QVariantList{page.pageWidth, page.pageHeight, page.marginLeft,
-                                                    page.marginRight, page.marginTop, page.marginBottom});
+    document.setProperty(propertyName, QVariantList{page.pageWidth, page.pageHeight, page.marginLeft, page.marginRight,
+                                                    page.marginTop, page.marginBottom});
 }
 
 } // namespace richtext

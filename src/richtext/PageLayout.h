@@ -15,8 +15,14 @@ inline constexpr int twipsPerPoint = 20;
 // QTextDocument lengths (indents, tab stops) are pixels at 96 dpi.
 inline constexpr double twipsPerDocumentUnit = 15.0;
 
-inline double twipsToDocumentUnits(int twips) { return twips / twipsPerDocumentUnit; }
-inline int documentUnitsToTwips(double units) { return qRound(units * twipsPerDocumentUnit); }
+inline double twipsToDocumentUnits(int twips)
+{
+    return twips / twipsPerDocumentUnit;
+}
+inline int documentUnitsToTwips(double units)
+{
+    return qRound(units * twipsPerDocumentUnit);
+}
 
 // Without a page of its own a document is laid out on A4 portrait, the
 // paper of the program's users.

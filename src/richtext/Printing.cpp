@@ -60,8 +60,7 @@ QPrinter &programPrinter()
     return *printer;
 }
 
-bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device,
-                     QPageLayout::Orientation orientation)
+bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device, QPageLayout::Orientation orientation)
 {
     return device.setPageLayout(pageLayoutOf(document).toPageLayout(orientation));
 }
@@ -120,8 +119,7 @@ int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
     const int dpi = device.logicalDpiY();
     const QRectF full = layout.fullRectPixels(dpi);
     const QMargins margins = layout.marginsPixels(dpi);
-    const QRectF body(margins.left(), margins.top(),
-                      std::max(1.0, full.width() - margins.left() - margins.right()),
+    const QRectF body(margins.left(), margins.top(), std::max(1.0, full.width() - margins.left() - margins.right()),
                       std::max(1.0, full.height() - margins.top() - margins.bottom()));
 
     copy->documentLayout()->setPaintDevice(&device);

@@ -23,8 +23,7 @@ void showNoPrinter(QWidget *parent);
 
 // Gives the device the document's page size and margins in the given
 // orientation. False when the device refuses them.
-bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device,
-                     QPageLayout::Orientation orientation);
+bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device, QPageLayout::Orientation orientation);
 
 // Lays the document out on the device's pages and paints every page.
 // Returns the number of pages, or -1 when painting could not begin.

@@ -84,13 +84,25 @@ void RichTextEditor::clearContent()
     afterLoad();
 }
 
-QByteArray RichTextEditor::toRtf() const { return writeRtf(*document()); }
+QByteArray RichTextEditor::toRtf() const
+{
+    return writeRtf(*document());
+}
 
-void RichTextEditor::saveToFile(const QString &fileName) const { saveDocument(*document(), fileName); }
+void RichTextEditor::saveToFile(const QString &fileName) const
+{
+    saveDocument(*document(), fileName);
+}
 
-bool RichTextEditor::printDocument() { return richtext::printDocument(this, *document()); }
+bool RichTextEditor::printDocument()
+{
+    return richtext::printDocument(this, *document());
+}
 
-bool RichTextEditor::printerSetup() { return richtext::printerSetup(this); }
+bool RichTextEditor::printerSetup()
+{
+    return richtext::printerSetup(this);
+}
 
 void RichTextEditor::mergeFormat(const QTextCharFormat &format)
 {

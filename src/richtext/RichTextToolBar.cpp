@@ -27,10 +27,10 @@ struct NamedColor {
     QRgb rgb;
 };
 constexpr NamedColor colorTable[] = {
-    {"Schwarz", 0x000000}, {"Dunkelrot", 0x800000}, {"Grün", 0x008000}, {"Oliv", 0x808000},
-    {"Dunkelblau", 0x000080}, {"Violett", 0x800080}, {"Blaugrün", 0x008080}, {"Grau", 0x808080},
-    {"Silber", 0xC0C0C0}, {"Rot", 0xFF0000}, {"Hellgrün", 0x00FF00}, {"Gelb", 0xFFFF00},
-    {"Blau", 0x0000FF}, {"Magenta", 0xFF00FF}, {"Türkis", 0x00FFFF}, {"Weiß", 0xFFFFFF},
+    {"Schwarz", 0x000000},    {"Dunkelrot", 0x800000}, {"Grün", 0x008000},     {"Oliv", 0x808000},
+    {"Dunkelblau", 0x000080}, {"Violett", 0x800080},   {"Blaugrün", 0x008080}, {"Grau", 0x808080},
+    {"Silber", 0xC0C0C0},     {"Rot", 0xFF0000},       {"Hellgrün", 0x00FF00}, {"Gelb", 0xFFFF00},
+    {"Blau", 0x0000FF},       {"Magenta", 0xFF00FF},   {"Türkis", 0x00FFFF},   {"Weiß", 0xFFFFFF},
 };
 
 QIcon colorSwatch(QColor color)
@@ -65,7 +65,9 @@ bool isCheckable(ToolIcon icon)
 } // namespace
 
 RichTextToolBar::RichTextToolBar(QWidget *parent)
-    : QWidget(parent), m_fontName(new QFontComboBox(this)), m_fontSize(new QComboBox(this)),
+    : QWidget(parent),
+      m_fontName(new QFontComboBox(this)),
+      m_fontSize(new QComboBox(this)),
       m_fontColor(new QComboBox(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -123,10 +125,9 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
 
 QList<ToolIcon> RichTextToolBar::documentIcons()
 {
-    return {ToolIcon::Normal, ToolIcon::Bold, ToolIcon::Italic, ToolIcon::Under,
-            ToolIcon::Left, ToolIcon::Right, ToolIcon::Justified, ToolIcon::Center,
-            ToolIcon::Copy, ToolIcon::Cut, ToolIcon::Paste, ToolIcon::SelAll,
-            ToolIcon::Save, ToolIcon::Print, ToolIcon::PrintSetup};
+    return {ToolIcon::Normal, ToolIcon::Bold,      ToolIcon::Italic, ToolIcon::Under, ToolIcon::Left,
+            ToolIcon::Right,  ToolIcon::Justified, ToolIcon::Center, ToolIcon::Copy,  ToolIcon::Cut,
+            ToolIcon::Paste,  ToolIcon::SelAll,    ToolIcon::Save,   ToolIcon::Print, ToolIcon::PrintSetup};
 }
 
 void RichTextToolBar::setIcons(const QList<ToolIcon> &icons)
@@ -174,10 +175,8 @@ void RichTextToolBar::setEditor(RichTextEditor *editor)
     m_editorConnections.clear();
     m_editor = editor;
     if (editor) {
-        m_editorConnections << connect(editor, &QTextEdit::currentCharFormatChanged, this,
-                                       [this] { updateState(); })
-                            << connect(editor, &QTextEdit::cursorPositionChanged, this,
-                                       [this] { updateState(); })
+        m_editorConnections << connect(editor, &QTextEdit::currentCharFormatChanged, this, [this] { updateState(); })
+                            << connect(editor, &QTextEdit::cursorPositionChanged, this, [this] { updateState(); })
                             << connect(editor, &QTextEdit::copyAvailable, this, [this] { updateState(); });
     }
     updateState();
@@ -259,9 +258,9 @@ void RichTextToolBar::runBuiltIn(ToolIcon icon, bool checked)
         e->selectAll();
         break;
     case ToolIcon::Save: {
-        const QString fileName = controls::Modal::saveFileName(
-            e, QStringLiteral("Speichern unter"), QDir::currentPath(),
-            QStringLiteral("Richtext (*.RTF)"), QStringLiteral("RTF"));
+        const QString fileName = controls::Modal::saveFileName(e, QStringLiteral("Speichern unter"),
+                                                               QDir::currentPath(), QStringLiteral("Richtext (*.RTF)"),
+                                                               QStringLiteral("RTF"));
         if (fileName.isEmpty())
             break;
         try {
@@ -370,21 +369,27 @@ int RichTextToolBar::arrange(int width, bool apply) const
     for (const ToolIcon icon : m_icons) {
         const int group = toolIconId(icon).group;
         const bool first = lastGroup < 0;
-        place(m_buttons.value(int(icon)), first ? (m_fontListsVisible ? groupGap * 2 : 0)
-                                                : (group != lastGroup ? groupGap : 0));
+        place(m_buttons.value(int(icon)),
+              first ? (m_fontListsVisible ? groupGap * 2 : 0) : (group != lastGroup ? groupGap : 0));
         lastGroup = group;
     }
     return y + rowHeight + margin;
 }
 
-int RichTextToolBar::heightForWidth(int width) const { return arrange(width, false); }
+int RichTextToolBar::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
 
 QSize RichTextToolBar::sizeHint() const
 {
     return QSize(800, arrange(std::max(width(), 200), false));
 }
 
-QSize RichTextToolBar::minimumSizeHint() const { return QSize(buttonSize + 2 * margin, buttonSize + 2 * margin); }
+QSize RichTextToolBar::minimumSizeHint() const
+{
+    return QSize(buttonSize + 2 * margin, buttonSize + 2 * margin);
+}
 
 void RichTextToolBar::resizeEvent(QResizeEvent *event)
 {

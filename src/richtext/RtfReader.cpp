@@ -52,20 +52,94 @@ enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr 
 
 enum class Kw {
     // document
-    Ansi, Mac, Pc, Pca, Ansicpg, Deff, Deftab, Uc, PaperW, PaperH, MargL, MargR, MargT, MargB, Landscape,
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    Ansicpg,
+    Deff,
+    Deftab,
+    Uc,
+    PaperW,
+    PaperH,
+    MargL,
+    MargR,
+    MargT,
+    MargB,
+    Landscape,
     // destinations
-    FontTable, ColorTable, SkipDest, Pict, ShpPict, NonShpPict, ShpInst, ShpRslt,
+    FontTable,
+    ColorTable,
+    SkipDest,
+    Pict,
+    ShpPict,
+    NonShpPict,
+    ShpInst,
+    ShpRslt,
     // font and colour tables
-    F, FCharset, Red, Green, Blue,
+    F,
+    FCharset,
+    Red,
+    Green,
+    Blue,
     // characters
-    Plain, B, I, Ul, UlNone, Strike, Sub, Super, NoSuperSub, Up, Dn, Fs, Cf, V, Background, Caps, SmallCaps,
+    Plain,
+    B,
+    I,
+    Ul,
+    UlNone,
+    Strike,
+    Sub,
+    Super,
+    NoSuperSub,
+    Up,
+    Dn,
+    Fs,
+    Cf,
+    V,
+    Background,
+    Caps,
+    SmallCaps,
     // paragraphs
-    Par, Page, Sect, PageBreakBefore, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec,
-    Tab, Line, Cell, Row,
+    Par,
+    Page,
+    Sect,
+    PageBreakBefore,
+    Pard,
+    Ql,
+    Qr,
+    Qc,
+    Qj,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Sl,
+    SlMult,
+    Tx,
+    Tqr,
+    Tqc,
+    Tqdec,
+    Tab,
+    Line,
+    Cell,
+    Row,
     // special characters
-    U, Char, Upr, Ud,
+    U,
+    Char,
+    Upr,
+    Ud,
     // pictures
-    PngBlip, JpegBlip, PicWGoal, PicHGoal, PicScaleX, PicScaleY, PicW, PicH, Bin,
+    PngBlip,
+    JpegBlip,
+    PicWGoal,
+    PicHGoal,
+    PicScaleX,
+    PicScaleY,
+    PicW,
+    PicH,
+    Bin,
 };
 
 struct KeywordInfo {
@@ -77,61 +151,173 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
 {
     static const std::unordered_map<std::string_view, KeywordInfo> table = [] {
         std::unordered_map<std::string_view, KeywordInfo> t{
-            {"ansi", {Kw::Ansi}}, {"mac", {Kw::Mac}}, {"pc", {Kw::Pc}}, {"pca", {Kw::Pca}},
-            {"ansicpg", {Kw::Ansicpg}}, {"deff", {Kw::Deff}}, {"deftab", {Kw::Deftab}}, {"uc", {Kw::Uc}},
-            {"paperw", {Kw::PaperW}}, {"paperh", {Kw::PaperH}}, {"margl", {Kw::MargL}},
-            {"margr", {Kw::MargR}}, {"margt", {Kw::MargT}}, {"margb", {Kw::MargB}},
-            {"pgwsxn", {Kw::PaperW}}, {"pghsxn", {Kw::PaperH}}, {"marglsxn", {Kw::MargL}},
-            {"margrsxn", {Kw::MargR}}, {"margtsxn", {Kw::MargT}}, {"margbsxn", {Kw::MargB}},
-            {"landscape", {Kw::Landscape}}, {"lndscpsxn", {Kw::Landscape}},
-            {"fonttbl", {Kw::FontTable}}, {"colortbl", {Kw::ColorTable}}, {"pict", {Kw::Pict}},
-            {"shppict", {Kw::ShpPict}}, {"nonshppict", {Kw::NonShpPict}},
-            {"shpinst", {Kw::ShpInst}}, {"shprslt", {Kw::ShpRslt}},
-            {"f", {Kw::F}}, {"fcharset", {Kw::FCharset}}, {"red", {Kw::Red}}, {"green", {Kw::Green}},
+            {"ansi", {Kw::Ansi}},
+            {"mac", {Kw::Mac}},
+            {"pc", {Kw::Pc}},
+            {"pca", {Kw::Pca}},
+            {"ansicpg", {Kw::Ansicpg}},
+            {"deff", {Kw::Deff}},
+            {"deftab", {Kw::Deftab}},
+            {"uc", {Kw::Uc}},
+            {"paperw", {Kw::PaperW}},
+            {"paperh", {Kw::PaperH}},
+            {"margl", {Kw::MargL}},
+            {"margr", {Kw::MargR}},
+            {"margt", {Kw::MargT}},
+            {"margb", {Kw::MargB}},
+            {"pgwsxn", {Kw::PaperW}},
+            {"pghsxn", {Kw::PaperH}},
+            {"marglsxn", {Kw::MargL}},
+            {"margrsxn", {Kw::MargR}},
+            {"margtsxn", {Kw::MargT}},
+            {"margbsxn", {Kw::MargB}},
+            {"landscape", {Kw::Landscape}},
+            {"lndscpsxn", {Kw::Landscape}},
+            {"fonttbl", {Kw::FontTable}},
+            {"colortbl", {Kw::ColorTable}},
+            {"pict", {Kw::Pict}},
+            {"shppict", {Kw::ShpPict}},
+            {"nonshppict", {Kw::NonShpPict}},
+            {"shpinst", {Kw::ShpInst}},
+            {"shprslt", {Kw::ShpRslt}},
+            {"f", {Kw::F}},
+            {"fcharset", {Kw::FCharset}},
+            {"red", {Kw::Red}},
+            {"green", {Kw::Green}},
             {"blue", {Kw::Blue}},
-            {"plain", {Kw::Plain}}, {"b", {Kw::B}}, {"i", {Kw::I}}, {"ul", {Kw::Ul}},
-            {"ulnone", {Kw::UlNone}}, {"strike", {Kw::Strike}}, {"striked", {Kw::Strike}},
-            {"sub", {Kw::Sub}}, {"super", {Kw::Super}}, {"nosupersub", {Kw::NoSuperSub}},
-            {"up", {Kw::Up}}, {"dn", {Kw::Dn}},
-            {"fs", {Kw::Fs}}, {"cf", {Kw::Cf}}, {"v", {Kw::V}},
-            {"highlight", {Kw::Background}}, {"chcbpat", {Kw::Background}}, {"cb", {Kw::Background}},
-            {"caps", {Kw::Caps}}, {"scaps", {Kw::SmallCaps}},
-            {"par", {Kw::Par}}, {"page", {Kw::Page}}, {"sect", {Kw::Sect}}, {"column", {Kw::Par}},
-            {"pagebb", {Kw::PageBreakBefore}}, {"sl", {Kw::Sl}}, {"slmult", {Kw::SlMult}},
-            {"upr", {Kw::Upr}}, {"ud", {Kw::Ud}},
-            {"pard", {Kw::Pard}}, {"ql", {Kw::Ql}}, {"qr", {Kw::Qr}}, {"qc", {Kw::Qc}},
-            {"qj", {Kw::Qj}}, {"qd", {Kw::Qj}}, {"li", {Kw::Li}}, {"lin", {Kw::Li}},
-            {"ri", {Kw::Ri}}, {"rin", {Kw::Ri}}, {"fi", {Kw::Fi}}, {"sb", {Kw::Sb}},
-            {"sa", {Kw::Sa}}, {"tx", {Kw::Tx}}, {"tb", {Kw::Tx}}, {"tqr", {Kw::Tqr}},
-            {"tqc", {Kw::Tqc}}, {"tqdec", {Kw::Tqdec}}, {"tab", {Kw::Tab}}, {"line", {Kw::Line}},
-            {"cell", {Kw::Cell}}, {"nestcell", {Kw::Cell}}, {"row", {Kw::Row}},
-            {"nestrow", {Kw::Row}}, {"u", {Kw::U}},
-            {"pngblip", {Kw::PngBlip}}, {"jpegblip", {Kw::JpegBlip}}, {"picwgoal", {Kw::PicWGoal}},
-            {"pichgoal", {Kw::PicHGoal}}, {"picscalex", {Kw::PicScaleX}},
-            {"picscaley", {Kw::PicScaleY}}, {"picw", {Kw::PicW}}, {"pich", {Kw::PicH}},
+            {"plain", {Kw::Plain}},
+            {"b", {Kw::B}},
+            {"i", {Kw::I}},
+            {"ul", {Kw::Ul}},
+            {"ulnone", {Kw::UlNone}},
+            {"strike", {Kw::Strike}},
+            {"striked", {Kw::Strike}},
+            {"sub", {Kw::Sub}},
+            {"super", {Kw::Super}},
+            {"nosupersub", {Kw::NoSuperSub}},
+            {"up", {Kw::Up}},
+            {"dn", {Kw::Dn}},
+            {"fs", {Kw::Fs}},
+            {"cf", {Kw::Cf}},
+            {"v", {Kw::V}},
+            {"highlight", {Kw::Background}},
+            {"chcbpat", {Kw::Background}},
+            {"cb", {Kw::Background}},
+            {"caps", {Kw::Caps}},
+            {"scaps", {Kw::SmallCaps}},
+            {"par", {Kw::Par}},
+            {"page", {Kw::Page}},
+            {"sect", {Kw::Sect}},
+            {"column", {Kw::Par}},
+            {"pagebb", {Kw::PageBreakBefore}},
+            {"sl", {Kw::Sl}},
+            {"slmult", {Kw::SlMult}},
+            {"upr", {Kw::Upr}},
+            {"ud", {Kw::Ud}},
+            {"pard", {Kw::Pard}},
+            {"ql", {Kw::Ql}},
+            {"qr", {Kw::Qr}},
+            {"qc", {Kw::Qc}},
+            {"qj", {Kw::Qj}},
+            {"qd", {Kw::Qj}},
+            {"li", {Kw::Li}},
+            {"lin", {Kw::Li}},
+            {"ri", {Kw::Ri}},
+            {"rin", {Kw::Ri}},
+            {"fi", {Kw::Fi}},
+            {"sb", {Kw::Sb}},
+            {"sa", {Kw::Sa}},
+            {"tx", {Kw::Tx}},
+            {"tb", {Kw::Tx}},
+            {"tqr", {Kw::Tqr}},
+            {"tqc", {Kw::Tqc}},
+            {"tqdec", {Kw::Tqdec}},
+            {"tab", {Kw::Tab}},
+            {"line", {Kw::Line}},
+            {"cell", {Kw::Cell}},
+            {"nestcell", {Kw::Cell}},
+            {"row", {Kw::Row}},
+            {"nestrow", {Kw::Row}},
+            {"u", {Kw::U}},
+            {"pngblip", {Kw::PngBlip}},
+            {"jpegblip", {Kw::JpegBlip}},
+            {"picwgoal", {Kw::PicWGoal}},
+            {"pichgoal", {Kw::PicHGoal}},
+            {"picscalex", {Kw::PicScaleX}},
+            {"picscaley", {Kw::PicScaleY}},
+            {"picw", {Kw::PicW}},
+            {"pich", {Kw::PicH}},
             {"bin", {Kw::Bin}},
-            {"emdash", {Kw::Char, 0x2014}}, {"endash", {Kw::Char, 0x2013}},
-            {"bullet", {Kw::Char, 0x2022}}, {"lquote", {Kw::Char, 0x2018}},
-            {"rquote", {Kw::Char, 0x2019}}, {"ldblquote", {Kw::Char, 0x201C}},
-            {"rdblquote", {Kw::Char, 0x201D}}, {"emspace", {Kw::Char, 0x2003}},
-            {"enspace", {Kw::Char, 0x2002}}, {"qmspace", {Kw::Char, 0x2005}},
-            {"zwj", {Kw::Char, 0x200D}}, {"zwnj", {Kw::Char, 0x200C}},
+            {"emdash", {Kw::Char, 0x2014}},
+            {"endash", {Kw::Char, 0x2013}},
+            {"bullet", {Kw::Char, 0x2022}},
+            {"lquote", {Kw::Char, 0x2018}},
+            {"rquote", {Kw::Char, 0x2019}},
+            {"ldblquote", {Kw::Char, 0x201C}},
+            {"rdblquote", {Kw::Char, 0x201D}},
+            {"emspace", {Kw::Char, 0x2003}},
+            {"enspace", {Kw::Char, 0x2002}},
+            {"qmspace", {Kw::Char, 0x2005}},
+            {"zwj", {Kw::Char, 0x200D}},
+            {"zwnj", {Kw::Char, 0x200C}},
         };
         // Every kind of underline is an underline here.
-        for (const char *name : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
-                                 "ulwave", "ulhair"})
+        for (const char *name :
+             {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash",
+              "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave", "ulhair"})
             t.emplace(name, KeywordInfo{Kw::Ul});
         // Destinations whose content is never shown as text.
-        for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf",
-                                 "footer", "footerl", "footerr", "footerf", "footnote", "object",
-                                 "fldinst", "xe", "tc", "txe", "rxe", "bkmkstart", "bkmkend",
-                                 "annotation", "atnid", "atnauthor", "listtable", "listoverridetable",
-                                 "revtbl", "rsidtbl", "filetbl", "pn", "template", "private",
-                                 "comment", "title", "author", "operator", "keywords", "subject",
-                                 "doccomm", "company", "pgdsctbl", "objdata", "datafield",
-                                 "themedata", "colorschememapping", "latentstyles", "datastore",
-                                 "xmlnstbl", "generator", "userprops", "docvar", "fchars", "lchars"})
+        for (const char *name : {"stylesheet",
+                                 "info",
+                                 "header",
+                                 "headerl",
+                                 "headerr",
+                                 "headerf",
+                                 "footer",
+                                 "footerl",
+                                 "footerr",
+                                 "footerf",
+                                 "footnote",
+                                 "object",
+                                 "fldinst",
+                                 "xe",
+                                 "tc",
+                                 "txe",
+                                 "rxe",
+                                 "bkmkstart",
+                                 "bkmkend",
+                                 "annotation",
+                                 "atnid",
+                                 "atnauthor",
+                                 "listtable",
+                                 "listoverridetable",
+                                 "revtbl",
+                                 "rsidtbl",
+                                 "filetbl",
+                                 "pn",
+                                 "template",
+                                 "private",
+                                 "comment",
+                                 "title",
+                                 "author",
+                                 "operator",
+                                 "keywords",
+                                 "subject",
+                                 "doccomm",
+                                 "company",
+                                 "pgdsctbl",
+                                 "objdata",
+                                 "datafield",
+                                 "themedata",
+                                 "colorschememapping",
+                                 "latentstyles",
+                                 "datastore",
+                                 "xmlnstbl",
+                                 "generator",
+                                 "userprops",
+                                 "docvar",
+                                 "fchars",
+                                 "lchars"})
             t.emplace(name, KeywordInfo{Kw::SkipDest});
         return t;
     }();
@@ -139,17 +325,17 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
 }
 
 struct CharProps {
-    int font = -1;          // font table number, -1 = the default font
+    int font = -1; // font table number, -1 = the default font
     int halfPoints = 24;
-    int color = 0;          // colour table index, 0 = automatic
-    int background = 0;     // colour table index, 0 = none
+    int color = 0;      // colour table index, 0 = automatic
+    int background = 0; // colour table index, 0 = none
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     bool hidden = false;
-    char valign = 0;        // 0 normal, 1 subscript, 2 superscript
-    char caps = 0;          // 0 as written, 1 all capitals, 2 small capitals
+    char valign = 0; // 0 normal, 1 subscript, 2 superscript
+    char caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
     bool operator==(const CharProps &) const = default;
 };
 
@@ -166,17 +352,17 @@ struct ParaProps {
     int firstIndent = 0;
     int spaceBefore = 0;
     int spaceAfter = 0;
-    int lineSpacing = 0;          // \sl: >0 at least, <0 exactly, in twips; 0 single
-    bool lineMultiple = false;    // \slmult1: \sl is in 240ths of a single line
+    int lineSpacing = 0;       // \sl: >0 at least, <0 exactly, in twips; 0 single
+    bool lineMultiple = false; // \slmult1: \sl is in 240ths of a single line
     bool pageBreakBefore = false;
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool operator==(const ParaProps &o) const
     {
         return align == o.align && leftIndent == o.leftIndent && rightIndent == o.rightIndent
-               && firstIndent == o.firstIndent && spaceBefore == o.spaceBefore
-               && spaceAfter == o.spaceAfter && lineSpacing == o.lineSpacing && lineMultiple == o.lineMultiple
-               && pageBreakBefore == o.pageBreakBefore && tabs == o.tabs;
+               && firstIndent == o.firstIndent && spaceBefore == o.spaceBefore && spaceAfter == o.spaceAfter
+               && lineSpacing == o.lineSpacing && lineMultiple == o.lineMultiple && pageBreakBefore == o.pageBreakBefore
+               && tabs == o.tabs;
     }
 };
 
@@ -185,7 +371,7 @@ struct GroupState {
     ParaProps para;
     int uc = 1;
     Destination dest = Destination::Text;
-    bool starred = false;       // "\*" seen: an unknown destination is skipped
+    bool starred = false; // "\*" seen: an unknown destination is skipped
     bool ownsDestination = false;
 };
 
@@ -207,7 +393,14 @@ struct CodePage {
 bool knownCodePage(int number)
 {
     switch (number) {
-    case 437: case 850: case 874: case 932: case 936: case 949: case 950: case 10000:
+    case 437:
+    case 850:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 10000:
         return true;
     default:
         return number >= 1250 && number <= 1258;
@@ -223,14 +416,30 @@ CodePage makeCodePage(int number)
         return page;
     QByteArray name;
     switch (number) {
-    case 10000: name = "macintosh"; break;
-    case 437: name = "IBM437"; break;
-    case 850: name = "IBM850"; break;
-    case 932: name = "Shift_JIS"; break;
-    case 936: name = "GBK"; break;
-    case 949: name = "windows-949"; break;
-    case 950: name = "Big5"; break;
-    default: name = "windows-" + QByteArray::number(number); break;
+    case 10000:
+        name = "macintosh";
+        break;
+    case 437:
+        name = "IBM437";
+        break;
+    case 850:
+        name = "IBM850";
+        break;
+    case 932:
+        name = "Shift_JIS";
+        break;
+    case 936:
+        name = "GBK";
+        break;
+    case 949:
+        name = "windows-949";
+        break;
+    case 950:
+        name = "Big5";
+        break;
+    default:
+        name = "windows-" + QByteArray::number(number);
+        break;
     }
     QStringDecoder decoder(name.constData());
     if (!decoder.isValid())
@@ -255,23 +464,40 @@ CodePage makeCodePage(int number)
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return 0;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return 0;
     }
 }
 
@@ -315,12 +541,18 @@ bool isTextCharacter(char16_t ch)
     return ch != 0xFDD0 && ch != 0xFDD1 && ch != 0xFFFC && ch != 0xFFFE && ch != 0xFFFF;
 }
 
-int clampTwips(int value) { return std::clamp(value, -31680, 31680); } // +-22 inch
+int clampTwips(int value)
+{
+    return std::clamp(value, -31680, 31680);
+} // +-22 inch
 
 class Reader {
 public:
     Reader(const QByteArray &rtf, QTextDocument &document)
-        : m_data(rtf.constData()), m_size(rtf.size()), m_document(document), m_cursor(&document)
+        : m_data(rtf.constData()),
+          m_size(rtf.size()),
+          m_document(document),
+          m_cursor(&document)
     {
         setCodePage(1252);
     }
@@ -363,13 +595,13 @@ private:
     RtfReadReport m_report;
 
     std::vector<GroupState> m_stack;
-    int m_overflowDepth = 0;     // groups opened beyond maxGroupDepth
-    int m_skipChars = 0;         // fallback characters after \u still to skip
+    int m_overflowDepth = 0; // groups opened beyond maxGroupDepth
+    int m_skipChars = 0;     // fallback characters after \u still to skip
     bool m_finished = false;
 
     int m_documentCodePage = 1252;
     std::unordered_map<int, CodePage> m_codePages;
-    int m_leadByte = -1;         // first byte of a double-byte character
+    int m_leadByte = -1; // first byte of a double-byte character
     int m_defaultFont = 0;
     QHash<int, FontEntry> m_fonts;
     int m_pendingFont = 0;
@@ -387,17 +619,20 @@ private:
 
     QString m_run;
     CharProps m_runProps;
-    bool m_blockPending = false;  // a paragraph ended; its successor is not made yet
+    bool m_blockPending = false; // a paragraph ended; its successor is not made yet
     bool m_firstBlock = true;
     bool m_textFinished = false;
     ParaProps m_appliedPara;      // format of the current block
     bool m_pageBreakNext = false; // \page seen: the next paragraph starts a page
     bool m_breakThisBlock = false;
-    bool m_appliedBreak = false;  // the current block's format holds a page break
+    bool m_appliedBreak = false; // the current block's format holds a page break
     std::unordered_map<CharProps, QTextCharFormat, CharPropsHash> m_formats;
 };
 
-void Reader::setCodePage(int codePage) { m_documentCodePage = codePage; }
+void Reader::setCodePage(int codePage)
+{
+    m_documentCodePage = codePage;
+}
 
 CodePage &Reader::codePage(int number)
 {
@@ -631,8 +866,7 @@ void Reader::parseControl()
             break;
         ++m_pos;
     }
-    const std::string_view word(m_data + wordStart,
-                                size_t(std::min<qsizetype>(m_pos - wordStart, maxKeywordLength)));
+    const std::string_view word(m_data + wordStart, size_t(std::min<qsizetype>(m_pos - wordStart, maxKeywordLength)));
     bool hasParam = false;
     bool negative = false;
     long long value = 0;
@@ -687,7 +921,7 @@ bool Reader::popGroup()
     if (closed.ownsDestination)
         endDestination(closed);
     else if (closed.dest == Destination::FontTable)
-        addFont(); // a font entry group without its semicolon
+        addFont();             // a font entry group without its semicolon
     return m_stack.size() > 1; // the document group closed: the rest is not RTF
 }
 
@@ -1181,10 +1415,9 @@ void Reader::applyParagraphFormat()
     // the line; a paragraph's tabs are nearly always used on its first line.
     const int lineStart = para.leftIndent + para.firstIndent;
     std::vector<TabStop> tabs = para.tabs;
-    if (para.firstIndent < 0
-        && std::none_of(tabs.begin(), tabs.end(), [&](const TabStop &t) {
-               return t.position > lineStart && t.position <= para.leftIndent;
-           }))
+    if (para.firstIndent < 0 && std::none_of(tabs.begin(), tabs.end(), [&](const TabStop &t) {
+            return t.position > lineStart && t.position <= para.leftIndent;
+        }))
         tabs.push_back({para.leftIndent, QTextOption::LeftTab}); // a hanging indent is a tab stop too
     if (!tabs.empty()) {
         std::stable_sort(tabs.begin(), tabs.end(),

@@ -13,8 +13,8 @@ class QTextDocument;
 namespace richtext {
 
 struct RtfReadReport {
-    bool wellFormed = true;     // braces balanced and a closing brace seen
-    int picturesSkipped = 0;    // unsupported or broken pictures
+    bool wellFormed = true;  // braces balanced and a closing brace seen
+    int picturesSkipped = 0; // unsupported or broken pictures
     // German description of what was wrong, empty when nothing was.
     QString problem() const;
 };

@@ -42,7 +42,10 @@ void appendNumber(QByteArray &out, const char *word, long long value)
     out.append('\\').append(word).append(QByteArray::number(value));
 }
 
-int toTwips(double documentUnits) { return documentUnitsToTwips(documentUnits); }
+int toTwips(double documentUnits)
+{
+    return documentUnitsToTwips(documentUnits);
+}
 
 class Writer {
 public:
@@ -318,7 +321,10 @@ void appendEscaped(QByteArray &out, const QString &text)
     }
 }
 
-void Writer::writeText(const QString &text) { appendEscaped(m_body, text); }
+void Writer::writeText(const QString &text)
+{
+    appendEscaped(m_body, text);
+}
 
 void Writer::writePicture(const QTextImageFormat &format)
 {

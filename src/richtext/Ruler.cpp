@@ -22,7 +22,10 @@ Ruler::Ruler(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize Ruler::sizeHint() const { return QSize(400, 20); }
+QSize Ruler::sizeHint() const
+{
+    return QSize(400, 20);
+}
 
 void Ruler::setEditor(RichTextEditor *editor)
 {

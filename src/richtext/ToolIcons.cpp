@@ -15,7 +15,7 @@ struct IconInfo {
     int group;
     int number;
     const char *hint;
-    const char *name;   // what a screen reader says, UTF-8
+    const char *name; // what a screen reader says, UTF-8
 };
 
 // Numbers count from 1 within each group, in the order of the hint list.
@@ -60,7 +60,10 @@ constexpr IconInfo iconTable[] = {
     {ToolIcon::Post, IconGroup::Database, 9, "Post", "Datensatz speichern"},
 };
 
-const IconInfo &info(ToolIcon icon) { return iconTable[int(icon)]; }
+const IconInfo &info(ToolIcon icon)
+{
+    return iconTable[int(icon)];
+}
 
 // All pictures are drawn on a 20 x 20 grid and scaled.
 void drawLetter(QPainter &p, const QString &text, bool bold, bool italic, bool underline, bool strike)
@@ -231,9 +234,9 @@ void drawPicture(QPainter &p, ToolIcon icon)
         p.setBrush(QColor(40, 70, 160));
         p.drawRoundedRect(QRectF(2.5, 2.5, 15, 15), 1.5, 1.5);
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 2.5, 9, 6));   // label
+        p.drawRect(QRectF(5.5, 2.5, 9, 6)); // label
         p.setBrush(QColor(190, 190, 190));
-        p.drawRect(QRectF(5.5, 11.5, 9, 6));  // shutter
+        p.drawRect(QRectF(5.5, 11.5, 9, 6)); // shutter
         p.setBrush(QColor(40, 70, 160));
         p.drawRect(QRectF(11.5, 12.5, 2, 4));
         break;
@@ -280,8 +283,7 @@ void drawPicture(QPainter &p, ToolIcon icon)
     case ToolIcon::Edit:
         p.setPen(QPen(QColor(40, 40, 40), 1));
         p.setBrush(QColor(250, 210, 80));
-        p.drawPolygon(QPolygonF({QPointF(4, 16), QPointF(5, 12), QPointF(14, 3), QPointF(17, 6),
-                                 QPointF(8, 15)}));
+        p.drawPolygon(QPolygonF({QPointF(4, 16), QPointF(5, 12), QPointF(14, 3), QPointF(17, 6), QPointF(8, 15)}));
         break;
     case ToolIcon::Cancel:
         p.setPen(QPen(QColor(200, 0, 0), 2.2));
@@ -297,10 +299,19 @@ void drawPicture(QPainter &p, ToolIcon icon)
 }
 } // namespace
 
-ToolIconId toolIconId(ToolIcon icon) { return {info(icon).group, info(icon).number}; }
+ToolIconId toolIconId(ToolIcon icon)
+{
+    return {info(icon).group, info(icon).number};
+}
 
-QString toolIconHint(ToolIcon icon) { return QString::fromLatin1(info(icon).hint); }
-QString toolIconName(ToolIcon icon) { return QString::fromUtf8(info(icon).name); }
+QString toolIconHint(ToolIcon icon)
+{
+    return QString::fromLatin1(info(icon).hint);
+}
+QString toolIconName(ToolIcon icon)
+{
+    return QString::fromUtf8(info(icon).name);
+}
 
 QIcon toolIconPicture(ToolIcon icon, int size)
 {

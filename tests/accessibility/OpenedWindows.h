@@ -81,9 +81,9 @@ inline bool activate(QWidget *window)
 
 inline const QStringList &windows()
 {
-    static const QStringList names{QStringLiteral("output dialog"), QStringLiteral("preview"),
+    static const QStringList names{QStringLiteral("output dialog"),  QStringLiteral("preview"),
                                    QStringLiteral("margins dialog"), QStringLiteral("notes window"),
-                                   QStringLiteral("text window"),   QStringLiteral("picture window")};
+                                   QStringLiteral("text window"),    QStringLiteral("picture window")};
     return names;
 }
 
@@ -133,7 +133,7 @@ struct Program {
         } else {
             child<QPushButton>(main, "pbInfos")->click();
             QWidget *window = which == QLatin1String("text window") ? static_cast<QWidget *>(text.get())
-                                                                     : static_cast<QWidget *>(picture.get());
+                                                                    : static_cast<QWidget *>(picture.get());
             QVERIFY2(window->isVisible(), "Infos did not open the window");
             activate(window);
             look(window);

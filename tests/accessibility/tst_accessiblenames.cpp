@@ -62,29 +62,28 @@ private slots:
         QTest::newRow("main window") << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(); });
         QTest::newRow("filter definition")
             << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmFilter>()); });
-        QTest::newRow("address types")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetATyp>(nullptr)); });
-        QTest::newRow("regions")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetRaum>(nullptr)); });
-        QTest::newRow("styles")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetStil>(nullptr)); });
-        QTest::newRow("venue types")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetLoka>(nullptr)); });
-        QTest::newRow("filter run")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDoFilter>()); });
+        QTest::newRow("address types") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetATyp>(nullptr)); });
+        QTest::newRow("regions") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetRaum>(nullptr)); });
+        QTest::newRow("styles") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetStil>(nullptr)); });
+        QTest::newRow("venue types") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmSetLoka>(nullptr)); });
+        QTest::newRow("filter run") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDoFilter>()); });
         QTest::newRow("help") << WindowFactory([](QWidget *main) {
             controls::HelpViewer::showTopic(main, Globals::ProgramDir + QStringLiteral("Tourbuch.hlp"), 2);
             return std::unique_ptr<QWidget>();
         });
-        QTest::newRow("about")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmInfo>()); });
-        QTest::newRow("text window")
-            << WindowFactory([](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispText>()); });
-        QTest::newRow("picture window")
-            << WindowFactory([](QWidget *main) {
-                   auto *mainWindow = static_cast<TfrmMain *>(main);
-                   return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>(&mainWindow->Table()));
-               });
+        QTest::newRow("about") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmInfo>()); });
+        QTest::newRow("text window") << WindowFactory(
+            [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispText>()); });
+        QTest::newRow("picture window") << WindowFactory([](QWidget *main) {
+            auto *mainWindow = static_cast<TfrmMain *>(main);
+            return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>(&mainWindow->Table()));
+        });
     }
     void everyControlHasAName()
     {
@@ -150,7 +149,8 @@ private slots:
         QCOMPARE(accessible::nameOf(child<QToolButton>(main, "pbFilterDef")), QStringLiteral("Filter ändern"));
         QCOMPARE(accessible::nameOf(child<QLineEdit>(main, "editGotoKey")), QStringLiteral("Gehe zu"));
         QCOMPARE(accessible::nameOf(child<controls::DbGrid>(main, "gridAdre")), QStringLiteral("Adressen"));
-        QCOMPARE(accessible::nameOf(child<richtext::DbRichText>(main, "DBWPRichTextMain")), QStringLiteral("Beschreibung der Adresse"));
+        QCOMPARE(accessible::nameOf(child<richtext::DbRichText>(main, "DBWPRichTextMain")),
+                 QStringLiteral("Beschreibung der Adresse"));
 
         TfrmFilter filter;
         QCOMPARE(accessible::nameOf(child<QToolButton>(filter, "pbSetATyp")), QStringLiteral("Adresstypen auswählen"));
@@ -166,8 +166,10 @@ private slots:
         TfrmSetStil styles(nullptr);
         QCOMPARE(accessible::nameOf(child<controls::DbGrid>(styles, "gridAll")), QStringLiteral("Nicht anzeigen"));
         QCOMPARE(accessible::nameOf(child<controls::DbGrid>(styles, "gridSel")), QStringLiteral("Anzeigen"));
-        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbSelOne")), child<QPushButton>(styles, "pbSelOne")->toolTip());
-        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbUnselAll")), child<QPushButton>(styles, "pbUnselAll")->toolTip());
+        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbSelOne")),
+                 child<QPushButton>(styles, "pbSelOne")->toolTip());
+        QCOMPARE(accessible::nameOf(child<QPushButton>(styles, "pbUnselAll")),
+                 child<QPushButton>(styles, "pbUnselAll")->toolTip());
     }
 
     // The icons of the rich-text toolbars keep their English hints; a screen
@@ -205,7 +207,9 @@ private slots:
         TfrmMain main;
         main.show();
         const auto litLamp = [&main]() -> controls::Lamp * {
-            return child<controls::Lamp>(main, "imgFilterOn")->isVisible() ? child<controls::Lamp>(main, "imgFilterOn") : child<controls::Lamp>(main, "imgFilterOff");
+            return child<controls::Lamp>(main, "imgFilterOn")->isVisible()
+                       ? child<controls::Lamp>(main, "imgFilterOn")
+                       : child<controls::Lamp>(main, "imgFilterOff");
         };
         QCOMPARE(accessible::nameOf(litLamp()), QStringLiteral("Filter ist aus"));
         QVERIFY(!QAccessible::queryAccessibleInterface(litLamp())->state().invisible);

@@ -75,8 +75,9 @@ private slots:
             auto *target = window->findChild<QWidget *>(control);
             QVERIFY2(target, qPrintable(control));
             target->setFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(QApplication::focusWidget()
-                        && (QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget())));
+            QTRY_VERIFY(
+                QApplication::focusWidget()
+                && (QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget())));
             QTest::keyClick(QApplication::focusWidget(), altH ? Qt::Key_H : Qt::Key_F1,
                             altH ? Qt::AltModifier : Qt::NoModifier);
             controls::HelpViewer *viewer = nullptr;
@@ -119,10 +120,14 @@ private slots:
         QTest::addColumn<QString>("editor");
         QTest::addColumn<bool>("backwards");
         QTest::addColumn<QString>("reached");
-        QTest::newRow("notes window") << "notes window" << "DBWPRichText1" << false << "cbStayOnTop";
-        QTest::newRow("text window") << "text window" << "DBWPRichText2" << false << "cbStayOnTop";
-        QTest::newRow("preview") << "preview" << "WPRichText1" << false << "pbHilfe";
-        QTest::newRow("notes window, backwards") << "notes window" << "DBWPRichText1" << true << "pbClose";
+        QTest::newRow("notes window") << "notes window"
+                                      << "DBWPRichText1" << false << "cbStayOnTop";
+        QTest::newRow("text window") << "text window"
+                                     << "DBWPRichText2" << false << "cbStayOnTop";
+        QTest::newRow("preview") << "preview"
+                                 << "WPRichText1" << false << "pbHilfe";
+        QTest::newRow("notes window, backwards") << "notes window"
+                                                 << "DBWPRichText1" << true << "pbClose";
     }
     void ctrlTabLeavesTheText()
     {
@@ -139,7 +144,7 @@ private slots:
             edit->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), edit);
             QTest::keyClick(edit, Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), edit);   // a plain Tab is text
+            QCOMPARE(QApplication::focusWidget(), edit); // a plain Tab is text
             const QString before = edit->toPlainText();
             QTest::keyClick(edit, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                             backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
@@ -175,9 +180,11 @@ private slots:
                 main.frmNotes()->close();
             QVERIFY(main.frmNotes()->isVisible() == (notes == QLatin1String("left open")));
         }
-        QWidget *target = focus == QLatin1String("list")          ? static_cast<QWidget *>(child<controls::DbGrid>(main, "gridAdre"))
-                          : focus == QLatin1String("go-to field") ? static_cast<QWidget *>(child<QLineEdit>(main, "editGotoKey"))
-                                                                  : static_cast<QWidget *>(child<richtext::DbRichText>(main, "DBWPRichTextMain"));
+        QWidget *target = focus == QLatin1String("list")
+                              ? static_cast<QWidget *>(child<controls::DbGrid>(main, "gridAdre"))
+                          : focus == QLatin1String("go-to field")
+                              ? static_cast<QWidget *>(child<QLineEdit>(main, "editGotoKey"))
+                              : static_cast<QWidget *>(child<richtext::DbRichText>(main, "DBWPRichTextMain"));
         // The user comes back to the main window and clicks into the control.
         QVERIFY(opened::activate(&main));
         target->setFocus(Qt::MouseFocusReason);

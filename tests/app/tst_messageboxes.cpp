@@ -46,19 +46,22 @@ class TestMessageBoxes : public QObject {
 private slots:
     void initTestCase()
     {
-        controls::Modal::setTestMode(false);   // real boxes, closed by a timer
+        controls::Modal::setTestMode(false); // real boxes, closed by a timer
         auto *app = qobject_cast<TourbuchApplication *>(QCoreApplication::instance());
         QVERIFY(app);
-        app->setTitle(QString::fromLatin1(Startup::ApplicationTitle));   // as the entry point does
+        app->setTitle(QString::fromLatin1(Startup::ApplicationTitle)); // as the entry point does
     }
 
     void titles_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("information") << "information" << "Mind. ein Adresstyp muß ausgewählt werden";
-        QTest::newRow("error") << "error" << "I/O error 13";
-        QTest::newRow("error escaping a handler") << "handler" << "Tabelle ADRE: Datenträger voll";
+        QTest::newRow("information") << "information"
+                                     << "Mind. ein Adresstyp muß ausgewählt werden";
+        QTest::newRow("error") << "error"
+                               << "I/O error 13";
+        QTest::newRow("error escaping a handler") << "handler"
+                                                  << "Tabelle ADRE: Datenträger voll";
     }
     void titles()
     {

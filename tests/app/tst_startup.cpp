@@ -63,7 +63,7 @@ private slots:
     {
         TempProgramDir dir;
         const QString before = QDir::currentPath();
-        QDir::setCurrent(QDir::tempPath());   // as if started from a shortcut elsewhere
+        QDir::setCurrent(QDir::tempPath()); // as if started from a shortcut elsewhere
         Startup::SetupDatabaseAlias(dir.file("Tourbuch"));
         QCOMPARE(Globals::ProgramDir, dir.path());
         QVERIFY(Globals::ProgramDir.endsWith('/'));
@@ -97,7 +97,7 @@ private slots:
             auto main = std::make_unique<RecordingWindow>("main");
             main->show();
             windows.adopt(std::move(main));
-            windows.adopt(std::make_unique<RecordingWindow>("text"));   // never shown
+            windows.adopt(std::make_unique<RecordingWindow>("text")); // never shown
             auto picture = std::make_unique<RecordingWindow>("picture");
             picture->show();
             windows.adopt(std::move(picture));
@@ -127,25 +127,31 @@ private slots:
         QCOMPARE(child<QWidget>(window, "pnlLinks")->width(), 200);
 
         window->move(40, 50);
-        window->close();   // hides: placement and list width are stored
+        window->close(); // hides: placement and list width are stored
         IniFile ini(Globals::settingsFileName());
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Position X", -1), 40);
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Position Y", -1), 50);
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Breite", -1), 634);
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Breite Verzeichnis", -1), 200);
-        QCOMPARE(ini.readString("FILTER", "PLZ bis", QString()), QString());   // not before the end
+        QCOMPARE(ini.readString("FILTER", "PLZ bis", QString()), QString()); // not before the end
 
         Globals::PLZFrom = 4711;
-        window.reset();   // destruction saves the settings
+        window.reset(); // destruction saves the settings
         QCOMPARE(ini.readInteger("FILTER", "PLZ von", -1), 4711);
-        const QList<QPair<QString, QString>> keys{
-            {"NOTIZEN", "Immer im Vordergrund"}, {"TEXTE", "Immer im Vordergrund"},
-            {"BILDER", "Immer im Vordergrund"}, {"FILTER", "Alle Adresstypen"},
-            {"FILTER", "Alle Grossraeume"},      {"FILTER", "Alle Stilrichtungen"},
-            {"FILTER", "Alle Lokaltypen"},       {"FILTER", "Alle PLZ"},
-            {"FILTER", "PLZ von"},               {"FILTER", "PLZ bis"},
-            {"DRUCKER", "Rand links"},           {"DRUCKER", "Rand rechts"},
-            {"DRUCKER", "Rand oben"},            {"DRUCKER", "Rand unten"}};
+        const QList<QPair<QString, QString>> keys{{"NOTIZEN", "Immer im Vordergrund"},
+                                                  {"TEXTE", "Immer im Vordergrund"},
+                                                  {"BILDER", "Immer im Vordergrund"},
+                                                  {"FILTER", "Alle Adresstypen"},
+                                                  {"FILTER", "Alle Grossraeume"},
+                                                  {"FILTER", "Alle Stilrichtungen"},
+                                                  {"FILTER", "Alle Lokaltypen"},
+                                                  {"FILTER", "Alle PLZ"},
+                                                  {"FILTER", "PLZ von"},
+                                                  {"FILTER", "PLZ bis"},
+                                                  {"DRUCKER", "Rand links"},
+                                                  {"DRUCKER", "Rand rechts"},
+                                                  {"DRUCKER", "Rand oben"},
+                                                  {"DRUCKER", "Rand unten"}};
         for (const auto &[section, key] : keys)
             QVERIFY2(!ini.readString(section, key, QString()).isEmpty(), qPrintable(section + "/" + key));
 

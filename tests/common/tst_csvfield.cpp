@@ -13,15 +13,24 @@ void TestCsvField::quoting_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
-    QTest::newRow("plain") << "Zeche Bochum" << "Zeche Bochum";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("umlauts and blanks") << " Müller & Söhne " << " Müller & Söhne ";
-    QTest::newRow("separator") << "Bar; Café" << "\"Bar; Café\"";
-    QTest::newRow("double quote") << "Club \"Rot\"" << "\"Club \"\"Rot\"\"\"";
-    QTest::newRow("tab") << "a\tb" << "\"a\tb\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("single quote stays") << "Rock'n'Roll" << "Rock'n'Roll";
+    QTest::newRow("plain") << "Zeche Bochum"
+                           << "Zeche Bochum";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("umlauts and blanks") << " Müller & Söhne "
+                                        << " Müller & Söhne ";
+    QTest::newRow("separator") << "Bar; Café"
+                               << "\"Bar; Café\"";
+    QTest::newRow("double quote") << "Club \"Rot\""
+                                  << "\"Club \"\"Rot\"\"\"";
+    QTest::newRow("tab") << "a\tb"
+                         << "\"a\tb\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << "\"a\rb\"";
+    QTest::newRow("single quote stays") << "Rock'n'Roll"
+                                        << "Rock'n'Roll";
 }
 
 void TestCsvField::quoting()

@@ -47,9 +47,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("the program's own error") << "app" << "Die Tabelle \"ADRE\" ist gesperrt.";
-        QTest::newRow("a library's error") << "std" << "bad thing";
-        QTest::newRow("anything else") << "other" << "Unbekannter Fehler.";
+        QTest::newRow("the program's own error") << "app"
+                                                 << "Die Tabelle \"ADRE\" ist gesperrt.";
+        QTest::newRow("a library's error") << "std"
+                                           << "bad thing";
+        QTest::newRow("anything else") << "other"
+                                       << "Unbekannter Fehler.";
     }
 
     // A failing slot shows its message once; the signal's sender goes on.
@@ -117,9 +120,8 @@ private slots:
         QStringList whileOpen;
         controls::guarded([&] {
             QDialog dialog;
-            QTimer::singleShot(0, &dialog, [&] {
-                controls::guarded([] { throw AppError(QStringLiteral("im Dialog")); });
-            });
+            QTimer::singleShot(0, &dialog,
+                               [&] { controls::guarded([] { throw AppError(QStringLiteral("im Dialog")); }); });
             QTimer::singleShot(0, &dialog, [&] {
                 whileOpen = shownErrors();
                 dialog.accept();
@@ -147,8 +149,7 @@ private slots:
         QFETCH(QStringList, shown);
         Sender sender;
         QObject context;
-        controls::guardedConnect(&sender, &Sender::fired, &context,
-                                 [] { throw AppError(QStringLiteral("Liste")); });
+        controls::guardedConnect(&sender, &Sender::fired, &context, [] { throw AppError(QStringLiteral("Liste")); });
         bool undone = false;
         controls::guarded([&] {
             controls::SlotErrors errors;

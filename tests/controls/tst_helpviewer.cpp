@@ -26,10 +26,8 @@ private slots:
         // Screen 0,0 1280 x 1024; the gap between the windows is 8.
         QTest::newRow("room on the right") << QRect(100, 100, 312, 284) << QRect(QPoint(420, 100), size);
         QTest::newRow("room only on the left") << QRect(800, 200, 400, 300) << QRect(QPoint(332, 200), size);
-        QTest::newRow("right a little short, left ample")
-            << QRect(500, 50, 400, 300) << QRect(QPoint(32, 50), size);
-        QTest::newRow("both short: narrowed on the roomier side")
-            << QRect(400, 0, 500, 300) << QRect(0, 0, 392, 380);
+        QTest::newRow("right a little short, left ample") << QRect(500, 50, 400, 300) << QRect(QPoint(32, 50), size);
+        QTest::newRow("both short: narrowed on the roomier side") << QRect(400, 0, 500, 300) << QRect(0, 0, 392, 380);
         QTest::newRow("low caller: moved up onto the screen")
             << QRect(100, 900, 200, 100) << QRect(QPoint(308, 644), size);
         QTest::newRow("caller fills the screen: over it, at the edge")

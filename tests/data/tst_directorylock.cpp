@@ -24,7 +24,8 @@ void TestDirectoryLock::secondHolderIsRefused()
     DirectoryLock second(dir.path());
     QCOMPARE(second.tryLock(), DirectoryLock::State::HeldByOther);
     QVERIFY(!second.isLocked());
-    QCOMPARE(DirectoryLock::inUseMessage(), QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."));
+    QCOMPARE(DirectoryLock::inUseMessage(),
+             QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."));
 }
 
 void TestDirectoryLock::deadHolderMeansUncleanEnd()

@@ -10,14 +10,22 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("case ignored") << "ROCKFABRIK" << "rockfabrik" << 0;
-        QTest::newRow("umlaut case ignored") << "ÄRGER" << "ärger" << 0;
-        QTest::newRow("umlaut beside its vowel") << "Ärger" << "Bahnhof" << -1;
-        QTest::newRow("a before umlaut a") << "Arger" << "Ärger" << -1;
-        QTest::newRow("sharp s before t") << "Straße" << "Strat" << -1;
-        QTest::newRow("digits first") << "3 Tage Wach" << "Alte Mälzerei" << -1;
-        QTest::newRow("prefix first") << "Alte" << "Alte Mälzerei" << -1;
-        QTest::newRow("empty first") << "" << "A" << -1;
+        QTest::newRow("case ignored") << "ROCKFABRIK"
+                                      << "rockfabrik" << 0;
+        QTest::newRow("umlaut case ignored") << "ÄRGER"
+                                             << "ärger" << 0;
+        QTest::newRow("umlaut beside its vowel") << "Ärger"
+                                                 << "Bahnhof" << -1;
+        QTest::newRow("a before umlaut a") << "Arger"
+                                           << "Ärger" << -1;
+        QTest::newRow("sharp s before t") << "Straße"
+                                          << "Strat" << -1;
+        QTest::newRow("digits first") << "3 Tage Wach"
+                                      << "Alte Mälzerei" << -1;
+        QTest::newRow("prefix first") << "Alte"
+                                      << "Alte Mälzerei" << -1;
+        QTest::newRow("empty first") << ""
+                                     << "A" << -1;
     }
     void order()
     {

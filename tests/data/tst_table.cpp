@@ -84,9 +84,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("index");
-        QTest::newRow("bare") << "ADRE" << "AD_ID";
-        QTest::newRow("file name") << "STUD.FFD" << "ST_ID";
-        QTest::newRow("lower case") << "adre" << "ad_id";
+        QTest::newRow("bare") << "ADRE"
+                              << "AD_ID";
+        QTest::newRow("file name") << "STUD.FFD"
+                                   << "ST_ID";
+        QTest::newRow("lower case") << "adre"
+                                    << "ad_id";
     }
     void opensByBareAndFileName()
     {
@@ -109,14 +112,22 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing table") << "missing" << "FEHLT.FFD";
-        QTest::newRow("zero length") << "empty" << "keine gültige Tabellendatei";
-        QTest::newRow("garbage") << "garbage" << "keine gültige Tabellendatei";
-        QTest::newRow("other table inside") << "wrongtable" << "keine gültige Tabellendatei";
-        QTest::newRow("missing index") << "index" << "Der Index \"AD_NAME\" existiert nicht in Tabelle \"ADRE\"";
-        QTest::newRow("missing field") << "field" << "Das Feld \"ADRE_XYZ\" existiert nicht in Tabelle \"ADRE\"";
-        QTest::newRow("bad filter") << "filter" << "Filterausdruck";
-        QTest::newRow("in use by another program") << "locked" << "ist gesperrt";
+        QTest::newRow("missing table") << "missing"
+                                       << "FEHLT.FFD";
+        QTest::newRow("zero length") << "empty"
+                                     << "keine gültige Tabellendatei";
+        QTest::newRow("garbage") << "garbage"
+                                 << "keine gültige Tabellendatei";
+        QTest::newRow("other table inside") << "wrongtable"
+                                            << "keine gültige Tabellendatei";
+        QTest::newRow("missing index") << "index"
+                                       << "Der Index \"AD_NAME\" existiert nicht in Tabelle \"ADRE\"";
+        QTest::newRow("missing field") << "field"
+                                       << "Das Feld \"ADRE_XYZ\" existiert nicht in Tabelle \"ADRE\"";
+        QTest::newRow("bad filter") << "filter"
+                                    << "Filterausdruck";
+        QTest::newRow("in use by another program") << "locked"
+                                                   << "ist gesperrt";
     }
     void errors()
     {
@@ -137,7 +148,8 @@ private slots:
                 QFile::copy(dir->file("LABE.FFD"), dir->file("KAPUTT.FFD"));
             }
             message = errorOf([] { openTable("KAPUTT"); });
-            QCOMPARE(QFileInfo(dir->file("KAPUTT.FFD")).size(), what == "empty" ? 0 : QFileInfo(dir->file("KAPUTT.FFD")).size());
+            QCOMPARE(QFileInfo(dir->file("KAPUTT.FFD")).size(),
+                     what == "empty" ? 0 : QFileInfo(dir->file("KAPUTT.FFD")).size());
         } else if (what == "index") {
             message = errorOf([] { openTable("ADRE", "AD_NAME"); });
         } else if (what == "field") {
@@ -230,8 +242,10 @@ private slots:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("index");
-        QTest::newRow("changed record") << "ADRE" << "AD_ID";
-        QTest::newRow("new record") << "NOTE" << "NO_REF";
+        QTest::newRow("changed record") << "ADRE"
+                                        << "AD_ID";
+        QTest::newRow("new record") << "NOTE"
+                                    << "NO_REF";
     }
 
     void busyFileKeepsTheChange()
@@ -255,7 +269,7 @@ private slots:
             QCOMPARE(t->state(), editing);
             QVERIFY(t->modified());
             QCOMPARE(t->fieldByName(memoField).asString(), memo);
-            QCOMPARE(t->fieldByName("ADRE_REF").asInteger(), 1007);   // the new note's, the address's own
+            QCOMPARE(t->fieldByName("ADRE_REF").asInteger(), 1007); // the new note's, the address's own
         };
 
         sqlite3 *other = nullptr;
@@ -316,8 +330,8 @@ private slots:
         QTest::newRow("locked in the process") << SQLITE_LOCKED << 0 << "gesperrt";
         QTest::newRow("disk I/O") << SQLITE_IOERR_READ << EIO << "Ein-/Ausgabefehler";
         QTest::newRow("damaged") << SQLITE_CORRUPT_INDEX << 0 << "beschädigt";
-        QTest::newRow("journal to roll back") << SQLITE_READONLY_ROLLBACK << 0
-                                              << "unterbrochener Schreibvorgang muss zurückgenommen werden";
+        QTest::newRow("journal to roll back")
+            << SQLITE_READONLY_ROLLBACK << 0 << "unterbrochener Schreibvorgang muss zurückgenommen werden";
         QTest::newRow("memory") << SQLITE_NOMEM << 0 << "Arbeitsspeicher";
     }
 
@@ -352,7 +366,7 @@ private slots:
         QVERIFY(!t->eof());
         QCOMPARE(ids(*t, "ADRE_ID"), QList<int>({0, 1, 2, 3, 4}));
         QVERIFY(t->eof());
-        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4);   // stays on the last record
+        QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 4); // stays on the last record
         t->prior();
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
         QVERIFY(!t->eof());
@@ -388,9 +402,9 @@ private slots:
         t->setRange({1, 0}, {1, 65535});
         QVERIFY(t->findKey({1, 3}));
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
-        QVERIFY(!t->findKey({1, 2}));   // not in the filter
+        QVERIFY(!t->findKey({1, 2})); // not in the filter
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
-        QVERIFY(!t->findKey({0, 0}));   // outside the range
+        QVERIFY(!t->findKey({0, 0})); // outside the range
         QCOMPARE(t->fieldByName("ADRE_ID").asInteger(), 3);
     }
 
@@ -413,7 +427,7 @@ private slots:
     void nearestSearchOverLinks_data()
     {
         QTest::addColumn<int>("address");
-        QTest::addColumn<QList<int>>("links");   // the RAUM_IDs of that address, in key order
+        QTest::addColumn<QList<int>>("links"); // the RAUM_IDs of that address, in key order
         QTest::addColumn<bool>("eof");
         QTest::newRow("two links") << 0 << QList<int>{1, 3} << false;
         QTest::newRow("no links, next address follows") << 1 << QList<int>{} << false;
@@ -471,7 +485,7 @@ private slots:
         sel->setFilter("ATYP_SEL = 1");
         sel->setFiltered(true);
         QCOMPARE(ids(*all, "ATYP_ID"), QList<int>({1, 3}));
-        QCOMPARE(ids(*sel, "ATYP_ID"), QList<int>({2}));   // SEL 2 is in neither list
+        QCOMPARE(ids(*sel, "ATYP_ID"), QList<int>({2})); // SEL 2 is in neither list
 
         all->first();
         all->edit();
@@ -544,7 +558,7 @@ private slots:
         t->insert();
         t->fieldByName("ADRE_REF").setAsInteger(1007);
         t->fieldByName("NOTE_MEMO").setAsString("{\\rtf1 Notiz}");
-        t->first();   // posts
+        t->first(); // posts
         QCOMPARE(t->recordCount(), 1);
         QVERIFY(t->findKey({1007}));
         QCOMPARE(t->fieldByName("NOTE_MEMO").asString(), QString("{\\rtf1 Notiz}"));
@@ -580,8 +594,9 @@ private slots:
         t.reset();
         other.reset();
         sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir->file("ADRE.FFD")).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(dir->file("ADRE.FFD")).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT ADRE_ZUS1 FROM ADRE WHERE ADRE_ID = 0", -1, &stmt, nullptr);
         QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
@@ -713,7 +728,7 @@ private slots:
         t->edit();
         editorText = "{\\rtf1 aus dem Editor}";
         t->setModified();
-        t->next();   // the browse-mode check asks the editor, then posts
+        t->next(); // the browse-mode check asks the editor, then posts
         auto check = openTable("ADRE", "AD_ID");
         QCOMPARE(check->fieldByName("ADRE_MEMO").asString(), editorText);
     }
@@ -723,7 +738,7 @@ private slots:
         auto t = openTable("ADRE", "AD_ID");
         auto conn = data::Session::instance().connect(dir->file("ADRE.FFD"), "ADRE");
         if (::geteuid() == 0)
-            conn->exec("PRAGMA query_only = 1");   // root writes through file permissions
+            conn->exec("PRAGMA query_only = 1"); // root writes through file permissions
         else
             QFile::setPermissions(dir->file("ADRE.FFD"), QFileDevice::ReadOwner);
         t->findKey({1});
@@ -814,7 +829,7 @@ private slots:
         const qint64 asked[] = {ids[2], 999999, ids[0]};
         const QVariantList names = t->fetchColumn("ADRE_NAME", asked, 3);
         QCOMPARE(names.value(0).toString(), QString("Zelt"));
-        QVERIFY(names.value(1).isNull());   // no such record
+        QVERIFY(names.value(1).isNull()); // no such record
         QCOMPARE(names.value(2).toString(), QString("Bahnhof"));
         QVERIFY(errorOf([&] { t->fetchColumn("ADRE_XYZ", asked, 3); }).contains("ADRE_XYZ"));
     }
@@ -893,7 +908,8 @@ private slots:
         QVERIFY(rowid != 0);
         const auto connection = data::Session::instance().connect(dir->file("ADRE.FFD"), "ADRE");
         // Every statement on the file is interrupted at its first steps.
-        sqlite3_progress_handler(connection->handle(), 1, [](void *) { return 1; }, nullptr);
+        sqlite3_progress_handler(
+            connection->handle(), 1, [](void *) { return 1; }, nullptr);
         const QString message = errorOf([&] {
             if (action == "gotoRowId")
                 t->gotoRowId(rowid);

@@ -78,11 +78,11 @@ private slots:
         QTest::addColumn<bool>("range");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("whole table by id") << "AD_ID" << false << QString()
-                                           << QStringList{"Alte Mälzerei", "Bahnhof", "Club Ö", "Dorfkrug",
-                                                          "Eiskeller", "Zelt"};
-        QTest::newRow("marked by the range") << "AD_SEL" << true << QString()
-                                             << QStringList{"Bahnhof", "Club Ö", "Eiskeller", "Zelt"};
+        QTest::newRow("whole table by id")
+            << "AD_ID" << false << QString()
+            << QStringList{"Alte Mälzerei", "Bahnhof", "Club Ö", "Dorfkrug", "Eiskeller", "Zelt"};
+        QTest::newRow("marked by the range")
+            << "AD_SEL" << true << QString() << QStringList{"Bahnhof", "Club Ö", "Eiskeller", "Zelt"};
         QTest::newRow("record filter") << "AD_ID" << false << "ADRE_SEL = 0"
                                        << QStringList{"Alte Mälzerei", "Dorfkrug"};
         QTest::newRow("range and filter, nothing left") << "AD_SEL" << true << "ADRE_SEL = 0" << QStringList{};
@@ -114,23 +114,35 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("literal");
-        QTest::newRow("text") << "ADRE_ZUS1" << "'Grüße € \U0001F600'";
-        QTest::newRow("empty text") << "ADRE_ZUS1" << "''";
-        QTest::newRow("null text") << "ADRE_ZUS1" << "NULL";
-        QTest::newRow("bytes in a text field") << "ADRE_ZUS1" << "X'C3A4'";
-        QTest::newRow("damaged UTF-8") << "ADRE_ZUS1" << "CAST(X'41FF42' AS TEXT)";
-        QTest::newRow("line breaks and quotes") << "ADRE_ORT" << "'a;\"b\"' || char(13, 10) || 'c'";
-        QTest::newRow("number in a text field") << "ADRE_PLZ" << "1234";
-        QTest::newRow("integer") << "ADRE_TYP" << "-17";
-        QTest::newRow("large integer") << "ADRE_TYP" << "9007199254740993";
-        QTest::newRow("fraction in an integer field") << "ADRE_TYP" << "2.5";
-        QTest::newRow("null integer") << "ADRE_TYP" << "NULL";
+        QTest::newRow("text") << "ADRE_ZUS1"
+                              << "'Grüße € \U0001F600'";
+        QTest::newRow("empty text") << "ADRE_ZUS1"
+                                    << "''";
+        QTest::newRow("null text") << "ADRE_ZUS1"
+                                   << "NULL";
+        QTest::newRow("bytes in a text field") << "ADRE_ZUS1"
+                                               << "X'C3A4'";
+        QTest::newRow("damaged UTF-8") << "ADRE_ZUS1"
+                                       << "CAST(X'41FF42' AS TEXT)";
+        QTest::newRow("line breaks and quotes") << "ADRE_ORT"
+                                                << "'a;\"b\"' || char(13, 10) || 'c'";
+        QTest::newRow("number in a text field") << "ADRE_PLZ"
+                                                << "1234";
+        QTest::newRow("integer") << "ADRE_TYP"
+                                 << "-17";
+        QTest::newRow("large integer") << "ADRE_TYP"
+                                       << "9007199254740993";
+        QTest::newRow("fraction in an integer field") << "ADRE_TYP"
+                                                      << "2.5";
+        QTest::newRow("null integer") << "ADRE_TYP"
+                                      << "NULL";
     }
     void textOfEachKind()
     {
         QFETCH(QString, column);
         QFETCH(QString, literal);
-        dir->exec(QStringLiteral("ADRE"), {QStringLiteral("UPDATE ADRE SET %1 = %2 WHERE ADRE_ID = 2").arg(column, literal)});
+        dir->exec(QStringLiteral("ADRE"),
+                  {QStringLiteral("UPDATE ADRE SET %1 = %2 WHERE ADRE_ID = 2").arg(column, literal)});
         auto t = openAdre(QStringLiteral("AD_ID"));
         QVERIFY(t->findKey({2}));
         const data::Field &field = t->fieldByName(column);
@@ -151,10 +163,13 @@ private slots:
     {
         Table closed;
         closed.setTableName(QStringLiteral("ADRE"));
-        QVERIFY(errorOf([&] { ViewReader rows(closed, {QStringLiteral("ADRE_NAME")}); })
-                    .contains(QStringLiteral("nicht geöffnet")));
+        QVERIFY(errorOf([&] {
+                    ViewReader rows(closed, {QStringLiteral("ADRE_NAME")});
+                }).contains(QStringLiteral("nicht geöffnet")));
         auto t = openAdre(QStringLiteral("AD_ID"));
-        QCOMPARE(errorOf([&] { ViewReader rows(*t, {QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_XYZ")}); }),
+        QCOMPARE(errorOf([&] {
+                     ViewReader rows(*t, {QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_XYZ")});
+                 }),
                  QStringLiteral("Das Feld \"ADRE_XYZ\" existiert nicht in Tabelle \"ADRE\"."));
         // Field names are found in any case, as the cursor finds them.
         ViewReader rows(*t, {QStringLiteral("adre_name")});

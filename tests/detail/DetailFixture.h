@@ -110,7 +110,7 @@ inline QByteArray hugePngHeader(quint32 width, quint32 height)
     };
     put(16, width);
     put(20, height);
-    quint32 crc = 0xFFFFFFFFu;   // over chunk type and data of IHDR
+    quint32 crc = 0xFFFFFFFFu; // over chunk type and data of IHDR
     for (int i = 12; i < 29; ++i) {
         crc ^= quint8(bytes[i]);
         for (int k = 0; k < 8; ++k)
@@ -131,19 +131,19 @@ struct Address {
     int stud, band, labe;
 };
 inline const Address Addresses[] = {
-    {"Alte Mälzerei", 1, 1, 0},   // 0 studio and band
-    {"Bahnhof", 0, 1, 0},         // 1 only a band; has a note
-    {"Club", 0, 0, 1},            // 2 only a label
-    {"Dorfkrug", 2, 0, 0},        // 3 studio with text, without picture
-    {"Eiskeller", 0, 2, 0},       // 4 band with picture, without text
-    {"Fabrik", 9, 0, 0},          // 5 studio key naming no record
-    {"Garage", 0, 0, 0},          // 6 nothing related
-    {"Halle", 3, 0, 0},           // 7 studio with a broken picture
-    {"Insel", 0, 3, 0},           // 8 band with a large picture
-    {"Jazzkeller", 4, 0, 0},      // 9 studio whose picture claims to be huge
-    {"Kino", 0, 4, 0},            // 10 band with a small picture
-    {"Lager", 0, 0, 9},           // 11 label key naming no record
-    {"Mühle", 5, 0, 0},           // 12 studio with neither text nor picture
+    {"Alte Mälzerei", 1, 1, 0}, // 0 studio and band
+    {"Bahnhof", 0, 1, 0},       // 1 only a band; has a note
+    {"Club", 0, 0, 1},          // 2 only a label
+    {"Dorfkrug", 2, 0, 0},      // 3 studio with text, without picture
+    {"Eiskeller", 0, 2, 0},     // 4 band with picture, without text
+    {"Fabrik", 9, 0, 0},        // 5 studio key naming no record
+    {"Garage", 0, 0, 0},        // 6 nothing related
+    {"Halle", 3, 0, 0},         // 7 studio with a broken picture
+    {"Insel", 0, 3, 0},         // 8 band with a large picture
+    {"Jazzkeller", 4, 0, 0},    // 9 studio whose picture claims to be huge
+    {"Kino", 0, 4, 0},          // 10 band with a small picture
+    {"Lager", 0, 0, 9},         // 11 label key naming no record
+    {"Mühle", 5, 0, 0},         // 12 studio with neither text nor picture
 };
 inline constexpr int AddressCount = int(std::size(Addresses));
 inline constexpr int ExistingNoteRef = 7001;
@@ -171,10 +171,12 @@ inline void populate(const TempProgramDir &dir)
                                           .arg(rtf("Vorhandene Notiz"))});
     const auto row = [](const char *table, int id, const char *name, const QString &text, const QString &picture,
                         const char *caption) {
-        return QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1) VALUES (%2, '%3', %4, %5, '%6')")
+        return QStringLiteral(
+                   "INSERT INTO %1 (%1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1) VALUES (%2, '%3', %4, %5, '%6')")
             .arg(QString::fromLatin1(table))
             .arg(id)
-            .arg(QString::fromUtf8(name), text.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\''),
+            .arg(QString::fromUtf8(name),
+                 text.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\''),
                  picture.isEmpty() ? QStringLiteral("NULL") : picture, QString::fromUtf8(caption));
     };
     const QString normal = hex(png(positionPicture(200, 150)));
@@ -191,7 +193,8 @@ inline void populate(const TempProgramDir &dir)
                   hex(png(positionPicture(LargePicture.width(), LargePicture.height()))), "Breitwand live"),
               row("BAND", 4, "Kleinkunst", rtf("Bandtext Kleinkunst"),
                   hex(png(positionPicture(SmallPicture.width(), SmallPicture.height()))), "Kleinkunst live")});
-    dir.exec(QStringLiteral("LABE"), {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
+    dir.exec(QStringLiteral("LABE"),
+             {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
 }
 
 // Each test's start: the program's state as at start-up, over a fresh

@@ -48,16 +48,19 @@ class TestDetailFrame : public ViewerTest {
             child<QPushButton>(main, "pbNotizen")->click();
             return main->frmNotes();
         }
-        main->tblAdre().findKey({0});   // a studio with text and picture
+        main->tblAdre().findKey({0}); // a studio with text and picture
         child<QPushButton>(main, "pbInfos")->click();
         return kind == Text ? static_cast<DetailWindow *>(text.get()) : picture.get();
     }
     DetailWindow *existing(Kind kind)
     {
         switch (kind) {
-        case Notes: return main->frmNotes();
-        case Text: return text.get();
-        case Picture: return picture.get();
+        case Notes:
+            return main->frmNotes();
+        case Text:
+            return text.get();
+        case Picture:
+            return picture.get();
         }
         return nullptr;
     }
@@ -117,7 +120,7 @@ private slots:
         QVERIFY(!onTop(w));
         QVERIFY(w->isVisible());
         QCOMPARE(w->frameGeometry(), moved);
-        QCOMPARE(Globals::ReadSettingInt(section, QStringLiteral("Position X"), 0), moved.x());   // written by the click
+        QCOMPARE(Globals::ReadSettingInt(section, QStringLiteral("Position X"), 0), moved.x()); // written by the click
         w->close();
         QVERIFY(!w->isVisible());
         stop();
@@ -154,7 +157,7 @@ private slots:
         DetailWindow *w = open(Text);
         // A folder where the settings file should be: nothing can be written.
         QVERIFY(QDir().mkdir(Globals::settingsFileName()));
-        child<QCheckBox>(w, "cbStayOnTop")->setChecked(false);   // as the click toggles it
+        child<QCheckBox>(w, "cbStayOnTop")->setChecked(false); // as the click toggles it
         QVERIFY(!TourbuchApplication::guarded([&] { w->cbStayOnTopClick(); }));
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
@@ -207,7 +210,7 @@ private slots:
         start();
         DetailWindow *w = open(Kind(kind));
         QPointer<DetailWindow> alive(w);
-        w->close();   // the close box
+        w->close(); // the close box
         QVERIFY(alive && !w->isVisible());
         w = open(Kind(kind));
         QVERIFY(w->isVisible());
@@ -230,7 +233,8 @@ private slots:
         viewer->close();
         // F1 as well.
         QVERIFY(waitActive(w));
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(w), Qt::Key_F1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(w),
+                        Qt::Key_F1);
         QVERIFY(viewer->isVisible());
         QCOMPARE(viewer->context(), helpContext);
     }
@@ -246,8 +250,9 @@ private slots:
             if (!c->isVisibleTo(w) || (c->focusPolicy() == Qt::NoFocus && !qobject_cast<QAbstractButton *>(c)))
                 continue;
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
-            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), qPrintable(c->metaObject()->className() + QStringLiteral(" ") + c->objectName() + QStringLiteral(" ")
-                                + c->parentWidget()->metaObject()->className() + c->toolTip()));
+            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(),
+                     qPrintable(c->metaObject()->className() + QStringLiteral(" ") + c->objectName()
+                                + QStringLiteral(" ") + c->parentWidget()->metaObject()->className() + c->toolTip()));
         }
     }
 

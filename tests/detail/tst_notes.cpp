@@ -55,7 +55,10 @@ class TestNotes : public QObject {
         QVERIFY(button && button->isEnabled());
         button->click();
     }
-    static QString shown(TfrmNotes *notes) { return child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText().trimmed(); }
+    static QString shown(TfrmNotes *notes)
+    {
+        return child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText().trimmed();
+    }
 
 private slots:
     void initTestCase() { controls::Modal::setTestMode(true); }
@@ -82,7 +85,7 @@ private slots:
         QVERIFY(!notes->isVisible());
         QVERIFY(child<data::Table>(notes, "tblNote")->active());
         child<QPushButton>(main, "pbNotizen")->click();
-        QCOMPARE(main->frmNotes(), notes);   // the same window again
+        QCOMPARE(main->frmNotes(), notes); // the same window again
         QVERIFY(notes->isVisible());
     }
 
@@ -138,7 +141,7 @@ private slots:
             moveTo(3);
             QCOMPARE(storedNote(reference), std::optional<QString>(expected));
             QCOMPARE(shown(notes), QString());
-            moveTo(address);   // found again on returning
+            moveTo(address); // found again on returning
             QCOMPARE(shown(notes), expected);
         } else if (how == QLatin1String("hiding")) {
             child<QPushButton>(notes, "pbClose")->click();
@@ -173,7 +176,7 @@ private slots:
         QCOMPARE(storedNote(ExistingNoteRef), std::optional<QString>(QString()));
         moveTo(1);
         QCOMPARE(shown(notes), QString());
-        QCOMPARE(child<data::Table>(notes, "tblNote")->state(), data::TableState::Browse);   // found, not offered anew
+        QCOMPARE(child<data::Table>(notes, "tblNote")->state(), data::TableState::Browse); // found, not offered anew
     }
 
     void typingUndoneInNewNoteStillCounts()
@@ -190,7 +193,7 @@ private slots:
     {
         TfrmNotes *notes = openNotes(0);
         type(notes, QStringLiteral("a"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // a tab, not the next control
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // a tab, not the next control
         QCOMPARE(QApplication::focusWidget(), child<richtext::DbRichText>(notes, "DBWPRichText1"));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("b"));
         QCOMPARE(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText(), QStringLiteral("a\tb"));
@@ -213,7 +216,7 @@ private slots:
         QTest::keyClicks(child<richtext::DbRichText>(notes, "DBWPRichText1"), QStringLiteral("nichts"));
         QCOMPARE(shown(notes), QString());
         child<QPushButton>(notes, "pbClose")->click();
-        child<QPushButton>(main, "pbNotizen")->click();   // opened again on the empty view
+        child<QPushButton>(main, "pbNotizen")->click(); // opened again on the empty view
         QCOMPARE(notes->reference(), 0);
         QVERIFY(!storedNote(0));
         // Back to all addresses: the editor takes notes again.
@@ -232,8 +235,10 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("message");
-        QTest::newRow("read-only file") << "read-only" << "nicht gespeichert";
-        QTest::newRow("another program writes") << "busy" << "bleibt erhalten";
+        QTest::newRow("read-only file") << "read-only"
+                                        << "nicht gespeichert";
+        QTest::newRow("another program writes") << "busy"
+                                                << "bleibt erhalten";
     }
 
     void refusedNoteStaysPending()
@@ -316,7 +321,7 @@ private slots:
         controls::Modal::takePrintCount();
         clickIcon(notes, richtext::ToolIcon::Print);
         clickIcon(notes, richtext::ToolIcon::Print);
-        QCOMPARE(controls::Modal::takePrintCount(), 2);   // every click prints
+        QCOMPARE(controls::Modal::takePrintCount(), 2); // every click prints
         QVERIFY(!QApplication::overrideCursor());
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         for (const QString &pdf : pdfs) {

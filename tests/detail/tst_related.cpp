@@ -32,7 +32,10 @@ class TestRelated : public ViewerTest {
         QVERIFY(!child<data::Table>(main, "tblBand")->active());
         QVERIFY(!child<data::Table>(main, "tblLabe")->active());
     }
-    QString textShown() const { return child<richtext::RichTextEditor>(text, "DBWPRichText2")->toPlainText().trimmed(); }
+    QString textShown() const
+    {
+        return child<richtext::RichTextEditor>(text, "DBWPRichText2")->toPlainText().trimmed();
+    }
     // The windows as the user sees them: title and content, "" when hidden.
     QString textState() const
     {
@@ -42,8 +45,10 @@ class TestRelated : public ViewerTest {
     {
         if (!picture->isVisible())
             return QString();
-        return picture->windowTitle() + QLatin1Char('|') + child<controls::DbText>(picture, "DBText1")->text() + QLatin1Char('|')
-               + (child<controls::DbImage>(picture, "DBImage1")->hasPicture() ? QStringLiteral("Bild") : QStringLiteral("leer"));
+        return picture->windowTitle() + QLatin1Char('|') + child<controls::DbText>(picture, "DBText1")->text()
+               + QLatin1Char('|')
+               + (child<controls::DbImage>(picture, "DBImage1")->hasPicture() ? QStringLiteral("Bild")
+                                                                              : QStringLiteral("leer"));
     }
 
 private slots:
@@ -95,13 +100,20 @@ private slots:
         QTest::addColumn<QString>("pictureWindow");
         QTest::newRow("studio before band") << 0 << "Tonstudio Nord|Studiotext Nord"
                                             << "Tonstudio Nord|Regie mit Mischpult|Bild";
-        QTest::newRow("only a band") << 1 << "Die Kater|Bandtext Kater" << "Die Kater|Die Kater live|Bild";
-        QTest::newRow("text without picture") << 3 << "Klangwerk|Studiotext Klangwerk" << "";
-        QTest::newRow("picture without text") << 4 << "" << "Stille Band|Stille Band live|Bild";
-        QTest::newRow("key naming no record") << 5 << "" << "";
-        QTest::newRow("broken picture") << 7 << "Studio Kaputt|Studiotext Kaputt" << "Studio Kaputt|Kaputtes Bild|leer";
-        QTest::newRow("picture too large to read") << 9 << "Riesenstudio|Studiotext Riese" << "Riesenstudio|Riesig|leer";
-        QTest::newRow("neither text nor picture") << 12 << "" << "";
+        QTest::newRow("only a band") << 1 << "Die Kater|Bandtext Kater"
+                                     << "Die Kater|Die Kater live|Bild";
+        QTest::newRow("text without picture") << 3 << "Klangwerk|Studiotext Klangwerk"
+                                              << "";
+        QTest::newRow("picture without text") << 4 << ""
+                                              << "Stille Band|Stille Band live|Bild";
+        QTest::newRow("key naming no record") << 5 << ""
+                                              << "";
+        QTest::newRow("broken picture") << 7 << "Studio Kaputt|Studiotext Kaputt"
+                                        << "Studio Kaputt|Kaputtes Bild|leer";
+        QTest::newRow("picture too large to read") << 9 << "Riesenstudio|Studiotext Riese"
+                                                   << "Riesenstudio|Riesig|leer";
+        QTest::newRow("neither text nor picture") << 12 << ""
+                                                  << "";
     }
     void oneLookup()
     {
@@ -122,13 +134,16 @@ private slots:
         QTest::addColumn<QString>("pictureWindow");
         const QString nordText = QStringLiteral("Tonstudio Nord|Studiotext Nord");
         const QString nordPicture = QStringLiteral("Tonstudio Nord|Regie mit Mischpult|Bild");
-        QTest::newRow("text without picture hides the picture window")
-            << 3 << "Klangwerk|Studiotext Klangwerk" << "";
-        QTest::newRow("picture without text hides the text window") << 4 << "" << "Stille Band|Stille Band live|Bild";
-        QTest::newRow("neither hides both") << 12 << "" << "";
+        QTest::newRow("text without picture hides the picture window") << 3 << "Klangwerk|Studiotext Klangwerk"
+                                                                       << "";
+        QTest::newRow("picture without text hides the text window") << 4 << ""
+                                                                    << "Stille Band|Stille Band live|Bild";
+        QTest::newRow("neither hides both") << 12 << ""
+                                            << "";
         QTest::newRow("key naming no record touches neither") << 5 << nordText << nordPicture;
         QTest::newRow("label changes nothing") << 2 << nordText << nordPicture;
-        QTest::newRow("another band") << 1 << "Die Kater|Bandtext Kater" << "Die Kater|Die Kater live|Bild";
+        QTest::newRow("another band") << 1 << "Die Kater|Bandtext Kater"
+                                      << "Die Kater|Die Kater live|Bild";
     }
     void afterAnEarlierLookup()
     {
@@ -138,7 +153,7 @@ private slots:
         start();
         infos(0);
         infos(address);
-        controls::Modal::takeShown();   // the label's box
+        controls::Modal::takeShown(); // the label's box
         QCOMPARE(textState(), textWindow);
         QCOMPARE(pictureState(), pictureWindow);
     }
@@ -162,7 +177,8 @@ private slots:
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().kind, controls::Modal::Shown::Information);
-        QCOMPARE(boxes.first().text, QStringLiteral("Zum Label „Schallwerk Records“ sind kein Text und kein Bild gespeichert."));
+        QCOMPARE(boxes.first().text,
+                 QStringLiteral("Zum Label „Schallwerk Records“ sind kein Text und kein Bild gespeichert."));
         QVERIFY(!text->isVisible());
         QVERIFY(!picture->isVisible());
         // A label key naming no record: nothing to tell.
@@ -184,16 +200,16 @@ private slots:
         QVERIFY(waitActive(text.get()));
         child<richtext::RichTextEditor>(text, "DBWPRichText2")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eigenes "));
-        QVERIFY(textShown().startsWith(QStringLiteral("Eigenes ")));   // changed for printing or saving
+        QVERIFY(textShown().startsWith(QStringLiteral("Eigenes "))); // changed for printing or saving
         QCOMPARE(text->Table().state(), data::TableState::Browse);
-        infos(1);   // the next lookup closes and reopens the table
+        infos(1); // the next lookup closes and reopens the table
         QCOMPARE(storedText("STUD", 1), studio);
         QVERIFY(waitActive(text.get()));
         child<richtext::RichTextEditor>(text, "DBWPRichText2")->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eigenes "));
         child<QPushButton>(text, "pbClose")->click();
         picture.reset();
-        text.reset();   // the end of the program
+        text.reset(); // the end of the program
         main.reset();
         QCOMPARE(storedText("BAND", 1), band);
     }
@@ -209,7 +225,8 @@ private slots:
         // Not stretched: neighbouring pixels are neighbours in the picture,
         // and the middle of the area is the middle of the picture.
         const QPoint corner = positionOf(shot.pixel(area.topLeft()));
-        QCOMPARE(corner, QPoint((LargePicture.width() - area.width()) / 2, (LargePicture.height() - area.height()) / 2));
+        QCOMPARE(corner,
+                 QPoint((LargePicture.width() - area.width()) / 2, (LargePicture.height() - area.height()) / 2));
         QCOMPARE(positionOf(shot.pixel(area.topLeft() + QPoint(7, 3))), corner + QPoint(7, 3));
         const QPoint middle = positionOf(shot.pixel(area.center()));
         QVERIFY(qAbs(middle.x() - LargePicture.width() / 2) <= 1 && qAbs(middle.y() - LargePicture.height() / 2) <= 1);
@@ -237,7 +254,8 @@ private slots:
     {
         QSize full;
         QPoint offset;
-        const QImage part = controls::DbImage::readPicture(png(positionPicture(900, 700)), QSize(400, 300), &full, &offset);
+        const QImage part = controls::DbImage::readPicture(png(positionPicture(900, 700)), QSize(400, 300), &full,
+                                                           &offset);
         QCOMPARE(full, QSize(900, 700));
         QCOMPARE(part.size(), QSize(400, 300));
         QCOMPARE(offset, QPoint(250, 200));

@@ -101,7 +101,7 @@ private slots:
         controls::Modal::setTestMode(true);
         controls::Modal::takeShown();
         dir = emptyProgramDir();
-        Globals::LoadSettings();   // no file: the defaults
+        Globals::LoadSettings(); // no file: the defaults
         fixture::categories(*dir, QStringLiteral("ATYP"), {{1, 1}, {2, 0}, {3, 1}, {4, 2}});
         fixture::categories(*dir, QStringLiteral("RAUM"), {{1, 1}, {2, 1}});
         fixture::categories(*dir, QStringLiteral("STIL"), {{1, 0}, {2, 0}, {3, 0}});
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(child<QLabel>(dlg, "lblATyp")->text(), QStringLiteral("2 von 4"));
         QCOMPARE(child<QLabel>(dlg, "lblRaum")->text(), QStringLiteral("2 von 2"));
         QCOMPARE(child<QLabel>(dlg, "lblStil")->text(), QStringLiteral("3 von 3"));
-        QCOMPARE(child<QLabel>(dlg, "lblLoka")->text(), QStringLiteral("0 von 0"));   // empty table
+        QCOMPARE(child<QLabel>(dlg, "lblLoka")->text(), QStringLiteral("0 von 0")); // empty table
         QVERIFY(child<QToolButton>(dlg, "pbSetATyp")->isEnabled());
         QVERIFY(!child<QToolButton>(dlg, "pbSetRaum")->isEnabled());
         QVERIFY(!child<controls::SpinEdit>(dlg, "editPLZVon")->isEnabled());
@@ -162,7 +162,7 @@ private slots:
         QFETCH(int, mark0);
         QFETCH(int, mark1);
         if (edit == QLatin1String("type restore"))
-            Globals::AllPLZ = false;   // the fields are enabled
+            Globals::AllPLZ = false; // the fields are enabled
         TfrmFilter dlg;
         dlg.show();
         if (edit == QLatin1String("untick retick")) {
@@ -207,8 +207,8 @@ private slots:
         QCOMPARE(Globals::PLZTo, 50000);
         QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZVon")->value(), 40000);
         QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZBis")->value(), 50000);
-        QCOMPARE(markOf(0), 1);   // 45000
-        QCOMPARE(markOf(1), 0);   // 30000
+        QCOMPARE(markOf(0), 1); // 45000
+        QCOMPARE(markOf(1), 0); // 30000
         QVERIFY(!Globals::AllPLZ);
     }
 
@@ -220,10 +220,10 @@ private slots:
         child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(222);
         child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(333);
         dlg.pbOkClick();
-        QCOMPARE(dlg.result(), 1);   // the values changed
+        QCOMPARE(dlg.result(), 1); // the values changed
         QCOMPARE(Globals::PLZFrom, 222);
         QCOMPARE(Globals::PLZTo, 333);
-        QCOMPARE(markOf(1), 1);      // not restricted: "alle" is ticked
+        QCOMPARE(markOf(1), 1); // not restricted: "alle" is ticked
     }
 
     void spinEditLimits_data()
@@ -277,7 +277,7 @@ private slots:
             QTimer::singleShot(0, [] {
                 auto *set = qobject_cast<TfrmSetStil *>(QApplication::activeModalWidget());
                 QVERIFY(set);
-                set->pbSelOneClick();   // STIL 1 chosen
+                set->pbSelOneClick(); // STIL 1 chosen
                 set->pbOkClick();
             });
             child<QToolButton>(dlg, "pbSetStil")->click();
@@ -301,7 +301,8 @@ private slots:
         TfrmSetATyp dlg(nullptr);
         dlg.show();
         QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridAll")), QStringList{QStringLiteral("ATYP 2")});
-        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridSel")), (QStringList{QStringLiteral("ATYP 1"), QStringLiteral("ATYP 3")}));
+        QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridSel")),
+                 (QStringList{QStringLiteral("ATYP 1"), QStringLiteral("ATYP 3")}));
         // SEL 2 in neither list, and ">>"/"<<" leave it alone.
         dlg.pbSelAllClick();
         dlg.pbUnselAllClick();
@@ -314,13 +315,13 @@ private slots:
     {
         TfrmSetATyp dlg(nullptr);
         dlg.show();
-        dlg.pbSelOneClick();   // ATYP 2, the only one on the left
+        dlg.pbSelOneClick(); // ATYP 2, the only one on the left
         QVERIFY(dlg.Changed);
         QCOMPARE(gridNames(child<controls::DbGrid>(dlg, "gridAll")), QStringList{});
         QCOMPARE(child<controls::DbGrid>(dlg, "gridSel")->gridModel()->currentRow(), 1);
         QCOMPARE(child<data::Table>(dlg, "tblSel")->fieldByName(QStringLiteral("ATYP_ID")).asInteger(), 2);
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
-        dlg.pbSelOneClick();   // empty list: nothing
+        dlg.pbSelOneClick(); // empty list: nothing
         QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 2, 3}));
     }
 
@@ -363,7 +364,7 @@ private slots:
             if (m == QLatin1Char('>'))
                 dlg.pbSelOneClick();
             else if (m == QLatin1Char('<'))
-                dlg.pbUnselOneClick();   // the moved entry is current on the right
+                dlg.pbUnselOneClick(); // the moved entry is current on the right
             else
                 dlg.close();
         }
@@ -423,7 +424,7 @@ private slots:
         viewer->close();
         QVERIFY(showActive(dlg.get()));
         press(Qt::Key_H, Qt::AltModifier);
-        QTRY_VERIFY(viewer->isVisible());   // the button is pressed shortly after
+        QTRY_VERIFY(viewer->isVisible()); // the button is pressed shortly after
         QVERIFY(dlg->isVisible());
         QCOMPARE(dlg->result(), 0);
         QVERIFY(controls::Modal::takeShown().isEmpty());
@@ -448,19 +449,22 @@ private slots:
         QFETCH(bool, backwards);
         QFETCH(QString, to);
         TfrmSetATyp dlg(nullptr);
-        const QHash<QString, QWidget *> controls{
-            {QStringLiteral("gridAll"), child<controls::DbGrid>(dlg, "gridAll")},       {QStringLiteral("gridSel"), child<controls::DbGrid>(dlg, "gridSel")},
-            {QStringLiteral("pbSelOne"), child<QPushButton>(dlg, "pbSelOne")},     {QStringLiteral("pbUnselOne"), child<QPushButton>(dlg, "pbUnselOne")},
-            {QStringLiteral("pbHilfe"), child<QPushButton>(dlg, "pbHilfe")},       {QStringLiteral("pbOk"), child<QPushButton>(dlg, "pbOk")}};
+        const QHash<QString, QWidget *> controls{{QStringLiteral("gridAll"), child<controls::DbGrid>(dlg, "gridAll")},
+                                                 {QStringLiteral("gridSel"), child<controls::DbGrid>(dlg, "gridSel")},
+                                                 {QStringLiteral("pbSelOne"), child<QPushButton>(dlg, "pbSelOne")},
+                                                 {QStringLiteral("pbUnselOne"), child<QPushButton>(dlg, "pbUnselOne")},
+                                                 {QStringLiteral("pbHilfe"), child<QPushButton>(dlg, "pbHilfe")},
+                                                 {QStringLiteral("pbOk"), child<QPushButton>(dlg, "pbOk")}};
         QVERIFY(showActive(&dlg));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<controls::DbGrid>(dlg, "gridAll")));   // first the left list
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget *>(child<controls::DbGrid>(dlg, "gridAll"))); // first the left list
         controls[from]->setFocus(Qt::TabFocusReason);
         if (backwards)
             press(Qt::Key_Backtab, Qt::ShiftModifier);
         else
             press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), controls[to]);
-        QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 3}));   // nothing moved
+        QCOMPARE(chosen(QStringLiteral("ATYP")), (QList<int>{1, 3})); // nothing moved
     }
 
     // Enter on an entry or a double-click moves it to the other list, like the
@@ -471,13 +475,20 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("row");
         QTest::addColumn<QList<int>>("stored");
-        QTest::newRow("left, Enter") << "left" << "Enter" << 0 << QList<int>{1, 2, 3};
-        QTest::newRow("left, double-click") << "left" << "double-click" << 0 << QList<int>{1, 2, 3};
-        QTest::newRow("right, Enter") << "right" << "Enter" << 0 << QList<int>{3};
-        QTest::newRow("right, Down and Enter") << "right" << "Enter" << 1 << QList<int>{1};
-        QTest::newRow("right, double-click second") << "right" << "double-click" << 1 << QList<int>{1};
-        QTest::newRow("button >, Enter") << ">" << "Enter" << 0 << QList<int>{1, 2, 3};
-        QTest::newRow("button <, Enter") << "<" << "Enter" << 0 << QList<int>{3};
+        QTest::newRow("left, Enter") << "left"
+                                     << "Enter" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("left, double-click") << "left"
+                                            << "double-click" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("right, Enter") << "right"
+                                      << "Enter" << 0 << QList<int>{3};
+        QTest::newRow("right, Down and Enter") << "right"
+                                               << "Enter" << 1 << QList<int>{1};
+        QTest::newRow("right, double-click second") << "right"
+                                                    << "double-click" << 1 << QList<int>{1};
+        QTest::newRow("button >, Enter") << ">"
+                                         << "Enter" << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("button <, Enter") << "<"
+                                         << "Enter" << 0 << QList<int>{3};
     }
     void enterAndDoubleClickMove()
     {
@@ -487,8 +498,9 @@ private slots:
         QFETCH(QList<int>, stored);
         TfrmSetATyp dlg(nullptr);
         QVERIFY(showActive(&dlg));
-        controls::DbGrid *grid = list == QLatin1String("right") || list == QLatin1String("<") ? child<controls::DbGrid>(dlg, "gridSel")
-                                                                                              : child<controls::DbGrid>(dlg, "gridAll");
+        controls::DbGrid *grid = list == QLatin1String("right") || list == QLatin1String("<")
+                                     ? child<controls::DbGrid>(dlg, "gridSel")
+                                     : child<controls::DbGrid>(dlg, "gridAll");
         QWidget *target = list == QLatin1String(">")   ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbSelOne"))
                           : list == QLatin1String("<") ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbUnselOne"))
                                                        : grid;
@@ -506,7 +518,7 @@ private slots:
         }
         QCOMPARE(chosen(QStringLiteral("ATYP")), stored);
         QVERIFY(dlg.Changed);
-        QVERIFY(dlg.isVisible());   // "Ok" was not pressed
+        QVERIFY(dlg.isVisible()); // "Ok" was not pressed
         QCOMPARE(dlg.result(), 0);
         QVERIFY(controls::Modal::takeShown().isEmpty());
     }
@@ -519,12 +531,12 @@ private slots:
         TfrmSetLoka dlg(nullptr);
         QVERIFY(showActive(&dlg));
         press(Qt::Key_Down);
-        press(Qt::Key_Return);   // LOKA 2
-        press(Qt::Key_Return);   // LOKA 3, which followed it
+        press(Qt::Key_Return); // LOKA 2
+        press(Qt::Key_Return); // LOKA 3, which followed it
         for (int i = 0; i < 5; ++i)
             press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<controls::DbGrid>(dlg, "gridSel")));
-        press(Qt::Key_Return);   // LOKA 3 goes back
+        press(Qt::Key_Return); // LOKA 3 goes back
         QCOMPARE(chosen(QStringLiteral("LOKA")), (QList<int>{2, 4}));
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
@@ -547,9 +559,10 @@ private slots:
         Globals::AllATyp = false;
         TfrmFilter dlg;
         QVERIFY(showActive(&dlg));
-        child<QCheckBox>(dlg, "cbStilAlle")->click();   // a change, so "Ok" would run the filter
-        QWidget *target = button == QLatin1String("pbHilfe") ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbHilfe"))
-                                                              : static_cast<QWidget *>(child<QToolButton>(dlg, "pbSetATyp"));
+        child<QCheckBox>(dlg, "cbStilAlle")->click(); // a change, so "Ok" would run the filter
+        QWidget *target = button == QLatin1String("pbHilfe")
+                              ? static_cast<QWidget *>(child<QPushButton>(dlg, "pbHilfe"))
+                              : static_cast<QWidget *>(child<QToolButton>(dlg, "pbSetATyp"));
         target->setFocus(Qt::TabFocusReason);
         ModalCloser closer;
         press(Qt::Key_Return);
@@ -559,7 +572,7 @@ private slots:
             QCOMPARE(closer.closed, QStringList{QStringLiteral("TfrmSetATyp")});
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
-        QCOMPARE(markOf(0), 0);   // no run
+        QCOMPARE(markOf(0), 0); // no run
     }
 
     void textsOfTheFour_data()
@@ -569,13 +582,17 @@ private slots:
         QTest::addColumn<QString>("hintUnselAll");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("buttonLeft");
-        QTest::newRow("ATyp") << "ATyp" << "Adresstypen wählen"
+        QTest::newRow("ATyp") << "ATyp"
+                              << "Adresstypen wählen"
                               << "Alle Adresstypen in die Auswahl \"Nicht anzeigen\"" << 494 << 209;
-        QTest::newRow("Raum") << "Raum" << "Großräume wählen" << "Alle Großräume in die Auswahl \"Nicht Anzeigen\""
-                              << 494 << 210;
-        QTest::newRow("Stil") << "Stil" << "Stilrichtungen wählen"
+        QTest::newRow("Raum") << "Raum"
+                              << "Großräume wählen"
+                              << "Alle Großräume in die Auswahl \"Nicht Anzeigen\"" << 494 << 210;
+        QTest::newRow("Stil") << "Stil"
+                              << "Stilrichtungen wählen"
                               << "Alle Stilrichtungen in die Auswahl \"Nicht Anzeigen\"" << 494 << 209;
-        QTest::newRow("Loka") << "Loka" << "Lokaltypen wählen"
+        QTest::newRow("Loka") << "Loka"
+                              << "Lokaltypen wählen"
                               << "Alle Lokaltypen in die Auswahl \"Nicht Anzeigen\"" << 500 << 212;
     }
 

@@ -64,53 +64,52 @@ private slots:
         QTest::addColumn<QList<int>>("stil");
         QTest::addColumn<QList<int>>("loka");
         QTest::addColumn<int>("expected");
-        QTest::addColumn<int>("reads");   // category records read, -1: not checked
+        QTest::addColumn<int>("reads"); // category records read, -1: not checked
 
         const QList<int> none;
         const QVariant text = QVariant(QStringLiteral("abc"));
         QTest::newRow("all flags off") << "" << 1 << 99999 << text << 4 << none << none << none << 1 << 0;
-        QTest::newRow("9999 below 10000") << "P" << 10000 << 19999 << QVariant(QStringLiteral("9999")) << 1
-                                          << none << none << none << 0 << 0;
-        QTest::newRow("10000 lower bound") << "P" << 10000 << 19999 << QVariant(QStringLiteral("10000")) << 1
-                                           << none << none << none << 1 << 0;
-        QTest::newRow("19999 upper bound") << "P" << 10000 << 19999 << QVariant(QStringLiteral("19999")) << 1
-                                           << none << none << none << 1 << 0;
-        QTest::newRow("20000 above 19999") << "P" << 10000 << 19999 << QVariant(QStringLiteral("20000")) << 1
-                                           << none << none << none << 0 << 0;
-        QTest::newRow("empty postal code") << "P" << 1 << 99999 << QVariant(QString()) << 1 << none << none
-                                           << none << 0 << 0;
+        QTest::newRow("9999 below 10000")
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("9999")) << 1 << none << none << none << 0 << 0;
+        QTest::newRow("10000 lower bound")
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("10000")) << 1 << none << none << none << 1 << 0;
+        QTest::newRow("19999 upper bound")
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("19999")) << 1 << none << none << none << 1 << 0;
+        QTest::newRow("20000 above 19999")
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("20000")) << 1 << none << none << none << 0 << 0;
+        QTest::newRow("empty postal code")
+            << "P" << 1 << 99999 << QVariant(QString()) << 1 << none << none << none << 0 << 0;
         QTest::newRow("no postal code") << "P" << 1 << 99999 << QVariant() << 1 << none << none << none << 0 << 0;
-        QTest::newRow("non-numeric postal code") << "P" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1
-                                                 << none << none << none << 0 << 0;
-        QTest::newRow("non-numeric, no postal test") << "A" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1
-                                                     << none << none << none << 1 << 1;
-        QTest::newRow("empty, no postal test") << "A" << 1 << 99999 << QVariant(QString()) << 2 << none << none
-                                               << none << 1 << 1;
+        QTest::newRow("non-numeric postal code")
+            << "P" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 0 << 0;
+        QTest::newRow("non-numeric, no postal test")
+            << "A" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 1 << 1;
+        QTest::newRow("empty, no postal test")
+            << "A" << 1 << 99999 << QVariant(QString()) << 2 << none << none << none << 1 << 1;
         QTest::newRow("type not chosen") << "A" << 1 << 99999 << text << 4 << none << none << none << 0 << 1;
         QTest::newRow("type with SEL 2") << "A" << 1 << 99999 << text << 5 << none << none << none << 0 << 1;
         QTest::newRow("missing type") << "A" << 1 << 99999 << text << 99 << none << none << none << 0 << 0;
         QTest::newRow("no region links") << "R" << 1 << 99999 << text << 1 << none << none << none << 0 << 0;
-        QTest::newRow("last of three regions chosen") << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2, 3}
-                                                      << none << none << 1 << 3;
-        QTest::newRow("no region chosen") << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2} << none << none
-                                          << 0 << 2;
-        QTest::newRow("missing region") << "R" << 1 << 99999 << text << 1 << QList<int>{77} << none << none << 0
-                                        << 0;
-        QTest::newRow("type 2 with style restriction") << "S" << 1 << 99999 << text << 2 << none << QList<int>{1}
-                                                       << none << 0 << 0;
-        QTest::newRow("type 1 with chosen style") << "S" << 1 << 99999 << text << 1 << none << QList<int>{2, 1}
-                                                  << none << 1 << 1;
+        QTest::newRow("last of three regions chosen")
+            << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2, 3} << none << none << 1 << 3;
+        QTest::newRow("no region chosen")
+            << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2} << none << none << 0 << 2;
+        QTest::newRow("missing region") << "R" << 1 << 99999 << text << 1 << QList<int>{77} << none << none << 0 << 0;
+        QTest::newRow("type 2 with style restriction")
+            << "S" << 1 << 99999 << text << 2 << none << QList<int>{1} << none << 0 << 0;
+        QTest::newRow("type 1 with chosen style")
+            << "S" << 1 << 99999 << text << 1 << none << QList<int>{2, 1} << none << 1 << 1;
         QTest::newRow("type 3 without styles") << "S" << 1 << 99999 << text << 3 << none << none << none << 0 << 0;
-        QTest::newRow("type 1 with venue restriction") << "L" << 1 << 99999 << text << 1 << none << none << none
-                                                       << 1 << 0;
-        QTest::newRow("type 3 with chosen venue") << "L" << 1 << 99999 << text << 3 << none << none
-                                                  << QList<int>{1} << 1 << 1;
-        QTest::newRow("type 3 with other venue") << "L" << 1 << 99999 << text << 3 << none << none
-                                                 << QList<int>{2} << 0 << 1;
-        QTest::newRow("postal code fails first") << "PARSL" << 10000 << 19999 << QVariant(QStringLiteral("5000"))
-                                                 << 3 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0 << 0;
-        QTest::newRow("type fails before regions") << "ARSL" << 1 << 99999 << text << 4 << QList<int>{3}
-                                                   << QList<int>{1} << QList<int>{1} << 0 << 1;
+        QTest::newRow("type 1 with venue restriction")
+            << "L" << 1 << 99999 << text << 1 << none << none << none << 1 << 0;
+        QTest::newRow("type 3 with chosen venue")
+            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{1} << 1 << 1;
+        QTest::newRow("type 3 with other venue")
+            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{2} << 0 << 1;
+        QTest::newRow("postal code fails first") << "PARSL" << 10000 << 19999 << QVariant(QStringLiteral("5000")) << 3
+                                                 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0 << 0;
+        QTest::newRow("type fails before regions")
+            << "ARSL" << 1 << 99999 << text << 4 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0 << 1;
         QTest::newRow("everything passes") << "PARSL" << 10000 << 19999 << QVariant(QStringLiteral("12345")) << 3
                                            << QList<int>{1, 3} << QList<int>{1} << QList<int>{2, 1} << 1 << 5;
     }
@@ -175,7 +174,7 @@ private slots:
             marks << markOf(id);
         QCOMPARE(marks, (QList<int>{0, 0, 1, 0, 0, 1, 1, 0}));
         QCOMPARE(r.passed, 3);
-        QCOMPARE(r.categoryReads, 3);   // each region once
+        QCOMPARE(r.categoryReads, 3); // each region once
     }
 
     void secondRunPostsNothing()

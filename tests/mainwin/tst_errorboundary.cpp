@@ -48,8 +48,8 @@ void fillTables(const TempProgramDir &dir)
                          .arg(10000 * (i % 3 + 1))
                          .arg(i % 2);
     dir.exec(QStringLiteral("ADRE"), addresses);
-    for (const QString &table : {QStringLiteral("ATYP"), QStringLiteral("RAUM"), QStringLiteral("STIL"),
-                                 QStringLiteral("LOKA")}) {
+    for (const QString &table :
+         {QStringLiteral("ATYP"), QStringLiteral("RAUM"), QStringLiteral("STIL"), QStringLiteral("LOKA")}) {
         QStringList entries;
         for (int id = 1; id <= 3; ++id)
             entries << QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_SEL) VALUES (%2, '%1 %2', %3)")
@@ -149,7 +149,10 @@ struct MainWindow {
     richtext::DbRichText *memo = child<richtext::DbRichText>(&window, "DBWPRichTextMain");
     data::Table *table = child<data::Table>(&window, "tblAdre");
 
-    bool complete() const { return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && gotoKey && memo && table; }
+    bool complete() const
+    {
+        return grid && pbFilterOn && pbFilterOff && pbFilterDef && imgFilterOn && gotoKey && memo && table;
+    }
 };
 
 class TestErrorBoundary : public QObject {
@@ -167,14 +170,27 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("message");
-        QTest::newRow("filter switch storing a description, ADRE locked")
-            << "filterSwitch" << "locked" << "gesperrt";
-        QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove" << "locked" << "gesperrt";
-        QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch" << "locked" << "gesperrt";
-        QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition" << "locked" << "gesperrt";
-        QTest::newRow("category move, read-only file") << "categoryMove" << "read-only" << "schreibgeschützt";
-        QTest::newRow("category move, ATYP locked") << "categoryMove" << "locked" << "gesperrt";
-        QTest::newRow("description edit, read-only file") << "descriptionEdit" << "read-only" << "schreibgeschützt";
+        QTest::newRow("filter switch storing a description, ADRE locked") << "filterSwitch"
+                                                                          << "locked"
+                                                                          << "gesperrt";
+        QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove"
+                                                                   << "locked"
+                                                                   << "gesperrt";
+        QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch"
+                                                                      << "locked"
+                                                                      << "gesperrt";
+        QTest::newRow("filter definition OK, ADRE locked") << "filterDefinition"
+                                                           << "locked"
+                                                           << "gesperrt";
+        QTest::newRow("category move, read-only file") << "categoryMove"
+                                                       << "read-only"
+                                                       << "schreibgeschützt";
+        QTest::newRow("category move, ATYP locked") << "categoryMove"
+                                                    << "locked"
+                                                    << "gesperrt";
+        QTest::newRow("description edit, read-only file") << "descriptionEdit"
+                                                          << "read-only"
+                                                          << "schreibgeschützt";
     }
 
     // The action fails while the cause lasts: exactly one error box, in
@@ -224,7 +240,7 @@ private slots:
                 editDescription(main, Leave::List, message);
                 main.window.close();
             }
-            controls::Modal::takeShown();   // the settings could not be stored either
+            controls::Modal::takeShown(); // the settings could not be stored either
             QVERIFY(fs->remountWritable());
             MainWindow main;
             editDescription(main, Leave::List, QString());
@@ -233,8 +249,8 @@ private slots:
             // The description typed while the file is held stays with the
             // record; the next try after the other program let go stores it.
             const Leave how = action == QLatin1String("filterSwitch") ? Leave::FilterSwitch
-                              : action == QLatin1String("gotoSearch")  ? Leave::GotoSearch
-                                                                       : Leave::List;
+                              : action == QLatin1String("gotoSearch") ? Leave::GotoSearch
+                                                                      : Leave::List;
             int edited = 0;
             {
                 MainWindow main;
@@ -261,7 +277,8 @@ private slots:
             QVERIFY2(memo.contains(QStringLiteral("Behalten")), qPrintable(memo));
         } else {
             MainWindow main;
-            defineFilter(main, [&] { return lock(); }, [&] { other.reset(); }, message);
+            defineFilter(
+                main, [&] { return lock(); }, [&] { other.reset(); }, message);
         }
         if (fs)
             fs->remountWritable();
@@ -302,7 +319,7 @@ private:
         }
         QCOMPARE(shownErrors(), QStringList());
         dialog.close();
-        controls::Modal::takeShown();   // a read-only disk keeps the placement too
+        controls::Modal::takeShown(); // a read-only disk keeps the placement too
         if (!fails)
             QCOMPARE(stored(QStringLiteral("ATYP"), QStringLiteral("AT_SEL"), {1, 2}, QStringLiteral("ATYP_ID")),
                      QVariant(2));
@@ -316,16 +333,20 @@ private:
     void leave(MainWindow &main, Leave how)
     {
         switch (how) {
-        case Leave::FilterSwitch: click(main.pbFilterOn); break;
-        case Leave::List: keyDown(main.grid); break;
+        case Leave::FilterSwitch:
+            click(main.pbFilterOn);
+            break;
+        case Leave::List:
+            keyDown(main.grid);
+            break;
         case Leave::GotoSearch: {
             // The search runs once typing pauses; each try types one more letter.
             auto *timer = child<QTimer>(&main.window, "Timer1");
             QVERIFY(timer);
             QSignalSpy searched(timer, &QTimer::timeout);
             main.gotoKey->setFocus();
-            QTest::keyClicks(main.gotoKey, main.gotoKey->text().isEmpty() ? QStringLiteral("Adresse 0")
-                                                                          : QStringLiteral("5"));
+            QTest::keyClicks(main.gotoKey,
+                             main.gotoKey->text().isEmpty() ? QStringLiteral("Adresse 0") : QStringLiteral("5"));
             QVERIFY(searched.wait(10000));
             break;
         }
@@ -349,8 +370,9 @@ private:
         const int edited = adreId(table);
         // Only a file held by another program for a moment keeps the change.
         const bool kept = fails && failure == QLatin1String("gesperrt");
-        const QString text = kept ? QStringLiteral("Behalten")
-                                  : fails ? QStringLiteral("Verloren") : QStringLiteral("Gespeichert");
+        const QString text = kept    ? QStringLiteral("Behalten")
+                             : fails ? QStringLiteral("Verloren")
+                                     : QStringLiteral("Gespeichert");
         main.memo->setFocus();
         QTest::keyClicks(main.memo, text);
         QVERIFY(table.modified());
@@ -414,7 +436,7 @@ private:
             auto *plzAll = child<QCheckBox>(dialog, "cbPLZAlle");
             auto *pbOk = child<QPushButton>(dialog, "pbOk");
             QVERIFY(plzAll && pbOk);
-            click(plzAll);   // a change, so OK runs the filter
+            click(plzAll); // a change, so OK runs the filter
             QVERIFY(!plzAll->isChecked());
             QVERIFY(lock());
             click(pbOk);

@@ -70,7 +70,7 @@ private slots:
         auto bisect = openAdre(QStringLiteral("AD_ID"));
         auto walk = openAdre(QStringLiteral("AD_ID"));
 
-        QStringList keys{QStringLiteral("A"), QStringLiteral("name"), QStringLiteral("Name 000"),
+        QStringList keys{QStringLiteral("A"),   QStringLiteral("name"),   QStringLiteral("Name 000"),
                          QStringLiteral("zzz"), QStringLiteral("NAME 1"), QStringLiteral("name 0995")};
         for (int i = 0; i < count; i += 13)
             keys << QStringLiteral("Name %1").arg(i, 3, 10, QLatin1Char('0'))
@@ -85,9 +85,8 @@ private slots:
                 mainwin::gotoByBisection(*bisect, key);
                 mainwin::gotoByWalk(*walk, key);
                 QVERIFY2(bisect->statementCount() - before <= quint64(bound),
-                         qPrintable(QStringLiteral("%1 lookups for \"%2\"")
-                                        .arg(bisect->statementCount() - before)
-                                        .arg(key)));
+                         qPrintable(
+                             QStringLiteral("%1 lookups for \"%2\"").arg(bisect->statementCount() - before).arg(key)));
                 QCOMPARE(idOf(*bisect), idOf(*walk));
                 // The result is the first name not before the key, or the last one.
                 const QString name = bisect->fieldByName(QStringLiteral("ADRE_NAME")).asString();
@@ -105,12 +104,12 @@ private slots:
     {
         TempProgramDir dir;
         dir.createAllTables();
-        fillAddresses(dir, 30, 1);   // every third address is in the view
+        fillAddresses(dir, 30, 1); // every third address is in the view
         auto t = openAdre(QStringLiteral("AD_SEL"));
         t->findKey({1, 27});
         mainwin::gotoByWalk(*t, QStringLiteral("name 010"));
         QCOMPARE(idOf(*t), 12);
-        mainwin::gotoByWalk(*t, QStringLiteral("name 010"));   // again from its own result
+        mainwin::gotoByWalk(*t, QStringLiteral("name 010")); // again from its own result
         QCOMPARE(idOf(*t), 12);
         mainwin::gotoSearch(*t, QString(), false);
         QCOMPARE(idOf(*t), 0);

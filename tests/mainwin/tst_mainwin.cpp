@@ -185,8 +185,12 @@ private slots:
             while (from->focusPolicy() & Qt::TabFocus ? false : true)
                 from = from->nextInFocusChain();
         }
-        const QList<QWidget *> expected{child<controls::DbGrid>(w, "gridAdre"), child<QLineEdit>(w, "editGotoKey"), child<richtext::DbRichText>(w, "DBWPRichTextMain"), child<QPushButton>(w, "pbNotizen"),
-                                        child<QPushButton>(w, "pbHilfe"), child<QPushButton>(w, "pbEnde")};
+        const QList<QWidget *> expected{child<controls::DbGrid>(w, "gridAdre"),
+                                        child<QLineEdit>(w, "editGotoKey"),
+                                        child<richtext::DbRichText>(w, "DBWPRichTextMain"),
+                                        child<QPushButton>(w, "pbNotizen"),
+                                        child<QPushButton>(w, "pbHilfe"),
+                                        child<QPushButton>(w, "pbEnde")};
         QCOMPARE(order, expected);
         QCOMPARE(child<QPushButton>(w, "pbInfos")->focusPolicy() & Qt::TabFocus, 0);
         QCOMPARE(child<QPushButton>(w, "pbDrucken")->focusPolicy() & Qt::TabFocus, 0);
@@ -219,7 +223,7 @@ private slots:
         QList<int> notesShown;
         w->setNotesWindow(&notesWindow, [&](int ref) { notesShown << ref; });
         notesWindow.show();
-        w->tblAdre().findKey({id == 0 ? 5 : 0});   // start elsewhere
+        w->tblAdre().findKey({id == 0 ? 5 : 0}); // start elsewhere
         notesShown.clear();
         if (emptyFilteredView)
             w->pbFilterOnClick();
@@ -242,7 +246,7 @@ private slots:
         QTest::addColumn<bool>("filterOn");
         QTest::addColumn<int>("startId");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("expectedId");   // -1: no current address
+        QTest::addColumn<int>("expectedId"); // -1: no current address
         QTest::newRow("empty key, all") << false << 4 << QString() << 0;
         QTest::newRow("empty key, filter") << true << 4 << QString() << 1;
         QTest::newRow("small letters") << false << 0 << QStringLiteral("bahn") << 1;
@@ -287,8 +291,11 @@ private slots:
         // The list shows the record reached; its names were not fetched again.
         QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->gridModel()->fetchCount(), fetches);
         if (expectedId >= 0) {
-            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row(), child<controls::DbGrid>(w, "gridAdre")->gridModel()->currentRow());
-            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->gridModel()->rowIdAt(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row()),
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row(),
+                     child<controls::DbGrid>(w, "gridAdre")->gridModel()->currentRow());
+            QCOMPARE(child<controls::DbGrid>(w, "gridAdre")
+                         ->gridModel()
+                         ->rowIdAt(child<controls::DbGrid>(w, "gridAdre")->currentIndex().row()),
                      w->tblAdre().currentRowId());
         }
         // Detached during the search: one notification, for the record reached.
@@ -301,11 +308,11 @@ private slots:
         QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_S);
         QVERIFY(child<QTimer>(w, "Timer1")->isActive());
         QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_T);
-        QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_Shift);   // no change of the text restarts it too
+        QTest::keyClick(child<QLineEdit>(w, "editGotoKey"), Qt::Key_Shift); // no change of the text restarts it too
         QVERIFY(child<QTimer>(w, "Timer1")->isActive());
-        QCOMPARE(currentId(*w), 0);   // nothing searched yet
+        QCOMPARE(currentId(*w), 0); // nothing searched yet
         QTRY_COMPARE(currentId(*w), 4);
-        QVERIFY(!child<QTimer>(w, "Timer1")->isActive());   // one search per burst
+        QVERIFY(!child<QTimer>(w, "Timer1")->isActive()); // one search per burst
     }
 
     void keyReleaseWhileBusyIsIgnored()
@@ -343,14 +350,14 @@ private slots:
     {
         QFETCH(bool, confirm);
         dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Veranstalter', 1)"),
-                                            QStringLiteral("INSERT INTO ATYP VALUES (2, 'Medien', 0)")});
+                                           QStringLiteral("INSERT INTO ATYP VALUES (2, 'Medien', 0)")});
         dir->exec(QStringLiteral("ADRE"), {QStringLiteral("UPDATE ADRE SET ADRE_TYP = 2"),
-                                            QStringLiteral("UPDATE ADRE SET ADRE_TYP = 1 WHERE ADRE_ID IN (0, 2, 5)")});
+                                           QStringLiteral("UPDATE ADRE SET ADRE_TYP = 1 WHERE ADRE_ID IN (0, 2, 5)")});
         auto w = makeWindow();
         QTimer::singleShot(0, this, [confirm] {
             auto *dlg = qobject_cast<TfrmFilter *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
-            child<QCheckBox>(dlg, "cbATypAlle")->click();   // one of two types chosen: a restriction
+            child<QCheckBox>(dlg, "cbATypAlle")->click(); // one of two types chosen: a restriction
             if (confirm)
                 child<QPushButton>(dlg, "pbOk")->click();
             else
@@ -374,14 +381,13 @@ private slots:
     {
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<int>("startId");
-        QTest::addColumn<int>("idWhenOn");   // -1: empty view
+        QTest::addColumn<int>("idWhenOn"); // -1: empty view
         QTest::addColumn<QString>("countWhenOn");
         QTest::addColumn<int>("idWhenOffAgain");
         QTest::newRow("current passed") << QList<int>{1, 3, 4} << 3 << 3 << QStringLiteral("3 von 6") << 3;
         QTest::newRow("current did not pass") << QList<int>{1, 3, 4} << 2 << 1 << QStringLiteral("3 von 6") << 1;
         QTest::newRow("nothing passed") << QList<int>{} << 4 << -1 << QStringLiteral("0 von 6") << 0;
-        QTest::newRow("everything passed") << QList<int>{0, 1, 2, 3, 4, 5} << 5 << 5 << QStringLiteral("6 von 6")
-                                           << 5;
+        QTest::newRow("everything passed") << QList<int>{0, 1, 2, 3, 4, 5} << 5 << 5 << QStringLiteral("6 von 6") << 5;
     }
     void filterSwitching()
     {
@@ -398,7 +404,8 @@ private slots:
         QVERIFY(w->filterOn());
         QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked() && !child<QToolButton>(w, "pbFilterOff")->isChecked());
         QVERIFY(child<QAction>(w, "mnpFilterOn")->isChecked() && !child<QAction>(w, "mnpFilterOff")->isChecked());
-        QVERIFY(child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get()) && !child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
+        QVERIFY(child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get())
+                && !child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
         QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), countWhenOn);
         QCOMPARE(currentId(*w), idWhenOn);
         QCOMPARE(w->tblAdre().indexName(), QStringLiteral("AD_SEL"));
@@ -409,7 +416,8 @@ private slots:
         child<QToolButton>(w, "pbFilterOff")->click();
         QVERIFY(!w->filterOn() && child<QToolButton>(w, "pbFilterOff")->isChecked());
         QVERIFY(child<QAction>(w, "mnpFilterOff")->isChecked() && !child<QAction>(w, "mnpFilterOn")->isChecked());
-        QVERIFY(!child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get()) && child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
+        QVERIFY(!child<controls::Lamp>(w, "imgFilterOn")->isVisibleTo(w.get())
+                && child<controls::Lamp>(w, "imgFilterOff")->isVisibleTo(w.get()));
         QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("Alle 6"));
         QCOMPARE(currentId(*w), idWhenOffAgain);
         QCOMPARE(w->tblAdre().indexName(), QStringLiteral("AD_ID"));
@@ -423,9 +431,9 @@ private slots:
         QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
         // A new filter run (another cursor) marks one more address.
         setSelection({1, 3, 4, 5});
-        child<QAction>(w, "mnpFilterOn")->trigger();   // the menu does nothing when the filter is on
+        child<QAction>(w, "mnpFilterOn")->trigger(); // the menu does nothing when the filter is on
         QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("3 von 6"));
-        child<QToolButton>(w, "pbFilterOn")->click();      // the button already down re-applies and recounts
+        child<QToolButton>(w, "pbFilterOn")->click(); // the button already down re-applies and recounts
         QVERIFY(child<QToolButton>(w, "pbFilterOn")->isChecked());
         QCOMPARE(child<QLabel>(w, "lblAnzahl")->text(), QStringLiteral("4 von 6"));
         QCOMPARE(child<controls::DbGrid>(w, "gridAdre")->model()->rowCount(), 4);
@@ -442,7 +450,8 @@ private slots:
     {
         QStringList sql;
         for (int i = AddressCount; i < 1000; ++i)
-            sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL) VALUES (%1, %2, 'Zz%3', 0)")
+            sql << QStringLiteral(
+                       "INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL) VALUES (%1, %2, 'Zz%3', 0)")
                        .arg(i)
                        .arg(5000 + i)
                        .arg(i, 4, 10, QLatin1Char('0'));
@@ -484,9 +493,9 @@ private slots:
         Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 300);
         auto w = makeWindow();
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 300);
-        w->resize(900, 400);   // room enough: the list stays
+        w->resize(900, 400); // room enough: the list stays
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 300);
-        w->resize(650, 400);   // right side 345 < 406: back to 200
+        w->resize(650, 400); // right side 345 < 406: back to 200
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 200);
 
         w->activateWindow();
@@ -511,8 +520,10 @@ private slots:
         w->resize(620, 400);
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 150);
         // The next drag ends with at least 200.
-        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonPress, QPoint(2, 20), Qt::LeftButton, Qt::LeftButton);
-        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonRelease, QPoint(2, 20), Qt::LeftButton, Qt::NoButton);
+        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonPress, QPoint(2, 20), Qt::LeftButton,
+                  Qt::LeftButton);
+        sendMouse(child<QFrame>(w, "pnlHSplit"), QEvent::MouseButtonRelease, QPoint(2, 20), Qt::LeftButton,
+                  Qt::NoButton);
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), 200);
     }
 
@@ -521,7 +532,7 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("doubleClick");
-        QTest::addColumn<int>("releaseAt");   // from the left edge of the list; -1: no move
+        QTest::addColumn<int>("releaseAt"); // from the left edge of the list; -1: no move
         QTest::addColumn<int>("expectedWidth");
         QTest::addColumn<bool>("drags");
         QTest::newRow("right button") << int(Qt::RightButton) << 0 << false << 350 << 240 << false;
@@ -562,8 +573,9 @@ private slots:
                 const QPoint inForm = child<QWidget>(w, "pnlLinks")->mapTo(w.get(), QPoint(releaseAt, 0));
                 QVERIFY(qAbs(guide->geometry().center().x() - inForm.x()) <= 1);
                 QCOMPARE(guide->height(), bar->height());
-                QVERIFY(guide->geometry().intersects(QRect(child<controls::DbGrid>(w, "gridAdre")->mapTo(w.get(), QPoint(0, 0)),
-                                                           child<controls::DbGrid>(w, "gridAdre")->size()))
+                QVERIFY(guide->geometry().intersects(
+                            QRect(child<controls::DbGrid>(w, "gridAdre")->mapTo(w.get(), QPoint(0, 0)),
+                                  child<controls::DbGrid>(w, "gridAdre")->size()))
                         || releaseAt > child<QWidget>(w, "pnlLinks")->width());
             } else {
                 QCOMPARE(w->Splitter().guide(), nullptr);
@@ -571,7 +583,7 @@ private slots:
         }
         sendMouse(bar, QEvent::MouseButtonRelease, QPoint(600, 40), b, Qt::NoButton);
         QVERIFY(!w->Splitter().IsTracking());
-        QCOMPARE(w->Splitter().guide(), nullptr);   // no trace left
+        QCOMPARE(w->Splitter().guide(), nullptr); // no trace left
         QApplication::processEvents();
         QCOMPARE(child<QWidget>(w, "pnlLinks")->width(), expectedWidth);
         // The width outlasts the run.
@@ -624,7 +636,7 @@ private slots:
                 w->tblAdre().next();
                 QVERIFY(w->tblAdre().state() == data::TableState::Browse);
             }
-        }   // the program ends
+        } // the program ends
         data::Table check;
         check.setTableName(QStringLiteral("ADRE"));
         check.open();
@@ -654,7 +666,7 @@ private slots:
         auto w = makeWindow();
         QVERIFY(w->tblAdre().findKey({3}));
         if (key == Qt::Key_A)
-            w->pbFilterOnClick();   // so that "Filter aus" has something to do
+            w->pbFilterOnClick(); // so that "Filter aus" has something to do
         child<QLineEdit>(w, "editGotoKey")->setText(QStringLiteral("Öl"));
         child<QLineEdit>(w, "editGotoKey")->setCursorPosition(1);
         QWidget *target = control(*w, focus);
@@ -686,7 +698,8 @@ private slots:
         case Qt::Key_X:
             QVERIFY(!w->isVisible());
             break;
-        default: break;
+        default:
+            break;
         }
         QCOMPARE(child<QLineEdit>(w, "editGotoKey")->text(), QStringLiteral("Öl"));
         QVERIFY(!child<QLineEdit>(w, "editGotoKey")->hasSelectedText());
@@ -706,7 +719,8 @@ private slots:
             QTest::keyClick(child<richtext::DbRichText>(w, "DBWPRichTextMain"), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
             QVERIFY(!w->isVisible());
-            QCOMPARE(child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText().trimmed(), QStringLiteral("Text 2"));
+            QCOMPARE(child<richtext::DbRichText>(w, "DBWPRichTextMain")->toPlainText().trimmed(),
+                     QStringLiteral("Text 2"));
         }
         data::Table check;
         check.setTableName(QStringLiteral("ADRE"));
@@ -724,10 +738,10 @@ private slots:
         QVERIFY(focusOn(*w, edit));
         QTest::keyClicks(edit, QStringLiteral("Zelt"));
         edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Insert, Qt::ControlModifier);   // copy
-        QTest::keyClick(edit, Qt::Key_Delete, Qt::ShiftModifier);     // cut
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ControlModifier); // copy
+        QTest::keyClick(edit, Qt::Key_Delete, Qt::ShiftModifier);   // cut
         QCOMPARE(edit->text(), QString());
-        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);     // paste
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); // paste
         QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(edit->text(), QStringLiteral("ZeltZelt"));
         QVERIFY(w->isVisible());

@@ -61,12 +61,30 @@ private slots:
         QTest::addColumn<QString>("plz");
         QTest::addColumn<QString>("ort");
         QTest::addColumn<QString>("line");
-        QTest::newRow("all three") << "D" << "12345" << "Berlin" << "D-12345 Berlin";
-        QTest::newRow("no country") << "" << "12345" << "Berlin" << "12345 Berlin";
-        QTest::newRow("no postal code") << "D" << "" << "Berlin" << "D-Berlin";
-        QTest::newRow("no town: trailing blank") << "D" << "12345" << "" << "D-12345 ";
-        QTest::newRow("town only") << "" << "" << "Wien" << "Wien";
-        QTest::newRow("none") << "" << "" << "" << "";
+        QTest::newRow("all three") << "D"
+                                   << "12345"
+                                   << "Berlin"
+                                   << "D-12345 Berlin";
+        QTest::newRow("no country") << ""
+                                    << "12345"
+                                    << "Berlin"
+                                    << "12345 Berlin";
+        QTest::newRow("no postal code") << "D"
+                                        << ""
+                                        << "Berlin"
+                                        << "D-Berlin";
+        QTest::newRow("no town: trailing blank") << "D"
+                                                 << "12345"
+                                                 << ""
+                                                 << "D-12345 ";
+        QTest::newRow("town only") << ""
+                                   << ""
+                                   << "Wien"
+                                   << "Wien";
+        QTest::newRow("none") << ""
+                              << ""
+                              << ""
+                              << "";
     }
     void placeLine()
     {
@@ -83,11 +101,17 @@ private slots:
         QTest::addColumn<QString>("land");
         QTest::addColumn<QString>("ort");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("four lines") << "c/o Kulturamt" << "D" << "Berlin"
+        QTest::newRow("four lines") << "c/o Kulturamt"
+                                    << "D"
+                                    << "Berlin"
                                     << QStringList{"Alte Mälzerei", "c/o Kulturamt", "Hauptstraße 1", "D-12345 Berlin"};
         QTest::newRow("no Zusatz: three consecutive lines")
-            << "" << "D" << "Berlin" << QStringList{"Alte Mälzerei", "Hauptstraße 1", "D-12345 Berlin"};
-        QTest::newRow("no country") << "" << "" << "Berlin" << QStringList{"Alte Mälzerei", "Hauptstraße 1", "12345 Berlin"};
+            << ""
+            << "D"
+            << "Berlin" << QStringList{"Alte Mälzerei", "Hauptstraße 1", "D-12345 Berlin"};
+        QTest::newRow("no country") << ""
+                                    << ""
+                                    << "Berlin" << QStringList{"Alte Mälzerei", "Hauptstraße 1", "12345 Berlin"};
     }
     void addressLines()
     {
@@ -96,7 +120,7 @@ private slots:
         QFETCH(QString, ort);
         QFETCH(QStringList, lines);
         Address a{QStringLiteral("Alte Mälzerei"), zus1, QStringLiteral("Hauptstraße 1"), land,
-                  QStringLiteral("12345"), ort, QStringLiteral("030 1"), QStringLiteral("030 2")};
+                  QStringLiteral("12345"),         ort,  QStringLiteral("030 1"),         QStringLiteral("030 2")};
         QTextDocument document;
         output::PageWriter writer(document);
         writer.preparePage(false, output::Margins{});
@@ -170,7 +194,8 @@ private slots:
         QCOMPARE(red.fontFamilies().toStringList().value(0), QStringLiteral("Times New Roman"));
         bool italic = false;
         for (auto it = body.begin(); !it.atEnd(); ++it)
-            italic = italic || (it.fragment().text() == QStringLiteral("schräg") && it.fragment().charFormat().fontItalic());
+            italic = italic
+                     || (it.fragment().text() == QStringLiteral("schräg") && it.fragment().charFormat().fontItalic());
         QVERIFY(italic);
         // The page is the output's, not the description's.
         QCOMPARE(richtext::pageLayoutOf(document).pageWidth, 11880);
@@ -187,13 +212,15 @@ private slots:
         QTest::newRow("list: empty view, header alone") << 3 << QList<Address>{} << QStringList{listHead};
         QTest::newRow("mail: empty view, header alone") << 4 << QList<Address>{} << QStringList{mailHead};
         QTest::newRow("list: full address")
-            << 3 << QList<Address>{full} << QStringList{listHead, "Bahnhof\tHalle 2\tGleis 1\tD\t10115\tBerlin\t030 11\t030 12"};
+            << 3 << QList<Address>{full}
+            << QStringList{listHead, "Bahnhof\tHalle 2\tGleis 1\tD\t10115\tBerlin\t030 11\t030 12"};
         QTest::newRow("mail: full address")
-            << 4 << QList<Address>{full} << QStringList{mailHead, "Bahnhof;Halle 2;Gleis 1;D;10115;Berlin;030 11;030 12"};
-        QTest::newRow("list: name only, seven tabs") << 3 << QList<Address>{nameOnly("Zelt")}
-                                                     << QStringList{listHead, "Zelt\t\t\t\t\t\t\t"};
-        QTest::newRow("mail: name only, seven semicolons") << 4 << QList<Address>{nameOnly("Zelt")}
-                                                           << QStringList{mailHead, "Zelt;;;;;;;"};
+            << 4 << QList<Address>{full}
+            << QStringList{mailHead, "Bahnhof;Halle 2;Gleis 1;D;10115;Berlin;030 11;030 12"};
+        QTest::newRow("list: name only, seven tabs")
+            << 3 << QList<Address>{nameOnly("Zelt")} << QStringList{listHead, "Zelt\t\t\t\t\t\t\t"};
+        QTest::newRow("mail: name only, seven semicolons")
+            << 4 << QList<Address>{nameOnly("Zelt")} << QStringList{mailHead, "Zelt;;;;;;;"};
         Address noName = full;
         noName.name.clear();
         QTest::newRow("list: empty name starts with the separator")
@@ -205,8 +232,9 @@ private slots:
         const Address awkward{"Klub \"Ost\"", "A;B", "Weg\t3", "D", "1", "Zeile 1\nZeile 2", "x\r\ny", "plain"};
         QTest::newRow("mail: fields quoted where they must be")
             << 4 << QList<Address>{awkward}
-            << QStringList{mailHead, QStringLiteral("\"Klub \"\"Ost\"\"\";\"A;B\";\"Weg\t3\";D;1;\"Zeile 1\u2028Zeile 2\";"
-                                                    "\"x\u2028y\";plain")};
+            << QStringList{mailHead,
+                           QStringLiteral("\"Klub \"\"Ost\"\"\";\"A;B\";\"Weg\t3\";D;1;\"Zeile 1\u2028Zeile 2\";"
+                                          "\"x\u2028y\";plain")};
         QTest::newRow("list: tab and line breaks become one blank")
             << 3 << QList<Address>{awkward}
             << QStringList{listHead, "Klub \"Ost\"\tA;B\tWeg 3\tD\t1\tZeile 1 Zeile 2\tx y\tplain"};
@@ -238,7 +266,8 @@ private slots:
         // The mail-merge text is its lines, one per address, line breaks of
         // a quoted field inside it.
         if (!list)
-            QCOMPARE(document.toPlainText().count(QLatin1Char('\n')) - lines.join(QString()).count(QChar::LineSeparator),
+            QCOMPARE(document.toPlainText().count(QLatin1Char('\n'))
+                         - lines.join(QString()).count(QChar::LineSeparator),
                      lines.size() - 1);
     }
 

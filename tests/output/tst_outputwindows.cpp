@@ -104,20 +104,22 @@ class TestOutputWindows : public QObject {
         auto seen = std::make_shared<Seen>();
         whenModal<TfrmPrint>([mode, seen](TfrmPrint *dialog) {
             QVERIFY(child<QRadioButton>(dialog, "rb1")->isChecked());
-            QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
+            QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"),
+                                          child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
             if (mode > 0)
                 buttons[mode - 1]->click();
             if (mode > 0)
                 whenModal<TfrmPrePrint>([seen](TfrmPrePrint *preview) {
-                seen->shown = true;
-                seen->lines = paragraphs(*child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
-                seen->page = richtext::pageLayoutOf(*child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
-                seen->orientation = richtext::programPrinter().pageLayout().orientation();
-                seen->title = preview->windowTitle();
-                QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().position(), 0);
-                QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().hasSelection());
-                child<QPushButton>(preview, "pbClose")->click();
-            });
+                    seen->shown = true;
+                    seen->lines = paragraphs(*child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
+                    seen->page = richtext::pageLayoutOf(
+                        *child<richtext::RichTextEditor>(preview, "WPRichText1")->document());
+                    seen->orientation = richtext::programPrinter().pageLayout().orientation();
+                    seen->title = preview->windowTitle();
+                    QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().position(), 0);
+                    QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->textCursor().hasSelection());
+                    child<QPushButton>(preview, "pbClose")->click();
+                });
             if (mode > 0)
                 child<QPushButton>(dialog, "pbDrucken")->click();
             else
@@ -146,16 +148,17 @@ private slots:
         Globals::ProgramDir = dir->path();
         QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
         // In name order; in the filter: 1, 2, 4.
-        dir->exec(QStringLiteral("ADRE"),
-                  {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                                  "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
-                                  "(0, 10, 'Alte Mälzerei', NULL, 'Galgenbergstraße 20', 'D', '93053', "
-                                  "'Regensburg', '0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
-                                  "\\pard\\qc\\f0\\fs28\\b Kulturzentrum\\b0\\par\\pard Konzerte\\par}'), "
-                                  "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
-                                  "(2, 12, 'Club; Ost', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL), "
-                                  "(3, 13, 'Ölmühle', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
-                                  "(4, 14, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL)")});
+        dir->exec(
+            QStringLiteral("ADRE"),
+            {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
+                            "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
+                            "(0, 10, 'Alte Mälzerei', NULL, 'Galgenbergstraße 20', 'D', '93053', "
+                            "'Regensburg', '0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                            "\\pard\\qc\\f0\\fs28\\b Kulturzentrum\\b0\\par\\pard Konzerte\\par}'), "
+                            "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
+                            "(2, 12, 'Club; Ost', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL), "
+                            "(3, 13, 'Ölmühle', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+                            "(4, 14, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL)")});
         controls::Modal::takeShown();
         controls::Modal::takePrintCount();
     }
@@ -183,7 +186,8 @@ private slots:
         TfrmPrint dialog;
         QCOMPARE(dialog.PrintMode, 0);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Daten ausgeben"));
-        const QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
+        const QList<QRadioButton *> buttons{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"),
+                                            child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4")};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(buttons[i]->property("Tag").toInt(), i + 1);
         if (button > 0)
@@ -223,9 +227,13 @@ private slots:
         QCOMPARE(dialog.size(), QSize(429, 152));
         QCOMPARE(child<QRadioButton>(dialog, "rb4")->geometry(), QRect(57, 72, 328, 17));
         QCOMPARE(child<QPushButton>(dialog, "pbDrucken")->geometry(), QRect(74, 113, 97, 28));
-        QVERIFY(!child<QPushButton>(dialog, "pbDrucken")->isDefault() && !child<QPushButton>(dialog, "pbClose")->isDefault() && !child<QPushButton>(dialog, "pbHilfe")->isDefault());
+        QVERIFY(!child<QPushButton>(dialog, "pbDrucken")->isDefault()
+                && !child<QPushButton>(dialog, "pbClose")->isDefault()
+                && !child<QPushButton>(dialog, "pbHilfe")->isDefault());
         // Tab order.
-        const QList<QWidget *> order{child<QRadioButton>(dialog, "rb1"), child<QRadioButton>(dialog, "rb2"), child<QRadioButton>(dialog, "rb3"), child<QRadioButton>(dialog, "rb4"), child<QPushButton>(dialog, "pbDrucken"), child<QPushButton>(dialog, "pbHilfe"),
+        const QList<QWidget *> order{child<QRadioButton>(dialog, "rb1"),      child<QRadioButton>(dialog, "rb2"),
+                                     child<QRadioButton>(dialog, "rb3"),      child<QRadioButton>(dialog, "rb4"),
+                                     child<QPushButton>(dialog, "pbDrucken"), child<QPushButton>(dialog, "pbHilfe"),
                                      child<QPushButton>(dialog, "pbClose")};
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i]), order[i + 1]);
@@ -250,7 +258,8 @@ private slots:
     {
         QTest::addColumn<int>("id");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("without Zusatz") << 0 << QStringList{"Alte Mälzerei", "Galgenbergstraße 20", "D-93053 Regensburg"};
+        QTest::newRow("without Zusatz") << 0
+                                        << QStringList{"Alte Mälzerei", "Galgenbergstraße 20", "D-93053 Regensburg"};
         QTest::newRow("four lines") << 1 << QStringList{"Bahnhof", "Halle 2", "Gleis 1", "A-1010 Wien"};
         QTest::newRow("name only") << 3 << QStringList{"Ölmühle"};
     }
@@ -268,7 +277,7 @@ private slots:
         QCOMPARE(seen.page.pageHeight, 17100);
         QCOMPARE(seen.page.marginLeft, 285);
         QCOMPARE(seen.orientation, QPageLayout::Portrait);
-        QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());   // one address: the filter stays as it was
+        QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked()); // one address: the filter stays as it was
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -312,15 +321,15 @@ private slots:
         QVERIFY(w->tblAdre().findKey(filterOn ? QVariantList{1, startId} : QVariantList{startId}));
         QApplication::processEvents();
         int dataChanges = 0;
-        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, this, [&dataChanges] { ++dataChanges; });
+        connect(child<data::DataSource>(w, "dsAdre"), &data::DataSource::dataChange, this,
+                [&dataChanges] { ++dataChanges; });
         const Seen seen = runOutput(mode, [&] { w->pbDruckenClick(); });
-        const QStringList expected =
-            mode == 3 ? QStringList{"Name\tZusatz\tStraße\tLa\tPlz\tOrt\tTelefon\tFax",
-                                    "Bahnhof\tHalle 2\tGleis 1\tA\t1010\tWien\t01 2\t01 3", "Club; Ost\t\t\t\t\t\t\t",
-                                    "Zelt\t\t\t\t\t\t\t"}
-                      : QStringList{"Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax",
-                                    "Bahnhof;Halle 2;Gleis 1;A;1010;Wien;01 2;01 3", "\"Club; Ost\";;;;;;;",
-                                    "Zelt;;;;;;;"};
+        const QStringList expected = mode == 3 ? QStringList{"Name\tZusatz\tStraße\tLa\tPlz\tOrt\tTelefon\tFax",
+                                                             "Bahnhof\tHalle 2\tGleis 1\tA\t1010\tWien\t01 2\t01 3",
+                                                             "Club; Ost\t\t\t\t\t\t\t", "Zelt\t\t\t\t\t\t\t"}
+                                               : QStringList{"Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax",
+                                                             "Bahnhof;Halle 2;Gleis 1;A;1010;Wien;01 2;01 3",
+                                                             "\"Club; Ost\";;;;;;;", "Zelt;;;;;;;"};
         QCOMPARE(seen.lines, expected);
         QCOMPARE(seen.page.pageWidth, 17100);
         QCOMPARE(seen.page.pageHeight, 11880);
@@ -391,7 +400,8 @@ private slots:
         for (const bool confirm : {false, true}) {
             TfrmRaender dialog;
             whenModal<TfrmRaender>([shown, confirm](TfrmRaender *d) {
-                for (auto *f : {child<controls::SpinEdit>(d, "dfRandL"), child<controls::SpinEdit>(d, "dfRandR"), child<controls::SpinEdit>(d, "dfRandO"), child<controls::SpinEdit>(d, "dfRandU")})
+                for (auto *f : {child<controls::SpinEdit>(d, "dfRandL"), child<controls::SpinEdit>(d, "dfRandR"),
+                                child<controls::SpinEdit>(d, "dfRandO"), child<controls::SpinEdit>(d, "dfRandU")})
                     QCOMPARE(f->lineEdit()->text(), QString::number(shown));
                 QTest::keyClick(focusedIn(d), confirm ? Qt::Key_Return : Qt::Key_Escape);
             });
@@ -422,7 +432,8 @@ private slots:
         TfrmRaender dialog;
         whenModal<TfrmRaender>([typed, key](TfrmRaender *d) {
             QWidget *focused = focusedIn(d);
-            QVERIFY(focused == child<controls::SpinEdit>(d, "dfRandL") || focused == child<controls::SpinEdit>(d, "dfRandL")->lineEdit());
+            QVERIFY(focused == child<controls::SpinEdit>(d, "dfRandL")
+                    || focused == child<controls::SpinEdit>(d, "dfRandL")->lineEdit());
             child<controls::SpinEdit>(d, "dfRandL")->lineEdit()->selectAll();
             QTest::keyClicks(focused, typed);
             QTest::keyClick(focusedIn(d), Qt::Key(key));
@@ -460,8 +471,11 @@ private slots:
         QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandL")->toolTip(), QStringLiteral("Linker Rand in Millimeter"));
         QCOMPARE(child<controls::SpinEdit>(dialog, "dfRandR")->toolTip(), QStringLiteral("Rechter Rand in Millimeter"));
         QVERIFY(child<QPushButton>(dialog, "pbOk")->isDefault());
-        const QList<QWidget *> order{child<controls::SpinEdit>(dialog, "dfRandL"), child<controls::SpinEdit>(dialog, "dfRandR"), child<controls::SpinEdit>(dialog, "dfRandO"), child<controls::SpinEdit>(dialog, "dfRandU"),
-                                     child<QPushButton>(dialog, "pbOk"),    child<QPushButton>(dialog, "pbCancel"), child<QPushButton>(dialog, "pbHilfe")};
+        const QList<QWidget *> order{
+            child<controls::SpinEdit>(dialog, "dfRandL"), child<controls::SpinEdit>(dialog, "dfRandR"),
+            child<controls::SpinEdit>(dialog, "dfRandO"), child<controls::SpinEdit>(dialog, "dfRandU"),
+            child<QPushButton>(dialog, "pbOk"),           child<QPushButton>(dialog, "pbCancel"),
+            child<QPushButton>(dialog, "pbHilfe")};
         for (int i = 0; i + 1 < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i]), order[i + 1]);
         dialog.show();
@@ -480,10 +494,10 @@ private slots:
     void enterKey_data()
     {
         QTest::addColumn<QString>("dialog");
-        QTest::addColumn<QStringList>("focusPath");   // focused in turn; Enter on the last
-        QTest::addColumn<int>("result");              // -1: the dialog stays open
-        QTest::addColumn<int>("help");                // topic shown, 0 for none
-        QTest::addColumn<int>("value");               // PrintMode, or MarginLeft afterwards
+        QTest::addColumn<QStringList>("focusPath"); // focused in turn; Enter on the last
+        QTest::addColumn<int>("result");            // -1: the dialog stays open
+        QTest::addColumn<int>("help");              // topic shown, 0 for none
+        QTest::addColumn<int>("value");             // PrintMode, or MarginLeft afterwards
         QTest::newRow("output, on a choice") << "output" << QStringList{"rb3"} << -1 << 0 << 0;
         QTest::newRow("output, Ausgabe") << "output" << QStringList{"pbDrucken"} << 1 << 0 << 3;
         QTest::newRow("output, Hilfe") << "output" << QStringList{"pbHilfe"} << -1 << 5 << 0;
@@ -567,8 +581,10 @@ private slots:
         QApplication::processEvents();
         const QWidget *panel = child<QFrame>(preview, "pnlBottom");
         QCOMPARE(panel->height(), 46);
-        QCOMPARE(child<QPushButton>(preview, "pbClose")->x() + child<QPushButton>(preview, "pbClose")->width(), panel->width() - 6);
-        QCOMPARE(child<QPushButton>(preview, "pbHilfe")->x() + child<QPushButton>(preview, "pbHilfe")->width(), child<QPushButton>(preview, "pbClose")->x() - 6);
+        QCOMPARE(child<QPushButton>(preview, "pbClose")->x() + child<QPushButton>(preview, "pbClose")->width(),
+                 panel->width() - 6);
+        QCOMPARE(child<QPushButton>(preview, "pbHilfe")->x() + child<QPushButton>(preview, "pbHilfe")->width(),
+                 child<QPushButton>(preview, "pbClose")->x() - 6);
         QCOMPARE(child<QPushButton>(preview, "pbClose")->y(), (46 - 28) / 2);
         QCOMPARE(child<QPushButton>(preview, "pbHilfe")->y(), child<QPushButton>(preview, "pbClose")->y());
         QCOMPARE(child<QPushButton>(preview, "pbHilfe")->size(), QSize(80, 28));
@@ -585,7 +601,9 @@ private slots:
             QTest::keyClicks(focusedIn(p), QStringLiteral("Zusatz"));
             QTest::keyClick(focusedIn(p), Qt::Key_Escape);
             QApplication::processEvents();
-            *stayed = p->isVisible() && child<richtext::RichTextEditor>(p, "WPRichText1")->toPlainText().contains(QStringLiteral("Zusatz"));
+            *stayed =
+                p->isVisible()
+                && child<richtext::RichTextEditor>(p, "WPRichText1")->toPlainText().contains(QStringLiteral("Zusatz"));
             QTest::keyClick(child<QPushButton>(p, "pbClose"), Qt::Key_Space);
         });
         preview.exec();
@@ -598,7 +616,10 @@ private slots:
         TfrmPrePrint preview;
         QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->tabChangesFocus());
         QVERIFY(!child<richtext::RichTextEditor>(preview, "WPRichText1")->isReadOnly());
-        QCOMPARE(richtext::documentUnitsToTwips(child<richtext::RichTextEditor>(preview, "WPRichText1")->document()->defaultTextOption().tabStopDistance()),
+        QCOMPARE(richtext::documentUnitsToTwips(child<richtext::RichTextEditor>(preview, "WPRichText1")
+                                                    ->document()
+                                                    ->defaultTextOption()
+                                                    .tabStopDistance()),
                  720);
         preview.show();
         QCOMPARE(preview.frameGeometry(), QRect(10, 10, 630, 470));
@@ -667,7 +688,8 @@ private slots:
             QCOMPARE(paragraphs(back), (QStringList{"Name;Ort", "Bühne;\"Köln\"", "Zelt;Wien"}));
             QCOMPARE(richtext::pageLayoutOf(back).pageWidth, 17100);
         } else if (suffix == QLatin1String("TXT") || suffix == QLatin1String("CSV")) {
-            QCOMPARE(bytes, QByteArray("\xEF\xBB\xBF") + QStringLiteral("Name;Ort\r\nBühne;\"Köln\"\r\nZelt;Wien").toUtf8());
+            QCOMPARE(bytes,
+                     QByteArray("\xEF\xBB\xBF") + QStringLiteral("Name;Ort\r\nBühne;\"Köln\"\r\nZelt;Wien").toUtf8());
         } else if (suffix == QLatin1String("PDF")) {
             QVERIFY(bytes.startsWith("%PDF"));
             if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
@@ -718,7 +740,8 @@ private slots:
         TfrmPrePrint preview;
         preview.PreparePage(false);
         preview.AddLine(QStringLiteral("Text"), 10, false);
-        child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);   // nothing queued: cancelled
+        child<richtext::RichTextToolBar>(preview, "WPToolBar1")
+            ->clickIcon(richtext::ToolIcon::Save); // nothing queued: cancelled
         QVERIFY(controls::Modal::takeShown().isEmpty());
         controls::Modal::setNextFileName(QStringLiteral("/nonexistent/dir/x.rtf"));
         child<richtext::RichTextToolBar>(preview, "WPToolBar1")->clickIcon(richtext::ToolIcon::Save);

@@ -61,7 +61,10 @@ QString normalized(QString text)
 
 } // namespace
 
-bool haveUnrtf() { return !QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty(); }
+bool haveUnrtf()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty();
+}
 
 TextResult unrtfText(const QByteArray &rtf)
 {
@@ -74,8 +77,8 @@ TextResult unrtfText(const QByteArray &rtf)
     }
     // The HTML output keeps every character (as an entity); the text output
     // knows only Latin-1.
-    const QByteArray html =
-        run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error, 120000, dir.path());
+    const QByteArray html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}, &result.error, 120000,
+                                dir.path());
     if (!result.error.isEmpty())
         return result;
     // Only its line breaks end paragraphs; its blocks for alignment and its
@@ -100,7 +103,10 @@ TextResult unrtfText(const QByteArray &rtf)
     return result;
 }
 
-bool haveLibreOffice() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+bool haveLibreOffice()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
 
 namespace {
 // LibreOffice's conversion of the bytes to `filter`, as the bytes of the
@@ -146,7 +152,8 @@ TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
 
 QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error)
 {
-    return QString::fromUtf8(libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
+    return QString::fromUtf8(
+        libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
 }
 
 QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error)
@@ -154,7 +161,10 @@ QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QSt
     return libreOfficeConvert(bytes, extension, QStringLiteral("pdf"), QStringLiteral("pdf"), error);
 }
 
-bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+bool havePdfToText()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
 
 QList<PdfWord> pdfWords(const QByteArray &pdf, QString *error)
 {

@@ -166,10 +166,15 @@ void TestEditor::loadsEachFormat_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("bold");
     QTest::newRow("RTF") << QByteArray("{\\rtf1 {\\b Gr\\'fc\\'dfe}}") << QStringLiteral("Grüße") << true;
-    QTest::newRow("HTML") << QByteArray("<html><body><b>Gr\xC3\xBC\xC3\x9F" "e</b></body></html>")
+    QTest::newRow("HTML") << QByteArray("<html><body><b>Gr\xC3\xBC\xC3\x9F"
+                                        "e</b></body></html>")
                           << QStringLiteral("Grüße") << true;
-    QTest::newRow("UTF-8 text") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e {x}") << QStringLiteral("Grüße {x}") << false;
-    QTest::newRow("Windows-1252 text") << QByteArray("Gr\xFC\xDF" "e \x80") << QStringLiteral("Grüße €") << false;
+    QTest::newRow("UTF-8 text") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                              "e {x}")
+                                << QStringLiteral("Grüße {x}") << false;
+    QTest::newRow("Windows-1252 text") << QByteArray("Gr\xFC\xDF"
+                                                     "e \x80")
+                                       << QStringLiteral("Grüße €") << false;
 }
 
 void TestEditor::loadsEachFormat()
@@ -195,10 +200,13 @@ void TestEditor::saveByExtension_data()
     QTest::newRow("no extension is RTF") << "brief" << QByteArray("{\\rtf1") << QByteArray("Zeile 2");
     QTest::newRow("HTM") << "brief.HTM" << QByteArray("<!DOCTYPE HTML") << QByteArray("Grüße");
     QTest::newRow("HTML") << "brief.html" << QByteArray("<!DOCTYPE HTML") << QByteArray("font-weight");
-    QTest::newRow("TXT in UTF-8 with BOM and CR LF")
-        << "brief.TXT" << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e fett \xE2\x82\xAC\r\nZeile 2")
-        << QByteArray("\xE2\x82\xAC");
-    QTest::newRow("CSV like TXT") << "liste.csv" << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e")
+    QTest::newRow("TXT in UTF-8 with BOM and CR LF") << "brief.TXT"
+                                                     << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                                   "e fett \xE2\x82\xAC\r\nZeile 2")
+                                                     << QByteArray("\xE2\x82\xAC");
+    QTest::newRow("CSV like TXT") << "liste.csv"
+                                  << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                "e")
                                   << QByteArray("\r\nZeile 2");
     QTest::newRow("PDF") << "brief.pdf" << QByteArray("%PDF-") << QByteArray("/MediaBox");
     QTest::newRow("ODT") << "brief.odt" << QByteArray("PK") << QByteArray("application/vnd.oasis.opendocument.text");
@@ -224,13 +232,22 @@ void TestEditor::plainTextBytes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty document: the mark alone") << QString() << QByteArray("\xEF\xBB\xBF");
-    QTest::newRow("one line, no line end") << QStringLiteral("abc") << QByteArray("\xEF\xBB\xBF" "abc");
-    QTest::newRow("paragraphs end in CR LF") << QStringLiteral("a\nb\nc") << QByteArray("\xEF\xBB\xBF" "a\r\nb\r\nc");
+    QTest::newRow("one line, no line end") << QStringLiteral("abc")
+                                           << QByteArray("\xEF\xBB\xBF"
+                                                         "abc");
+    QTest::newRow("paragraphs end in CR LF") << QStringLiteral("a\nb\nc")
+                                             << QByteArray("\xEF\xBB\xBF"
+                                                           "a\r\nb\r\nc");
     QTest::newRow("empty paragraphs") << QStringLiteral("\n\nx\n") << QByteArray("\xEF\xBB\xBF\r\n\r\nx\r\n");
-    QTest::newRow("line break inside a paragraph") << QStringLiteral("a\u2028b") << QByteArray("\xEF\xBB\xBF" "a\r\nb");
-    QTest::newRow("no-break space as a blank") << QStringLiteral("a\u00A0b") << QByteArray("\xEF\xBB\xBF" "a b");
+    QTest::newRow("line break inside a paragraph") << QStringLiteral("a\u2028b")
+                                                   << QByteArray("\xEF\xBB\xBF"
+                                                                 "a\r\nb");
+    QTest::newRow("no-break space as a blank") << QStringLiteral("a\u00A0b")
+                                               << QByteArray("\xEF\xBB\xBF"
+                                                             "a b");
     QTest::newRow("umlauts, euro and beyond") << QStringLiteral("Grüße €\n\U0001F600")
-                                              << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n\xF0\x9F\x98\x80");
+                                              << QByteArray("\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+                                                            "e \xE2\x82\xAC\r\n\xF0\x9F\x98\x80");
 }
 
 // TXT and CSV: UTF-8 with the byte-order mark and CR LF after every line
@@ -376,8 +393,8 @@ void TestEditor::claimedIconsSkipTheBuiltInAction()
     bar.button(ToolIcon::PrintSetup)->click();
     bar.button(ToolIcon::Save)->click();
     QCOMPARE(seen, (QList<QPair<int, int>>{{1280, 1}, {1280, 1}, {1280, 2}, {1024, 4}}));
-    QCOMPARE(Modal::takePrintCount(), 0);     // the editor printed nothing itself
-    QVERIFY(Modal::takeShown().isEmpty());    // nor complained about a printer
+    QCOMPARE(Modal::takePrintCount(), 0);  // the editor printed nothing itself
+    QVERIFY(Modal::takeShown().isEmpty()); // nor complained about a printer
     QVERIFY(!bar.button(ToolIcon::Print)->isDown());
 }
 
@@ -499,8 +516,8 @@ void TestEditor::untouchedMemoIsNotRewritten()
     TempProgramDir dir;
     dir.createTable(QStringLiteral("NOTE"));
     const QString foreign = QStringLiteral("Nur Text, kein RTF");
-    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (1, '%1')")
-                                          .arg(foreign)});
+    dir.exec(QStringLiteral("NOTE"),
+             {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (1, '%1')").arg(foreign)});
     BoundNote note;
     data::Table &table = note.table;
     DbRichText &editor = note.editor;

@@ -41,11 +41,10 @@ public:
         toolBar->setEditor(editor);
         column->addWidget(toolBar);
         column->addWidget(editor);
-        QObject::connect(toolBar, &richtext::RichTextToolBar::iconSelection, this,
-                         [this](richtext::IconEvent &event) {
-                             claimed = richtext::documentIconSelection(*toolBar, *editor, event, m_save);
-                             handled = event.handled;
-                         });
+        QObject::connect(toolBar, &richtext::RichTextToolBar::iconSelection, this, [this](richtext::IconEvent &event) {
+            claimed = richtext::documentIconSelection(*toolBar, *editor, event, m_save);
+            handled = event.handled;
+        });
         editor->setContent(Text.toUtf8());
     }
     // Pressed, as the user holds it, then clicked.
@@ -73,7 +72,10 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool printerHere() { return !QPrinterInfo::availablePrinters().isEmpty(); }
+bool printerHere()
+{
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
 
 enum class Printer { Present, Absent };
 enum class Written { Nothing, Rtf, PlainText };
@@ -91,7 +93,7 @@ class TestDocumentIcons : public QObject {
 private slots:
     void init()
     {
-        Modal::setTestMode(true);   // every queue and count afresh
+        Modal::setTestMode(true); // every queue and count afresh
         programDir = std::make_unique<QTemporaryDir>();
         elsewhere = std::make_unique<QTemporaryDir>();
     }
@@ -110,11 +112,11 @@ void TestDocumentIcons::eachIcon_data()
     QTest::addColumn<ToolIcon>("icon");
     QTest::addColumn<Printer>("printer");
     QTest::addColumn<DocumentSave::Format>("format");
-    QTest::addColumn<QString>("chosen");   // the save dialog's answer; empty: cancelled
+    QTest::addColumn<QString>("chosen"); // the save dialog's answer; empty: cancelled
     QTest::addColumn<int>("prints");
     QTest::addColumn<int>("setups");
     QTest::addColumn<QString>("information");
-    QTest::addColumn<QString>("error");     // a part of the error box's text
+    QTest::addColumn<QString>("error"); // a part of the error box's text
     QTest::addColumn<Written>("written");
 
     using F = DocumentSave::Format;
@@ -129,17 +131,17 @@ void TestDocumentIcons::eachIcon_data()
                                         << NoPrinter << none << Written::Nothing;
     QTest::newRow("save rtf") << ToolIcon::Save << Printer::Absent << F::Rtf << "notiz.rtf" << 0 << 0 << none << none
                               << Written::Rtf;
-    QTest::newRow("save rtf whatever the extension") << ToolIcon::Save << Printer::Absent << F::Rtf << "notiz.txt" << 0
-                                                     << 0 << none << none << Written::Rtf;
-    QTest::newRow("save by extension, rtf") << ToolIcon::Save << Printer::Absent << F::ByExtension << "liste.RTF" << 0
-                                            << 0 << none << none << Written::Rtf;
-    QTest::newRow("save by extension, text") << ToolIcon::Save << Printer::Absent << F::ByExtension << "liste.TXT"
-                                             << 0 << 0 << none << none << Written::PlainText;
+    QTest::newRow("save rtf whatever the extension")
+        << ToolIcon::Save << Printer::Absent << F::Rtf << "notiz.txt" << 0 << 0 << none << none << Written::Rtf;
+    QTest::newRow("save by extension, rtf")
+        << ToolIcon::Save << Printer::Absent << F::ByExtension << "liste.RTF" << 0 << 0 << none << none << Written::Rtf;
+    QTest::newRow("save by extension, text") << ToolIcon::Save << Printer::Absent << F::ByExtension << "liste.TXT" << 0
+                                             << 0 << none << none << Written::PlainText;
     QTest::newRow("save cancelled") << ToolIcon::Save << Printer::Present << F::Rtf << none << 0 << 0 << none << none
                                     << Written::Nothing;
-    QTest::newRow("save into a missing folder") << ToolIcon::Save << Printer::Absent << F::Rtf
-                                                << "kein/Ordner/notiz.rtf" << 0 << 0 << none << "notiz.rtf"
-                                                << Written::Nothing;
+    QTest::newRow("save into a missing folder")
+        << ToolIcon::Save << Printer::Absent << F::Rtf << "kein/Ordner/notiz.rtf" << 0 << 0 << none << "notiz.rtf"
+        << Written::Nothing;
     QTest::newRow("save by extension into a missing folder")
         << ToolIcon::Save << Printer::Absent << F::ByExtension << "kein/Ordner/liste.TXT" << 0 << 0 << none
         << "liste.TXT" << Written::Nothing;
@@ -159,9 +161,8 @@ void TestDocumentIcons::eachIcon()
     if (printer == Printer::Absent && icon != ToolIcon::Save && printerHere())
         QSKIP("a printer is installed here");
 
-    const QString filter = format == DocumentSave::Format::Rtf
-                               ? QStringLiteral("Richtext (*.RTF)")
-                               : QStringLiteral("Richtext (*.RTF);;Text (*.TXT)");
+    const QString filter = format == DocumentSave::Format::Rtf ? QStringLiteral("Richtext (*.RTF)")
+                                                               : QStringLiteral("Richtext (*.RTF);;Text (*.TXT)");
     DocumentWindow window({programDir->path(), filter, format});
     // Without a printer on this machine, print jobs sent to a file stand in for one.
     const QString pdf = elsewhere->filePath(QStringLiteral("druck.pdf"));

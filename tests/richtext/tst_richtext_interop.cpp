@@ -155,14 +155,15 @@ void TestInterop::pdfPositions()
 void TestInterop::pdfListIndent()
 {
     QTextDocument doc;
-    doc.setHtml(QStringLiteral("<ul><li>Punkt</li><ul><li>Unterpunkt</li></ul></ul><p style=\"margin-left:48px\">Rand</p>"));
+    doc.setHtml(
+        QStringLiteral("<ul><li>Punkt</li><ul><li>Unterpunkt</li></ul></ul><p style=\"margin-left:48px\">Rand</p>"));
     setPageLayout(doc, PageLayout{11906, 16838, 1134, 1134, 1134, 1134});
     const QList<PdfWord> words = wordsOf(pdfOf(doc));
     const double margin = 1134 / 20.0;
     const double step = doc.indentWidth() * 0.75; // document units are 1/96 inch
-    const QList<QPair<QString, double>> expected{
-        {QStringLiteral("Punkt"), margin + step}, {QStringLiteral("Unterpunkt"), margin + 2 * step},
-        {QStringLiteral("Rand"), margin + 36}};
+    const QList<QPair<QString, double>> expected{{QStringLiteral("Punkt"), margin + step},
+                                                 {QStringLiteral("Unterpunkt"), margin + 2 * step},
+                                                 {QStringLiteral("Rand"), margin + 36}};
     for (const auto &[word, x] : expected) {
         const QList<PdfWord> hits = find(words, word);
         QVERIFY2(hits.size() == 1, qPrintable(word + QLatin1String(" in ") + describe(words)));
@@ -178,9 +179,9 @@ void TestInterop::pdfPageBoundaries_data()
 
     QTest::newRow("space after paragraphs") << QByteArray("\\pard\\sa240 Zeile%1\\par ");
     QTest::newRow("space before and after") << QByteArray("\\pard\\sb170\\sa113 Zeile%1\\par ");
-    QTest::newRow("two-line paragraphs")
-        << QByteArray("\\pard\\sa200 Zeile%1 mit genug Text, um die Zeile auf der Seite zweimal umzubrechen, "
-                      "denn erst dann zeigt sich der Fehler am Seitenende so deutlich\\par ");
+    QTest::newRow("two-line paragraphs") << QByteArray(
+        "\\pard\\sa200 Zeile%1 mit genug Text, um die Zeile auf der Seite zweimal umzubrechen, "
+        "denn erst dann zeigt sich der Fehler am Seitenende so deutlich\\par ");
 }
 
 void TestInterop::pdfPageBoundaries()
@@ -402,18 +403,16 @@ void TestInterop::everyToolbarFormatThroughOtherReaders()
         double x;
     };
     const QList<Expected> columns{
-        {QStringLiteral("Fett"), margin},
-        {QStringLiteral("Eingezogen"), margin + 72},
-        {QStringLiteral("1."), margin + 18},
-        {QStringLiteral("Punkt"), margin + 36},
-        {QStringLiteral("Name"), margin + 72},
-        {QStringLiteral("Wert"), margin + 144},
+        {QStringLiteral("Fett"), margin},      {QStringLiteral("Eingezogen"), margin + 72},
+        {QStringLiteral("1."), margin + 18},   {QStringLiteral("Punkt"), margin + 36},
+        {QStringLiteral("Name"), margin + 72}, {QStringLiteral("Wert"), margin + 144},
     };
     for (const Expected &e : columns) {
         const QList<PdfWord> hits = find(ours, e.word);
         QVERIFY2(hits.size() == 1, qPrintable(e.word + QLatin1String(" in ") + describe(ours)));
         QVERIFY2(qAbs(hits.first().box.left() - e.x) <= tolerancePoints,
-                 qPrintable(QStringLiteral("%1 at %2, the layout has %3").arg(e.word).arg(hits.first().box.left()).arg(e.x)));
+                 qPrintable(
+                     QStringLiteral("%1 at %2, the layout has %3").arg(e.word).arg(hits.first().box.left()).arg(e.x)));
     }
     const QList<PdfWord> sum = find(ours, QStringLiteral("Summe"));
     QVERIFY(sum.size() == 1);
@@ -432,7 +431,10 @@ void TestInterop::everyToolbarFormatThroughOtherReaders()
         const QList<PdfWord> hits = find(theirs, e.word);
         QVERIFY2(hits.size() == 1, qPrintable(e.word + QLatin1String(" in ") + describe(theirs)));
         QVERIFY2(qAbs(hits.first().box.left() - e.x) <= tolerancePoints,
-                 qPrintable(QStringLiteral("LibreOffice puts %1 at %2, we at %3").arg(e.word).arg(hits.first().box.left()).arg(e.x)));
+                 qPrintable(QStringLiteral("LibreOffice puts %1 at %2, we at %3")
+                                .arg(e.word)
+                                .arg(hits.first().box.left())
+                                .arg(e.x)));
     }
 }
 

@@ -36,7 +36,7 @@ QString describeChar(const QTextCharFormat &f, const QTextDocument &doc)
     const double points = f.fontPointSize() > 0 ? f.fontPointSize() : doc.defaultFont().pointSizeF();
     const QColor color = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(Qt::black);
     const QString background = f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color().name()
-                                                                            : QStringLiteral("none");
+                                                                           : QStringLiteral("none");
     return QStringLiteral("b=%1 i=%2 u=%3 s=%4 v=%5 font=%6 pt=%7 color=%8 bg=%9 caps=%10")
         .arg(int(f.fontWeight() > QFont::Medium))
         .arg(int(f.fontItalic()))
@@ -64,9 +64,10 @@ QString describeBlock(const QTextBlockFormat &f)
         tabs << QStringLiteral("%1:%2").arg(position).arg(int(t.type));
     }
     const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-    const char *align = (a & Qt::AlignJustify) ? "justify" : (a & Qt::AlignHCenter) ? "center"
-                        : (a & Qt::AlignRight)  ? "right"
-                                                : "left";
+    const char *align = (a & Qt::AlignJustify)   ? "justify"
+                        : (a & Qt::AlignHCenter) ? "center"
+                        : (a & Qt::AlignRight)   ? "right"
+                                                 : "left";
     const QString lineHeight = f.lineHeightType() == QTextBlockFormat::SingleHeight
                                    ? QStringLiteral("single")
                                    : QStringLiteral("%1:%2").arg(f.lineHeightType()).arg(f.lineHeight());
@@ -120,8 +121,7 @@ QString formatAt(const QTextDocument &doc, const QString &needle)
     const QTextBlock block = doc.findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         if (it.fragment().contains(position))
-            return describeFragment(it.fragment(), doc) + QLatin1Char(' ')
-                   + describeBlock(block.blockFormat());
+            return describeFragment(it.fragment(), doc) + QLatin1Char(' ') + describeBlock(block.blockFormat());
     }
     return QStringLiteral("<no fragment>");
 }
@@ -189,13 +189,15 @@ void TestRtf::roundTrip_data()
     QTest::newRow("italic") << chr([](QTextCharFormat &f) { f.setFontItalic(true); }) << plainBlock << word;
     QTest::newRow("underline") << chr([](QTextCharFormat &f) { f.setFontUnderline(true); }) << plainBlock << word;
     QTest::newRow("strike") << chr([](QTextCharFormat &f) { f.setFontStrikeOut(true); }) << plainBlock << word;
-    QTest::newRow("subscript")
-        << chr([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }) << plainBlock << word;
-    QTest::newRow("superscript")
-        << chr([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }) << plainBlock
-        << word;
-    QTest::newRow("font family")
-        << chr([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times New Roman")}); }) << plainBlock << word;
+    QTest::newRow("subscript") << chr([](QTextCharFormat &f) {
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    }) << plainBlock << word;
+    QTest::newRow("superscript") << chr([](QTextCharFormat &f) {
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    }) << plainBlock << word;
+    QTest::newRow("font family") << chr([](QTextCharFormat &f) {
+        f.setFontFamilies({QStringLiteral("Times New Roman")});
+    }) << plainBlock << word;
     QTest::newRow("half point size") << chr([](QTextCharFormat &f) { f.setFontPointSize(17.5); }) << plainBlock << word;
     QTest::newRow("colour") << chr([](QTextCharFormat &f) { f.setForeground(QColor(12, 34, 210)); }) << plainBlock
                             << word;
@@ -215,9 +217,9 @@ void TestRtf::roundTrip_data()
                               << plainBlock << word;
     QTest::newRow("small capitals") << chr([](QTextCharFormat &f) { f.setFontCapitalization(QFont::SmallCaps); })
                                     << plainBlock << word;
-    QTest::newRow("line spacing proportional") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
-        f.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-    }) << word;
+    QTest::newRow("line spacing proportional")
+        << QTextCharFormat()
+        << blk([](QTextBlockFormat &f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); }) << word;
     QTest::newRow("line spacing fixed") << QTextCharFormat() << blk([](QTextBlockFormat &f) {
         f.setLineHeight(twipsToDocumentUnits(300), QTextBlockFormat::FixedHeight);
     }) << word;
@@ -248,12 +250,12 @@ void TestRtf::roundTrip_data()
                            QTextOption::Tab(twipsToDocumentUnits(14600), QTextOption::DelimiterTab, u',')});
     }) << QStringLiteral("a\tb\tc\td");
 
-    QTest::newRow("Windows-1252 characters") << QTextCharFormat() << plainBlock
-                                             << QStringLiteral("Grüße aus Köln – 5 € „so“ ÄÖÜß");
+    QTest::newRow("Windows-1252 characters")
+        << QTextCharFormat() << plainBlock << QStringLiteral("Grüße aus Köln – 5 € „so“ ÄÖÜß");
     QTest::newRow("other characters") << QTextCharFormat() << plainBlock
                                       << QStringLiteral("Ωmega Жук 中文 \U0001F600 end");
-    QTest::newRow("RTF syntax characters") << QTextCharFormat() << plainBlock
-                                           << QStringLiteral("{braces} back\\slash \\par ; x");
+    QTest::newRow("RTF syntax characters")
+        << QTextCharFormat() << plainBlock << QStringLiteral("{braces} back\\slash \\par ; x");
     QTest::newRow("tab and line break") << QTextCharFormat() << plainBlock
                                         << QStringLiteral("eins\tzwei") + QChar(0x2028) + QStringLiteral("drei");
     QTest::newRow("no-break space") << QTextCharFormat() << plainBlock << QStringLiteral("5") + QChar(0xA0) + "km";
@@ -320,7 +322,7 @@ void TestRtf::writerOutputIsPlainRtf()
     QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
     QVERIFY(rtf.contains("{\\fonttbl"));
     QVERIFY(rtf.contains("{\\colortbl"));
-    QVERIFY(rtf.contains("Gr\\'fc\\'dfe \\'80"));           // Windows-1252 as \'xx
+    QVERIFY(rtf.contains("Gr\\'fc\\'dfe \\'80"));         // Windows-1252 as \'xx
     QVERIFY(rtf.contains("\\u-10179\\'3f\\u-8704\\'3f")); // the rest as signed \uN
     for (const char byte : rtf)
         QVERIFY2(uchar(byte) < 0x80, "RTF must be 7-bit");
@@ -332,20 +334,25 @@ void TestRtf::otherWriters_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("formats"); // "needle=expected part of its description"
 
-    QTest::newRow("WordPad") << "wordpad.rtf" << QStringLiteral("Grüße aus Köln\nFett, kursiv, unter.\nrot")
-                             << QStringList{"Grüße=b=0 i=0 u=0 s=0 v=0 font=Calibri pt=11", "Fett=b=1 i=0",
-                                            "kursiv=b=0 i=1", "unter=u=1", "rot=font=Arial pt=14 color=#ff0000",
-                                            "Köln=sa=200"};
+    QTest::newRow("WordPad")
+        << "wordpad.rtf" << QStringLiteral("Grüße aus Köln\nFett, kursiv, unter.\nrot")
+        << QStringList{"Grüße=b=0 i=0 u=0 s=0 v=0 font=Calibri pt=11", "Fett=b=1 i=0", "kursiv=b=0 i=1", "unter=u=1",
+                       "rot=font=Arial pt=14 color=#ff0000",           "Köln=sa=200"};
     QTest::newRow("Word") << "word.rtf"
                           << QStringLiteral("Überschrift\nPreis: 5 €, Gedankenstrich – und — blau kursivVerweis.2x")
                           << QStringList{"Überschrift=b=1 i=0 u=0 s=0 v=0 font=Arial pt=16",
                                          "Überschrift=align=center li=0 ri=0 fi=0 sb=120 sa=240",
                                          "Preis=b=0 i=0 u=0 s=0 v=0 font=Arial pt=11",
                                          "Preis=align=justify li=567 ri=283 fi=-283 sb=0 sa=120",
-                                         "blau=i=1", "blau=color=#0000ff", "Verweis=u=1", "Verweis=color=#008000",
-                                         "2=v=1", "x=v=2"};
+                                         "blau=i=1",
+                                         "blau=color=#0000ff",
+                                         "Verweis=u=1",
+                                         "Verweis=color=#008000",
+                                         "2=v=1",
+                                         "x=v=2"};
     QTest::newRow("tab-stop table") << "tabs.rtf"
-                                    << QStringLiteral("Name\tStraße\tOrt\tLa\tPLZ\tMitte\t1,5\nZweite\tZeile\nmit Umbruch")
+                                    << QStringLiteral(
+                                           "Name\tStraße\tOrt\tLa\tPLZ\tMitte\t1,5\nZweite\tZeile\nmit Umbruch")
                                     << QStringList{"Name=tabs=3100:0,6200:0,9300:0,9700:0,10400:1,12600:2,14600:3",
                                                    "Name=font=Arial pt=10",
                                                    "Zweite=li=720 ri=0 fi=-360 sb=0 sa=0 tabs=1440:0"};
@@ -407,10 +414,10 @@ void TestRtf::malformed_data()
     QTest::newRow("100000 nested groups")
         << QByteArray("{\\rtf1 ") + QByteArray(depth, '{') + "tief" + QByteArray(depth, '}') + " ende}"
         << QStringLiteral("tief ende") << true;
-    QTest::newRow("100000 unclosed groups") << QByteArray("{\\rtf1 ") + QByteArray(depth, '{') + "offen"
-                                            << QStringLiteral("offen") << false;
-    QTest::newRow("bin with huge length") << QByteArray("{\\rtf1 vor\\bin2147483647 nach}") << QStringLiteral("vor")
-                                          << false;
+    QTest::newRow("100000 unclosed groups")
+        << QByteArray("{\\rtf1 ") + QByteArray(depth, '{') + "offen" << QStringLiteral("offen") << false;
+    QTest::newRow("bin with huge length")
+        << QByteArray("{\\rtf1 vor\\bin2147483647 nach}") << QStringLiteral("vor") << false;
     QTest::newRow("bin beyond int") << QByteArray("{\\rtf1 vor\\bin99999999999999999999 x}") << QStringLiteral("vor")
                                     << false;
     QTest::newRow("bin skips braces") << QByteArray("{\\rtf1 a{\\*\\x\\bin3 }}{}b}") << QStringLiteral("ab") << true;
@@ -420,8 +427,8 @@ void TestRtf::malformed_data()
                                      << QStringLiteral("x") << true;
     QTest::newRow("control characters") << QByteArray("{\\rtf1 a\\'00\\'0d\\u0?\\u65532?b}") << QStringLiteral("ab")
                                         << true;
-    QTest::newRow("picture never closed") << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47") << QStringLiteral("a")
-                                          << false;
+    QTest::newRow("picture never closed")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47") << QStringLiteral("a") << false;
     QTest::newRow("empty") << QByteArray() << QString() << false;
 }
 
@@ -440,8 +447,8 @@ void TestRtf::malformed()
 void TestRtf::brokenPicture()
 {
     QTextDocument doc;
-    const RtfReadReport report =
-        readRtf("{\\rtf1 vor{\\pict\\pngblip 89504e470d0a1a0a00ff}{\\pict\\wmetafile8 0100}nach}", doc);
+    const RtfReadReport report = readRtf(
+        "{\\rtf1 vor{\\pict\\pngblip 89504e470d0a1a0a00ff}{\\pict\\wmetafile8 0100}nach}", doc);
     QCOMPARE(doc.toPlainText(), QStringLiteral("vornach"));
     QCOMPARE(report.picturesSkipped, 2);
     QVERIFY(report.problem().contains(QStringLiteral("Bild")));
@@ -474,8 +481,9 @@ void TestRtf::readsWhatOthersWrite_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("formats"); // "needle=expected part of its description"
 
-    const QByteArray lo = "{\\rtf1\\ansi\\deff4\\adeflang1025{\\fonttbl{\\f4\\fswiss\\fprq2\\fcharset0 Liberation Sans;}}"
-                          "{\\colortbl;\\red0\\green0\\blue0;}\\deftab709\\paperh16838\\paperw11906 ";
+    const QByteArray lo =
+        "{\\rtf1\\ansi\\deff4\\adeflang1025{\\fonttbl{\\f4\\fswiss\\fprq2\\fcharset0 Liberation Sans;}}"
+        "{\\colortbl;\\red0\\green0\\blue0;}\\deftab709\\paperh16838\\paperw11906 ";
     const QByteArray word = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
                             "{\\f1\\fnil\\fcharset2 Symbol;}}\\deftab708 ";
 
@@ -493,53 +501,63 @@ void TestRtf::readsWhatOthersWrite_data()
                       "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab Erster Punkt\\par}\n"
                       "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 2.\\tx360\\tab Zweiter Punkt\\sa180\\par}\n}\n")
         << QStringLiteral("Er sagte \u201eHallo\u201c zu m2 und code.\n\u2022\tErster Punkt\n2.\tZweiter Punkt")
-        << QStringList{"Er sagte=font=Helvetica", "Er sagte=sa=180", "2 und=v=1", "code=font=Courier",
-                       "Erster=li=360 ri=0 fi=-360 sb=0 sa=0 tabs= lh", "Zweiter=sa=180"};
+        << QStringList{"Er sagte=font=Helvetica",
+                       "Er sagte=sa=180",
+                       "2 und=v=1",
+                       "code=font=Courier",
+                       "Erster=li=360 ri=0 fi=-360 sb=0 sa=0 tabs= lh",
+                       "Zweiter=sa=180"};
     QTest::newRow("raised and lowered text from HTML (LibreOffice)")
-        << lo + "\\pard\\plain m{\\up9\\fs19 2} und H{\\dn9\\fs19 2}O {\\up0 gerade}\\par}" << QStringLiteral("m2 und H2O gerade")
-        << QStringList{"m=v=0", "2 und=v=1", "2O=v=2", "gerade=v=0"};
+        << lo + "\\pard\\plain m{\\up9\\fs19 2} und H{\\dn9\\fs19 2}O {\\up0 gerade}\\par}"
+        << QStringLiteral("m2 und H2O gerade") << QStringList{"m=v=0", "2 und=v=1", "2O=v=2", "gerade=v=0"};
     QTest::newRow("underline kinds (Word)")
-        << word + "\\pard {\\uldb doppelt} {\\ulw Wort} {\\uld Punkt} {\\ulth dick} {\\ulwave Welle}"
-                  "{\\ul\\ulnone  keins}\\par}"
+        << word
+               + "\\pard {\\uldb doppelt} {\\ulw Wort} {\\uld Punkt} {\\ulth dick} {\\ulwave Welle}"
+                 "{\\ul\\ulnone  keins}\\par}"
         << QStringLiteral("doppelt Wort Punkt dick Welle keins")
         << QStringList{"doppelt=u=1", "Wort=u=1", "Punkt=u=1", "dick=u=1", "Welle=u=1", "keins=u=0"};
-    QTest::newRow("backgrounds and capitals")
-        << QByteArray("{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;\\red0\\green255\\blue0;\\red0\\green0\\blue255;}"
-                      "\\pard {\\highlight1 gelb} {\\chcbpat2 gruen} {\\cb3 blau} {\\caps gross} {\\scaps klein}"
-                      " {\\highlight1\\highlight0 ohne}\\par}")
-        << QStringLiteral("gelb gruen blau gross klein ohne")
-        << QStringList{"gelb=bg=#ffff00", "gruen=bg=#00ff00", "blau=bg=#0000ff", "gross=caps=1", "klein=caps=3",
-                       "ohne=bg=none"};
+    QTest::newRow("backgrounds and capitals") << QByteArray(
+        "{\\rtf1\\ansi{\\colortbl;\\red255\\green255\\blue0;\\red0\\green255\\blue0;\\red0\\green0\\blue255;}"
+        "\\pard {\\highlight1 gelb} {\\chcbpat2 gruen} {\\cb3 blau} {\\caps gross} {\\scaps klein}"
+        " {\\highlight1\\highlight0 ohne}\\par}")
+                                              << QStringLiteral("gelb gruen blau gross klein ohne")
+                                              << QStringList{"gelb=bg=#ffff00", "gruen=bg=#00ff00", "blau=bg=#0000ff",
+                                                             "gross=caps=1",    "klein=caps=3",     "ohne=bg=none"};
     QTest::newRow("line spacing (Word)")
-        << word + "\\pard\\sl360\\slmult1 anderthalb\\par\\pard\\sl-400\\slmult0 genau\\par"
-                  "\\pard\\sl300\\slmult0 mindestens\\par\\pard einfach\\par}"
+        << word
+               + "\\pard\\sl360\\slmult1 anderthalb\\par\\pard\\sl-400\\slmult0 genau\\par"
+                 "\\pard\\sl300\\slmult0 mindestens\\par\\pard einfach\\par}"
         << QStringLiteral("anderthalb\ngenau\nmindestens\neinfach")
         << QStringList{"anderthalb=lh=1:150", "genau=lh=2:26.6667", "mindestens=lh=3:20", "einfach=lh=single"};
-    QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}"
-                                 << QStringLiteral("Silben\u00adtrennung") << QStringList{};
+    QTest::newRow("soft hyphen") << word + "\\pard Silben\\-trennung\\par}" << QStringLiteral("Silben\u00adtrennung")
+                                 << QStringList{};
     QTest::newRow("page and section breaks add no paragraph (Word)")
-        << word + "\\pard\\pagebb Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard Abschnitt\\par"
-                  "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
+        << word
+               + "\\pard\\pagebb Seite eins\\par \\page \\pard Seite zwei\\page Seite drei\\par\\sect \\pard "
+                 "Abschnitt\\par"
+                 "\\pard\\pagebb Umbruch davor\\par\\pard Danach\\par\\page}"
         << QStringLiteral("Seite eins\nSeite zwei\nSeite drei\nAbschnitt\nUmbruch davor\nDanach")
         << QStringList{"eins=pb=0", "zwei=pb=1", "drei=pb=1", "Abschnitt=pb=0", "Umbruch=pb=1", "Danach=pb=0"};
-    QTest::newRow("Unicode half of upr")
-        << QByteArray("{\\rtf1\\ansi\\uc1 vor {\\upr{\\fs20 Stra?e}{\\*\\ud{\\fs20 Stra\\u223\\'dfe}}} nach\\par}")
-        << QStringLiteral("vor Straße nach") << QStringList{"Straße=pt=10"};
+    QTest::newRow("Unicode half of upr") << QByteArray(
+        "{\\rtf1\\ansi\\uc1 vor {\\upr{\\fs20 Stra?e}{\\*\\ud{\\fs20 Stra\\u223\\'dfe}}} nach\\par}")
+                                         << QStringLiteral("vor Straße nach") << QStringList{"Straße=pt=10"};
     QTest::newRow("Central European font in a Western document (older word processor)")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}"
-                      "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1"
-                      "\\f1  Gr\\'fc\\'dfe\\par}")
+        << QByteArray(
+               "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial CE;}"
+               "{\\f1\\fswiss\\fcharset0 Arial;}}\\pard\\f0\\fs20 Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1"
+               "\\f1  Gr\\'fc\\'dfe\\par}")
         << QStringLiteral("Zażółć gęślą jaźń Grüße") << QStringList{"Zażółć=font=Arial CE"};
-    QTest::newRow("Greek, Cyrillic and Turkish fonts")
-        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Arial Greek;}{\\f1\\fnil\\fcharset204 Arial Cyr;}"
-                      "{\\f2\\fnil\\fcharset162 Arial Tur;}}\\f0 \\'c1\\'e8\\'DE\\'ED\\'E1 {\\f1 \\'cc\\'ee\\'f1\\'ea\\'e2\\'e0} "
-                      "{\\f2 \\'dd\\'fe\\'f0}\\'e1\\par}")
-        << QStringLiteral("Αθήνα Москва İşğα") << QStringList{};
-    QTest::newRow("Japanese font, double-byte")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\fnil Arial;}}"
-                      "{\\f0 \\'93\\'fa\\'96\\'7b}{\\f1  und }{\\f0 \\'83\\'5c\\'83t\\'83g}\\par}")
-        << QStringLiteral("日本 und ソフト") << QStringList{};
-    QTest::newRow("Macintosh document") << QByteArray("{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0 Gr\\'9f\\'a7e\\par}")
+    QTest::newRow("Greek, Cyrillic and Turkish fonts") << QByteArray(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Arial Greek;}{\\f1\\fnil\\fcharset204 Arial Cyr;}"
+        "{\\f2\\fnil\\fcharset162 Arial Tur;}}\\f0 \\'c1\\'e8\\'DE\\'ED\\'E1 {\\f1 \\'cc\\'ee\\'f1\\'ea\\'e2\\'e0} "
+        "{\\f2 \\'dd\\'fe\\'f0}\\'e1\\par}") << QStringLiteral("Αθήνα Москва İşğα")
+                                                       << QStringList{};
+    QTest::newRow("Japanese font, double-byte") << QByteArray(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 MS Mincho;}{\\f1\\fnil Arial;}}"
+        "{\\f0 \\'93\\'fa\\'96\\'7b}{\\f1  und }{\\f0 \\'83\\'5c\\'83t\\'83g}\\par}")
+                                                << QStringLiteral("日本 und ソフト") << QStringList{};
+    QTest::newRow("Macintosh document") << QByteArray(
+        "{\\rtf1\\mac\\deff0{\\fonttbl{\\f0 Helvetica;}}\\f0 Gr\\'9f\\'a7e\\par}")
                                         << QStringLiteral("Grüße") << QStringList{};
 
     QByteArray png;
@@ -547,17 +565,23 @@ void TestRtf::readsWhatOthersWrite_data()
     buffer.open(QIODevice::WriteOnly);
     sampleImage().save(&buffer, "PNG");
     const QByteArray pict = "{\\pict\\picscalex100\\picscaley100\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
-                            "\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\r\n" + png.toHex() + "}";
+                            "\\picw8\\pich4\\picwgoal120\\pichgoal60\\pngblip\r\n"
+                            + png.toHex() + "}";
     const QString picture(QChar::ObjectReplacementCharacter);
     QTest::newRow("floating picture (LibreOffice)")
-        << lo + "\\pard\\plain vor{\\shp{\\*\\shpinst\\shpwr3\\shpbypara\\shpbyignore\\shptop0\\shpbottom60"
-                "\\shpleft0\\shpright120{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv Bild1}}"
-                "{\\sp{\\sn pib}{\\sv " + pict + "}}}}nach\\par}"
+        << lo
+               + "\\pard\\plain vor{\\shp{\\*\\shpinst\\shpwr3\\shpbypara\\shpbyignore\\shptop0\\shpbottom60"
+                 "\\shpleft0\\shpright120{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv Bild1}}"
+                 "{\\sp{\\sn pib}{\\sv "
+               + pict + "}}}}nach\\par}"
         << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
     QTest::newRow("floating picture with its older form (Word)")
-        << word + "\\pard vor{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright120\\shpbottom60\\shpfhdr0\\shpbxcolumn"
-                  "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}"
-                  "{\\shprslt\\par\\pard\\ql {\\pict\\wmetafile8\\picw8\\pich4 0100090000}\\par}}nach\\par}"
+        << word
+               + "\\pard vor{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright120\\shpbottom60\\shpfhdr0\\shpbxcolumn"
+                 "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+               + pict
+               + "}}}"
+                 "{\\shprslt\\par\\pard\\ql {\\pict\\wmetafile8\\picw8\\pich4 0100090000}\\par}}nach\\par}"
         << QStringLiteral("vor") + picture + QStringLiteral("nach") << QStringList{picture + "=image 8x4"};
 }
 
@@ -606,29 +630,32 @@ void TestRtf::writtenForOtherReaders_data()
     sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
 
     QTest::newRow("superscript and subscript")
-        << runs({{"E=mc", plain}, {"2", super}, {" und weiter H", plain}, {"2", sub}, {"O.", plain}, {"\n", plain},
+        << runs({{"E=mc", plain},
+                 {"2", super},
+                 {" und weiter H", plain},
+                 {"2", sub},
+                 {"O.", plain},
+                 {"\n", plain},
                  {"Zweiter Absatz.", plain}})
         << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"}
         << QStringList{"style:text-position=\"super 58%\"", "style:text-position=\"sub 58%\""};
-    QTest::newRow("beyond Windows-1252")
-        << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
-        << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße") << QByteArrayList{"lu\\u357\\'3fou"} << QStringList{};
-    QTest::newRow("lists from HTML")
-        << DocumentBuilder([](QTextDocument &doc) {
-               doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
-                                          "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
-           })
-        << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
-        << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"}
-        << QStringList{"fo:margin-left=\"0.4165in\"", "fo:text-indent=\"-0.25in\"", "\u2022<text:tab/>\u00c4pfel"};
-    QTest::newRow("table from HTML")
-        << DocumentBuilder([](QTextDocument &doc) {
-               doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
-                                          "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
-                                          "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
-           })
-        << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a paragraph of its own
-        << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"} << QStringList{};
+    QTest::newRow("beyond Windows-1252") << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
+                                         << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße")
+                                         << QByteArrayList{"lu\\u357\\'3fou"} << QStringList{};
+    QTest::newRow("lists from HTML") << DocumentBuilder([](QTextDocument &doc) {
+        doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
+                                   "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
+    }) << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
+                                     << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"}
+                                     << QStringList{"fo:margin-left=\"0.4165in\"", "fo:text-indent=\"-0.25in\"",
+                                                    "\u2022<text:tab/>\u00c4pfel"};
+    QTest::newRow("table from HTML") << DocumentBuilder([](QTextDocument &doc) {
+        doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
+                                   "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
+                                   "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
+    }) << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a
+                                                                                        // paragraph of its own
+                                     << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"} << QStringList{};
     QTest::newRow("page break, line spacing, background, capitals, soft hyphen")
         << DocumentBuilder([](QTextDocument &doc) {
                QTextCursor cursor(&doc);
@@ -661,7 +688,9 @@ void TestRtf::writtenForOtherReaders_data()
         QTextCursor(&doc).insertText(QStringLiteral("1.\tPreis"));
         QTextCursor(&doc).setBlockFormat(format);
     }) << QStringLiteral("1.\tPreis") << QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "}
-       << QStringList{"style:tab-stop-distance=\"0.3937in\"", "style:position=\"2in\" style:type=\"right\"", "fo:margin-left=\"1in\"", "fo:text-indent=\"-0.25in\""};
+                                               << QStringList{"style:tab-stop-distance=\"0.3937in\"",
+                                                              "style:position=\"2in\" style:type=\"right\"",
+                                                              "fo:margin-left=\"1in\"", "fo:text-indent=\"-0.25in\""};
 }
 
 void TestRtf::writtenForOtherReaders()

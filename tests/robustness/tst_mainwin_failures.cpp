@@ -110,8 +110,10 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("message");
-        QTest::newRow("AD_SEL root page damaged") << "root" << "Die Tabelle \"ADRE\" ist beschädigt";
-        QTest::newRow("later AD_SEL pages damaged") << "leaves" << "Die Tabelle \"ADRE\" ist beschädigt";
+        QTest::newRow("AD_SEL root page damaged") << "root"
+                                                  << "Die Tabelle \"ADRE\" ist beschädigt";
+        QTest::newRow("later AD_SEL pages damaged") << "leaves"
+                                                    << "Die Tabelle \"ADRE\" ist beschädigt";
     }
 
     // A switch that fails shows its error and puts back what it changed:
@@ -214,8 +216,10 @@ private slots:
                                       << "das Feld \"ADRE_NAME\" fehlt";
         QTest::newRow("no ADRE_MEMO") << "ALTER TABLE ADRE DROP COLUMN ADRE_MEMO"
                                       << "das Feld \"ADRE_MEMO\" fehlt";
-        QTest::newRow("no ADRE_REF") << "ALTER TABLE ADRE DROP COLUMN ADRE_REF" << "das Feld \"ADRE_REF\" fehlt";
-        QTest::newRow("no AD_SEL") << "DROP INDEX AD_SEL" << "der Index \"AD_SEL\" (ADRE_SEL, ADRE_ID) fehlt";
+        QTest::newRow("no ADRE_REF") << "ALTER TABLE ADRE DROP COLUMN ADRE_REF"
+                                     << "das Feld \"ADRE_REF\" fehlt";
+        QTest::newRow("no AD_SEL") << "DROP INDEX AD_SEL"
+                                   << "der Index \"AD_SEL\" (ADRE_SEL, ADRE_ID) fehlt";
     }
 
     // The window refuses to open over a table without a field or index it
@@ -241,7 +245,8 @@ private slots:
         } catch (const data::DatabaseError &e) {
             error = e.message();
         }
-        QVERIFY2(error.startsWith(QStringLiteral("Die Tabelle \"ADRE\" kann nicht geöffnet werden: ")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Die Tabelle \"ADRE\" kann nicht geöffnet werden: ")),
+                 qPrintable(error));
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);

@@ -35,7 +35,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("asPlainText");
-        QTest::addColumn<int>("tables");   // nesting of tables kept
+        QTest::addColumn<int>("tables"); // nesting of tables kept
 
         const QByteArray table = "<table border=1><tr><td>";
         const QByteArray tableEnd = "</td></tr></table>";
@@ -46,11 +46,12 @@ private slots:
         QTest::newRow("30000 unclosed divs") << "<html>" + QByteArray("<div>").repeated(30000) << true << 0;
         QTest::newRow("siblings are no nesting")
             << "<html>" + QByteArray("<p>Absatz<li>Punkt<td>Zelle<br>").repeated(5000) << false << 1;
-        QTest::newRow("closed siblings")
-            << "<html>" + QByteArray("<div><b>fett</b></div><!-- <div><div> -->").repeated(5000) << false << 0;
+        QTest::newRow("closed siblings") << "<html>"
+                                                + QByteArray("<div><b>fett</b></div><!-- <div><div> -->").repeated(5000)
+                                         << false << 0;
         QTest::newRow("200000 nested RTF groups")
-            << "{\\rtf1 " + QByteArray("{").repeated(200000) + "Kern" + QByteArray("}").repeated(200000) + "}"
-            << false << 0;
+            << "{\\rtf1 " + QByteArray("{").repeated(200000) + "Kern" + QByteArray("}").repeated(200000) + "}" << false
+            << 0;
     }
 
     void nestedDescription()

@@ -27,7 +27,10 @@ namespace {
 const QStringList tableNames = {"ADRE", "ATYP", "RAUM", "STIL", "LOKA", "ADRA",
                                 "ADST", "ADLO", "NOTE", "STUD", "BAND", "LABE"};
 
-QString toolsDir() { return qEnvironmentVariable("TOURBUCH_TOOLS_DIR"); }
+QString toolsDir()
+{
+    return qEnvironmentVariable("TOURBUCH_TOOLS_DIR");
+}
 
 // How long a program that starts well is watched before it is stopped.
 int watchMilliseconds()
@@ -50,8 +53,8 @@ qint64 cpuTicks(qint64 pid)
 }
 
 struct Run {
-    bool busy = false;       // still computing at the end of the watch: hung
-    bool finished = false;   // ended on its own within the watch time
+    bool busy = false;     // still computing at the end of the watch: hung
+    bool finished = false; // ended on its own within the watch time
     bool crashed = false;
     int exitCode = -1;
     QString err;
@@ -104,7 +107,7 @@ Run runUntilTerminated(const QString &program, int watchMs, const std::function<
     process.start(program, {});
     Run run;
     if (!process.waitForStarted(10000) || process.waitForFinished(watchMs))
-        return run;   // it must still run here
+        return run; // it must still run here
     meanwhile();
     process.terminate();
     run.finished = process.waitForFinished(60000);
@@ -157,8 +160,9 @@ QList<int> pagesOf(const QString &dir, const QString &table, const QString &name
     const QByteArray path = QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD")));
     sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno", -1,
-                           &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = ?2 ORDER BY pageno", -1, &stmt,
+                           nullptr)
+        == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, pageType.toUtf8().constData(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -196,7 +200,8 @@ QString dump(const QString &dir)
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
                 const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
                                        sqlite3_column_bytes(stmt, c));
-                text += QLatin1Char('|') + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+                text += QLatin1Char('|')
+                        + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
             }
             text += QLatin1Char('\n');
         }
@@ -212,14 +217,16 @@ bool leaveInterruptedWrite(const QString &from, const QString &to)
 {
     for (const QString &table : tableNames)
         if (table != QLatin1String("ADRE")
-            && !QFile::copy(QDir(from).filePath(table + QStringLiteral(".FFD")), QDir(to).filePath(table + QStringLiteral(".FFD"))))
+            && !QFile::copy(QDir(from).filePath(table + QStringLiteral(".FFD")),
+                            QDir(to).filePath(table + QStringLiteral(".FFD"))))
             return false;
     sqlite3 *db = nullptr;
     const QString path = QDir(from).filePath(QStringLiteral("ADRE.FFD"));
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     // A small cache spills changed pages into the file before the commit.
-    bool ok = sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; UPDATE ADRE SET ADRE_NAME = ADRE_NAME || 'x', "
-                               "ADRE_MEMO = ADRE_MEMO || ADRE_MEMO",
+    bool ok = sqlite3_exec(db,
+                           "PRAGMA cache_size = 2; BEGIN; UPDATE ADRE SET ADRE_NAME = ADRE_NAME || 'x', "
+                           "ADRE_MEMO = ADRE_MEMO || ADRE_MEMO",
                            nullptr, nullptr, nullptr)
               == SQLITE_OK;
     ok = ok && QFileInfo(path + QStringLiteral("-journal")).size() > 0
@@ -277,13 +284,15 @@ bool damage(const QString &dir, Damage kind)
         // The index pages of before a change, the table pages of after it:
         // what a copy taken without its journal after a crash holds.
         const QList<int> pages = pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("leaf"))
-                                 + pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("internal"));
+                                 + pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"),
+                                           QStringLiteral("internal"));
         QFile file(path);
         if (pages.isEmpty() || !file.open(QIODevice::ReadOnly))
             return false;
         const QByteArray old = file.readAll();
         file.close();
-        if (!sql(dir, QStringLiteral("ADRE"), {QStringLiteral("UPDATE ADRE SET ADRE_SEL = 1 - ADRE_SEL WHERE ADRE_ID < 100")}))
+        if (!sql(dir, QStringLiteral("ADRE"),
+                 {QStringLiteral("UPDATE ADRE SET ADRE_SEL = 1 - ADRE_SEL WHERE ADRE_ID < 100")}))
             return false;
         if (pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("leaf"))
                 + pagesOf(dir, QStringLiteral("ADRE"), QStringLiteral("AD_SEL"), QStringLiteral("internal"))
@@ -359,11 +368,12 @@ class ProgramDir {
 public:
     explicit ProgramDir(int addresses = 300)
     {
-        const Run demo = runTool({QStringLiteral("demo"), m_dir.path(), QStringLiteral("--addresses"),
-                                  QString::number(addresses)});
+        const Run demo = runTool(
+            {QStringLiteral("demo"), m_dir.path(), QStringLiteral("--addresses"), QString::number(addresses)});
         m_ok = demo.finished && demo.exitCode == 0;
         const QString program = file(QStringLiteral("Tourbuch"));
-        if (::link(QFile::encodeName(QStringLiteral(TOURBUCH_PROGRAM)).constData(), QFile::encodeName(program).constData())
+        if (::link(QFile::encodeName(QStringLiteral(TOURBUCH_PROGRAM)).constData(),
+                   QFile::encodeName(program).constData())
             != 0)
             m_ok = m_ok && QFile::copy(QStringLiteral(TOURBUCH_PROGRAM), program);
     }
@@ -435,8 +445,9 @@ void TestRobustness::checkWhileAFileIsInUse()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains(QStringLiteral("Fehler: NOTE.FFD kann nicht gelesen werden: Die Datei ist gesperrt: ein "
-                                             "anderes Programm, etwa ein zweites Tourbuch, benutzt sie. (database is locked)")),
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("Fehler: NOTE.FFD kann nicht gelesen werden: Die Datei ist gesperrt: ein "
+                                "anderes Programm, etwa ein zweites Tourbuch, benutzt sie. (database is locked)")),
              qPrintable(run.out));
     QVERIFY2(!run.out.contains(QStringLiteral("keine gültige")), qPrintable(run.out));
 }
@@ -461,8 +472,9 @@ void TestRobustness::endOfRun()
     if (!fs.available())
         QSKIP("a small file system needs root to be mounted");
     for (const QString &name : tableNames + QStringList{QStringLiteral("Tourbuch")})
-        QVERIFY(QFile::copy(original.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD"))),
-                            fs.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD")))));
+        QVERIFY(
+            QFile::copy(original.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD"))),
+                        fs.file(name + (name == QLatin1String("Tourbuch") ? QString() : QStringLiteral(".FFD")))));
     QFile::setPermissions(fs.file(QStringLiteral("Tourbuch")), QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     const QByteArray ini("[FILTER]\r\nPLZ von=4711\r\n; vom Benutzer\r\n");
     {
@@ -485,9 +497,10 @@ void TestRobustness::endOfRun()
     const QByteArray after = file.readAll();
     if (diskFull) {
         QCOMPARE(after, ini);
-        QVERIFY2(run.err.contains(QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                      .arg(fs.file(QStringLiteral("Tourbuch.Ini")))),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.contains(
+                QStringLiteral("nach %1 kann nicht geschrieben werden").arg(fs.file(QStringLiteral("Tourbuch.Ini")))),
+            qPrintable(run.err));
     } else {
         QVERIFY2(after.startsWith("[FILTER]\r\nPLZ von=4711\r\n") && after.contains("[HAUPTFENSTER]")
                      && after.contains("Rand unten=5"),
@@ -550,7 +563,7 @@ void TestRobustness::checkFindsDamage()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("Fehler: ADRE.FFD ist beschädigt: ")), qPrintable(run.out));
     QVERIFY2(run.out.contains(finding), qPrintable(run.out));
-    QVERIFY2(!run.out.contains(QStringLiteral("ADRE_ID")), qPrintable(run.out));   // no blame on the data
+    QVERIFY2(!run.out.contains(QStringLiteral("ADRE_ID")), qPrintable(run.out)); // no blame on the data
     QCOMPARE(tableHashes(dir.path()), before);
 }
 
@@ -609,50 +622,38 @@ Q_DECLARE_METATYPE(Preparation)
 void TestRobustness::programStart_data()
 {
     QTest::addColumn<Preparation>("prepare");
-    QTest::addColumn<bool>("refused");     // ends at once with exit status 1
-    QTest::addColumn<QString>("message");  // on standard error (the error box)
+    QTest::addColumn<bool>("refused");    // ends at once with exit status 1
+    QTest::addColumn<QString>("message"); // on standard error (the error box)
 
-    QTest::newRow("second instance")
-        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
-               auto lock = std::make_shared<data::DirectoryLock>(dir.path());
-               return lock->tryLock() == data::DirectoryLock::State::Locked ? lock : nullptr;
-           })
-        << true << QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
-    QTest::newRow("description nested 3000 tables deep")
-        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
-               const QString html = QStringLiteral("<html><body>")
-                                    + QStringLiteral("<table><tr><td>").repeated(3000) + QStringLiteral("Kern")
-                                    + QStringLiteral("</td></tr></table>").repeated(3000);
-               return sql(dir.path(), QStringLiteral("ADRE"),
-                          {QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_ID = 0").arg(html)})
-                          ? std::make_shared<int>(0)
-                          : nullptr;
-           })
-        << false << QString();
-    QTest::newRow("damaged index after an unclean end")
-        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
-               return damage(dir.path(), Damage::IndexKey) && leftOverLock(dir.path()) ? std::make_shared<int>(0)
-                                                                                         : nullptr;
-           })
-        << true << QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt");
-    QTest::newRow("address table without ADRE_NAME")
-        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
-               return sql(dir.path(), QStringLiteral("ADRE"), {QStringLiteral("ALTER TABLE ADRE DROP COLUMN ADRE_NAME")})
-                          ? std::make_shared<int>(0)
-                          : nullptr;
-           })
-        << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
-    QTest::newRow("placements at the integer limits")
-        << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
-               QFile ini(dir.file(QStringLiteral("Tourbuch.Ini")));
-               if (!ini.open(QIODevice::WriteOnly))
-                   return nullptr;
-               ini.write("[HAUPTFENSTER]\r\nPosition X=2147483647\r\nPosition Y=-2147483648\r\n"
-                         "Breite=2147483647\r\nHoehe=-2147483648\r\nBreite Verzeichnis=2147483647\r\n"
-                         "[FILTER]\r\nPLZ von=$FFFFFFFF\r\nPLZ bis=-2147483648\r\n");
-               return std::make_shared<int>(0);
-           })
-        << false << QString();
+    QTest::newRow("second instance") << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+        auto lock = std::make_shared<data::DirectoryLock>(dir.path());
+        return lock->tryLock() == data::DirectoryLock::State::Locked ? lock : nullptr;
+    }) << true << QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
+    QTest::newRow("description nested 3000 tables deep") << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+        const QString html = QStringLiteral("<html><body>") + QStringLiteral("<table><tr><td>").repeated(3000)
+                             + QStringLiteral("Kern") + QStringLiteral("</td></tr></table>").repeated(3000);
+        return sql(dir.path(), QStringLiteral("ADRE"),
+                   {QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_ID = 0").arg(html)})
+                   ? std::make_shared<int>(0)
+                   : nullptr;
+    }) << false << QString();
+    QTest::newRow("damaged index after an unclean end") << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+        return damage(dir.path(), Damage::IndexKey) && leftOverLock(dir.path()) ? std::make_shared<int>(0) : nullptr;
+    }) << true << QStringLiteral("Die Tabelle \"ADRE\" ist beschädigt");
+    QTest::newRow("address table without ADRE_NAME") << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+        return sql(dir.path(), QStringLiteral("ADRE"), {QStringLiteral("ALTER TABLE ADRE DROP COLUMN ADRE_NAME")})
+                   ? std::make_shared<int>(0)
+                   : nullptr;
+    }) << true << QStringLiteral("das Feld \"ADRE_NAME\" fehlt");
+    QTest::newRow("placements at the integer limits") << Preparation([](ProgramDir &dir) -> std::shared_ptr<void> {
+        QFile ini(dir.file(QStringLiteral("Tourbuch.Ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return nullptr;
+        ini.write("[HAUPTFENSTER]\r\nPosition X=2147483647\r\nPosition Y=-2147483648\r\n"
+                  "Breite=2147483647\r\nHoehe=-2147483648\r\nBreite Verzeichnis=2147483647\r\n"
+                  "[FILTER]\r\nPLZ von=$FFFFFFFF\r\nPLZ bis=-2147483648\r\n");
+        return std::make_shared<int>(0);
+    }) << false << QString();
     QTest::newRow("sound directory") << Preparation([](ProgramDir &) { return std::make_shared<int>(0); }) << false
                                      << QString();
 }

@@ -39,7 +39,10 @@ void writeBytes(const QString &fileName, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QString latin(const char *s) { return QString::fromLatin1(s); }
+QString latin(const char *s)
+{
+    return QString::fromLatin1(s);
+}
 
 // A sizeable top-level window and a fixed-size dialog.
 std::unique_ptr<QWidget> sizeableWindow()
@@ -101,19 +104,13 @@ private slots:
         QVERIFY(Globals::ProgramDir.isEmpty());
         QCOMPARE(Globals::AddressTotal, 0);
         QVERIFY(!Globals::NotesOnTop && !Globals::TextOnTop && !Globals::PictureOnTop);
-        QVERIFY(!Globals::AllATyp && !Globals::AllRaum && !Globals::AllStil && !Globals::AllLoka
-                && !Globals::AllPLZ);
+        QVERIFY(!Globals::AllATyp && !Globals::AllRaum && !Globals::AllStil && !Globals::AllLoka && !Globals::AllPLZ);
         QCOMPARE(Globals::PLZFrom, 0);
         QCOMPARE(Globals::PLZTo, 0);
-        QCOMPARE(Globals::MarginLeft + Globals::MarginRight + Globals::MarginTop
-                     + Globals::MarginBottom,
-                 0);
+        QCOMPARE(Globals::MarginLeft + Globals::MarginRight + Globals::MarginTop + Globals::MarginBottom, 0);
     }
 
-    void settingsFileName()
-    {
-        QCOMPARE(Globals::settingsFileName(), m_dir->path() + QStringLiteral("/Tourbuch.Ini"));
-    }
+    void settingsFileName() { QCOMPARE(Globals::settingsFileName(), m_dir->path() + QStringLiteral("/Tourbuch.Ini")); }
 
     // ------------------------------------------------------------ reading
 
@@ -125,37 +122,62 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString dflt = QStringLiteral("<default>");
-        QTest::newRow("plain") << QByteArray("[A]\r\nk=v\r\n") << "A" << "k" << "v";
-        QTest::newRow("blanks trimmed")
-            << QByteArray("[A]\r\n  k \t=  some value \t \r\n") << "A" << "k" << "some value";
-        QTest::newRow("blanks around section name")
-            << QByteArray("  [ A ]  \r\nk=v\r\n") << "A" << "k" << "v";
-        QTest::newRow("section case-insensitive")
-            << QByteArray("[Hauptfenster]\r\nk=v\r\n") << "HAUPTFENSTER" << "k" << "v";
-        QTest::newRow("key case-insensitive")
-            << QByteArray("[A]\r\nPOSITION x=v\r\n") << "A" << "Position X" << "v";
-        QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << "A" << "k" << "";
-        QTest::newRow("value with =") << QByteArray("[A]\r\nk=a=b\r\n") << "A" << "k" << "a=b";
-        QTest::newRow("quotes stripped") << QByteArray("[A]\r\nk=\" x \"\r\n") << "A" << "k" << " x ";
-        QTest::newRow("LF lines") << QByteArray("[A]\nk=v\n") << "A" << "k" << "v";
-        QTest::newRow("no final line end") << QByteArray("[A]\r\nk=v") << "A" << "k" << "v";
-        QTest::newRow("key in other section")
-            << QByteArray("[A]\r\nk=a\r\n[B]\r\nk=b\r\n") << "B" << "k" << "b";
-        QTest::newRow("first of duplicate keys")
-            << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A" << "k" << "1";
-        QTest::newRow("missing key") << QByteArray("[A]\r\nx=v\r\n") << "A" << "k" << dflt;
-        QTest::newRow("missing section") << QByteArray("[B]\r\nk=v\r\n") << "A" << "k" << dflt;
-        QTest::newRow("key before any section") << QByteArray("k=v\r\n[A]\r\n") << "A" << "k" << dflt;
-        QTest::newRow("comment is no key") << QByteArray("[A]\r\n;k=v\r\n") << "A" << ";k" << dflt;
-        QTest::newRow("empty file") << QByteArray() << "A" << "k" << dflt;
-        QTest::newRow("Windows-1252")
-            << QByteArray("[Gr\xF6\xDF" "e]\r\nMa\xDF=\x80 \xE4\r\n") << latin("GR\xD6\xDF" "E")
-            << latin("ma\xDF") << QString(QChar(0x20AC)) + latin(" \xE4");
+        QTest::newRow("plain") << QByteArray("[A]\r\nk=v\r\n") << "A"
+                               << "k"
+                               << "v";
+        QTest::newRow("blanks trimmed") << QByteArray("[A]\r\n  k \t=  some value \t \r\n") << "A"
+                                        << "k"
+                                        << "some value";
+        QTest::newRow("blanks around section name") << QByteArray("  [ A ]  \r\nk=v\r\n") << "A"
+                                                    << "k"
+                                                    << "v";
+        QTest::newRow("section case-insensitive") << QByteArray("[Hauptfenster]\r\nk=v\r\n") << "HAUPTFENSTER"
+                                                  << "k"
+                                                  << "v";
+        QTest::newRow("key case-insensitive") << QByteArray("[A]\r\nPOSITION x=v\r\n") << "A"
+                                              << "Position X"
+                                              << "v";
+        QTest::newRow("empty value") << QByteArray("[A]\r\nk=\r\n") << "A"
+                                     << "k"
+                                     << "";
+        QTest::newRow("value with =") << QByteArray("[A]\r\nk=a=b\r\n") << "A"
+                                      << "k"
+                                      << "a=b";
+        QTest::newRow("quotes stripped") << QByteArray("[A]\r\nk=\" x \"\r\n") << "A"
+                                         << "k"
+                                         << " x ";
+        QTest::newRow("LF lines") << QByteArray("[A]\nk=v\n") << "A"
+                                  << "k"
+                                  << "v";
+        QTest::newRow("no final line end") << QByteArray("[A]\r\nk=v") << "A"
+                                           << "k"
+                                           << "v";
+        QTest::newRow("key in other section") << QByteArray("[A]\r\nk=a\r\n[B]\r\nk=b\r\n") << "B"
+                                              << "k"
+                                              << "b";
+        QTest::newRow("first of duplicate keys") << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A"
+                                                 << "k"
+                                                 << "1";
+        QTest::newRow("missing key") << QByteArray("[A]\r\nx=v\r\n") << "A"
+                                     << "k" << dflt;
+        QTest::newRow("missing section") << QByteArray("[B]\r\nk=v\r\n") << "A"
+                                         << "k" << dflt;
+        QTest::newRow("key before any section") << QByteArray("k=v\r\n[A]\r\n") << "A"
+                                                << "k" << dflt;
+        QTest::newRow("comment is no key") << QByteArray("[A]\r\n;k=v\r\n") << "A"
+                                           << ";k" << dflt;
+        QTest::newRow("empty file") << QByteArray() << "A"
+                                    << "k" << dflt;
+        QTest::newRow("Windows-1252") << QByteArray("[Gr\xF6\xDF"
+                                                    "e]\r\nMa\xDF=\x80 \xE4\r\n")
+                                      << latin("GR\xD6\xDF"
+                                               "E")
+                                      << latin("ma\xDF") << QString(QChar(0x20AC)) + latin(" \xE4");
         const QByteArray exact(2047, 'x');
-        QTest::newRow("2047 characters kept")
-            << QByteArray("[A]\r\nk=" + exact + "\r\n") << "A" << "k" << QString::fromLatin1(exact);
-        QTest::newRow("2048 characters cut to 2047")
-            << QByteArray("[A]\r\nk=" + exact + "yz\r\n") << "A" << "k" << QString::fromLatin1(exact);
+        QTest::newRow("2047 characters kept") << QByteArray("[A]\r\nk=" + exact + "\r\n") << "A"
+                                              << "k" << QString::fromLatin1(exact);
+        QTest::newRow("2048 characters cut to 2047") << QByteArray("[A]\r\nk=" + exact + "yz\r\n") << "A"
+                                                     << "k" << QString::fromLatin1(exact);
     }
 
     void readString()
@@ -207,16 +229,14 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(int, expected);
         setIni("[FILTER]\r\nPLZ von=" + value + "\r\n");
-        QCOMPARE(IniFile(iniName()).readInteger(QStringLiteral("FILTER"), QStringLiteral("PLZ von"), -77),
-                 expected);
+        QCOMPARE(IniFile(iniName()).readInteger(QStringLiteral("FILTER"), QStringLiteral("PLZ von"), -77), expected);
     }
 
     void readMissing()
     {
         const IniFile ini(iniName());
         QVERIFY(!QFile::exists(iniName()));
-        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")),
-                 QStringLiteral("d"));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
         QCOMPARE(ini.readInteger(QStringLiteral("A"), QStringLiteral("k"), 17), 17);
         QCOMPARE(ini.readBool(QStringLiteral("A"), QStringLiteral("k"), true), true);
         QCOMPARE(ini.readBool(QStringLiteral("A"), QStringLiteral("k"), false), false);
@@ -242,9 +262,9 @@ private slots:
         QFETCH(bool, defaultValue);
         QFETCH(bool, expected);
         setIni("[TEXTE]\r\nImmer im Vordergrund=" + value + "\r\n");
-        QCOMPARE(IniFile(iniName()).readBool(QStringLiteral("TEXTE"), QStringLiteral("Immer im Vordergrund"),
-                                             defaultValue),
-                 expected);
+        QCOMPARE(
+            IniFile(iniName()).readBool(QStringLiteral("TEXTE"), QStringLiteral("Immer im Vordergrund"), defaultValue),
+            expected);
     }
 
     // ------------------------------------------------------------ writing
@@ -258,58 +278,65 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
-        QTest::newRow("new file: CR LF")
-            << false << QByteArray() << "FILTER" << "PLZ von" << "1"
-            << QByteArray("[FILTER]\r\nPLZ von=1\r\n");
-        QTest::newRow("empty file")
-            << true << QByteArray() << "A" << "k" << "v" << QByteArray("[A]\r\nk=v\r\n");
+        QTest::newRow("new file: CR LF") << false << QByteArray() << "FILTER"
+                                         << "PLZ von"
+                                         << "1" << QByteArray("[FILTER]\r\nPLZ von=1\r\n");
+        QTest::newRow("empty file") << true << QByteArray() << "A"
+                                    << "k"
+                                    << "v" << QByteArray("[A]\r\nk=v\r\n");
         QTest::newRow("replace, other lines byte-identical")
             << true
             << QByteArray("; Kommentar\r\n  odd line without equals  \r\n[A]\r\n x = 1 \r\n"
                           "k=old\r\n;k=comment\r\n\r\n[B]\r\nk=b\r\n\x01\xFF garbage\r\n")
-            << "A" << "k" << "new"
+            << "A"
+            << "k"
+            << "new"
             << QByteArray("; Kommentar\r\n  odd line without equals  \r\n[A]\r\n x = 1 \r\n"
                           "k=new\r\n;k=comment\r\n\r\n[B]\r\nk=b\r\n\x01\xFF garbage\r\n");
         QTest::newRow("replace, case-insensitive, file's spelling kept")
-            << true << QByteArray("[hauptfenster]\r\n  position x = 5\r\nHoehe=3\r\n")
-            << "HAUPTFENSTER" << "Position X" << "7"
-            << QByteArray("[hauptfenster]\r\nposition x=7\r\nHoehe=3\r\n");
-        QTest::newRow("replace first of duplicates")
-            << true << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A" << "k" << "3"
-            << QByteArray("[A]\r\nk=3\r\nk=2\r\n");
-        QTest::newRow("replace in LF file")
-            << true << QByteArray("[A]\nk=1\n[B]\n") << "A" << "k" << "2"
-            << QByteArray("[A]\nk=2\n[B]\n");
-        QTest::newRow("replace line without final end")
-            << true << QByteArray("[A]\r\nk=1") << "a" << "K" << "2" << QByteArray("[A]\r\nk=2");
+            << true << QByteArray("[hauptfenster]\r\n  position x = 5\r\nHoehe=3\r\n") << "HAUPTFENSTER"
+            << "Position X"
+            << "7" << QByteArray("[hauptfenster]\r\nposition x=7\r\nHoehe=3\r\n");
+        QTest::newRow("replace first of duplicates") << true << QByteArray("[A]\r\nk=1\r\nk=2\r\n") << "A"
+                                                     << "k"
+                                                     << "3" << QByteArray("[A]\r\nk=3\r\nk=2\r\n");
+        QTest::newRow("replace in LF file") << true << QByteArray("[A]\nk=1\n[B]\n") << "A"
+                                            << "k"
+                                            << "2" << QByteArray("[A]\nk=2\n[B]\n");
+        QTest::newRow("replace line without final end") << true << QByteArray("[A]\r\nk=1") << "a"
+                                                        << "K"
+                                                        << "2" << QByteArray("[A]\r\nk=2");
         QTest::newRow("add key after last key, before blank lines")
-            << true << QByteArray("[A]\r\nx=1\r\ny=2\r\n\r\n\r\n[B]\r\nz=3\r\n") << "A" << "k" << "v"
-            << QByteArray("[A]\r\nx=1\r\ny=2\r\nk=v\r\n\r\n\r\n[B]\r\nz=3\r\n");
-        QTest::newRow("add key to last section")
-            << true << QByteArray("[A]\r\nx=1\r\n[B]\r\nz=3\r\n") << "b" << "k" << "v"
-            << QByteArray("[A]\r\nx=1\r\n[B]\r\nz=3\r\nk=v\r\n");
-        QTest::newRow("add key to empty section")
-            << true << QByteArray("[A]\r\n\r\n[B]\r\n") << "A" << "k" << "v"
-            << QByteArray("[A]\r\nk=v\r\n\r\n[B]\r\n");
-        QTest::newRow("add key to LF file")
-            << true << QByteArray("[A]\nx=1\n\n") << "A" << "k" << "v"
-            << QByteArray("[A]\nx=1\nk=v\n\n");
-        QTest::newRow("add key after last line without end")
-            << true << QByteArray("[A]\r\nx=1") << "A" << "k" << "v"
-            << QByteArray("[A]\r\nx=1\r\nk=v\r\n");
-        QTest::newRow("add section at end")
-            << true << QByteArray("[A]\r\nx=1\r\n\r\n") << "B" << "k" << "v"
-            << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n");
-        QTest::newRow("add section to LF file")
-            << true << QByteArray("[A]\nx=1\n") << "B" << "k" << "v"
-            << QByteArray("[A]\nx=1\n[B]\nk=v\n");
-        QTest::newRow("add section after last line without end")
-            << true << QByteArray("[A]\r\nx=1") << "B" << "k" << "v"
-            << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
-        QTest::newRow("Windows-1252 single bytes")
-            << true << QByteArray("[A]\r\nx=\xE4\r\n") << latin("Gr\xF6\xDF" "e") << latin("Ma\xDF")
-            << QString(QChar(0x20AC)) + latin("\xFC")
-            << QByteArray("[A]\r\nx=\xE4\r\n[Gr\xF6\xDF" "e]\r\nMa\xDF=\x80\xFC\r\n");
+            << true << QByteArray("[A]\r\nx=1\r\ny=2\r\n\r\n\r\n[B]\r\nz=3\r\n") << "A"
+            << "k"
+            << "v" << QByteArray("[A]\r\nx=1\r\ny=2\r\nk=v\r\n\r\n\r\n[B]\r\nz=3\r\n");
+        QTest::newRow("add key to last section") << true << QByteArray("[A]\r\nx=1\r\n[B]\r\nz=3\r\n") << "b"
+                                                 << "k"
+                                                 << "v" << QByteArray("[A]\r\nx=1\r\n[B]\r\nz=3\r\nk=v\r\n");
+        QTest::newRow("add key to empty section") << true << QByteArray("[A]\r\n\r\n[B]\r\n") << "A"
+                                                  << "k"
+                                                  << "v" << QByteArray("[A]\r\nk=v\r\n\r\n[B]\r\n");
+        QTest::newRow("add key to LF file") << true << QByteArray("[A]\nx=1\n\n") << "A"
+                                            << "k"
+                                            << "v" << QByteArray("[A]\nx=1\nk=v\n\n");
+        QTest::newRow("add key after last line without end") << true << QByteArray("[A]\r\nx=1") << "A"
+                                                             << "k"
+                                                             << "v" << QByteArray("[A]\r\nx=1\r\nk=v\r\n");
+        QTest::newRow("add section at end") << true << QByteArray("[A]\r\nx=1\r\n\r\n") << "B"
+                                            << "k"
+                                            << "v" << QByteArray("[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("add section to LF file") << true << QByteArray("[A]\nx=1\n") << "B"
+                                                << "k"
+                                                << "v" << QByteArray("[A]\nx=1\n[B]\nk=v\n");
+        QTest::newRow("add section after last line without end") << true << QByteArray("[A]\r\nx=1") << "B"
+                                                                 << "k"
+                                                                 << "v" << QByteArray("[A]\r\nx=1\r\n[B]\r\nk=v\r\n");
+        QTest::newRow("Windows-1252 single bytes") << true << QByteArray("[A]\r\nx=\xE4\r\n")
+                                                   << latin("Gr\xF6\xDF"
+                                                            "e")
+                                                   << latin("Ma\xDF") << QString(QChar(0x20AC)) + latin("\xFC")
+                                                   << QByteArray("[A]\r\nx=\xE4\r\n[Gr\xF6\xDF"
+                                                                 "e]\r\nMa\xDF=\x80\xFC\r\n");
     }
 
     void write()
@@ -358,13 +385,23 @@ private slots:
 
     void umlautRoundTrip()
     {
-        const QString section = latin("Gr\xF6\xDF" "e");
-        const QString value = latin("\xC4rger \xFC" "ber Stra\xDF" "en");
+        const QString section = latin("Gr\xF6\xDF"
+                                      "e");
+        const QString value = latin("\xC4rger \xFC"
+                                    "ber Stra\xDF"
+                                    "en");
         IniFile ini(iniName());
         ini.writeString(section, section, value);
         const QByteArray bytes = readBytes(iniName());
-        QCOMPARE(bytes, QByteArray("[Gr\xF6\xDF" "e]\r\nGr\xF6\xDF" "e=\xC4rger \xFC" "ber Stra\xDF" "en\r\n"));
-        QCOMPARE(ini.readString(latin("GR\xD6\xDF" "E"), section, QString()), value);
+        QCOMPARE(bytes, QByteArray("[Gr\xF6\xDF"
+                                   "e]\r\nGr\xF6\xDF"
+                                   "e=\xC4rger \xFC"
+                                   "ber Stra\xDF"
+                                   "en\r\n"));
+        QCOMPARE(ini.readString(latin("GR\xD6\xDF"
+                                      "E"),
+                                section, QString()),
+                 value);
     }
 
     // ------------------------------------------------------------ write failures
@@ -373,10 +410,10 @@ private slots:
     {
         const QByteArray before("[A]\r\nk=1\r\n");
         setIni(before);
-        QVERIFY(QFile::setPermissions(iniName(), QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                     | QFileDevice::ReadOther));
-        const QString expected = QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                     .arg(QDir::toNativeSeparators(iniName()));
+        QVERIFY(
+            QFile::setPermissions(iniName(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QString expected =
+            QStringLiteral("nach %1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(iniName()));
         try {
             IniFile(iniName()).writeInteger(QStringLiteral("A"), QStringLiteral("k"), 2);
             QFAIL("no error");
@@ -444,12 +481,13 @@ private slots:
             Globals::SaveSettings();
             QFAIL("no error");
         } catch (const SettingsWriteError &e) {
-            QCOMPARE(e.message(), QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                      .arg(QDir::toNativeSeparators(iniName())));
+            QCOMPARE(e.message(),
+                     QStringLiteral("nach %1 kann nicht geschrieben werden").arg(QDir::toNativeSeparators(iniName())));
         }
         QCOMPARE(readBytes(iniName()), before);
-        QVERIFY_THROWS_EXCEPTION(SettingsWriteError, Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"),
-                                                                              QStringLiteral("Breite Verzeichnis"), 300));
+        QVERIFY_THROWS_EXCEPTION(
+            SettingsWriteError,
+            Globals::WriteSettingInt(QStringLiteral("HAUPTFENSTER"), QStringLiteral("Breite Verzeichnis"), 300));
         QCOMPARE(readBytes(iniName()), before);
         QCOMPARE(QDir(fs.path()).entryList({QStringLiteral("Tourbuch.Ini*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("Tourbuch.Ini")});
@@ -462,7 +500,10 @@ private slots:
     {
         QByteArray junk;
         for (int i = 0; i < 100000; ++i)
-            junk += "[Abschnitt " + QByteArray::number(i) + "]\r\nSchl\xFC" "ssel=Wert " + QByteArray::number(i) + "\r\n";
+            junk += "[Abschnitt " + QByteArray::number(i)
+                    + "]\r\nSchl\xFC"
+                      "ssel=Wert "
+                    + QByteArray::number(i) + "\r\n";
         const QByteArray head("[HAUPTFENSTER]\r\nPosition X=40\r\n");
         const QByteArray tail("[FILTER]\r\nPLZ von=10\r\n; Ende\r\n");
         setIni(head + junk + tail);
@@ -477,7 +518,8 @@ private slots:
         Globals::SaveWindowPlacement(QStringLiteral("HAUPTFENSTER"), w.get());
         const QByteArray after = readBytes(iniName());
         QVERIFY2(after.startsWith("[HAUPTFENSTER]\r\nPosition X=40\r\nPosition Y=9\r\nBreite=634\r\nHoehe=342\r\n"
-                                 "[Abschnitt 0]\r\n"), after.left(120).constData());
+                                  "[Abschnitt 0]\r\n"),
+                 after.left(120).constData());
         QVERIFY(after.contains(junk));
         QVERIFY(after.contains("[FILTER]\r\nPLZ von=4711\r\n"));
         QCOMPARE(IniFile(iniName()).readString(QStringLiteral("Abschnitt 99999"), latin("Schl\xFCssel"), QString()),
@@ -546,22 +588,20 @@ private slots:
         Globals::MarginTop = 0;
         Globals::MarginBottom = 25;
         Globals::SaveSettings();
-        QCOMPARE(readBytes(iniName()),
-                 QByteArray("[NOTIZEN]\r\nImmer im Vordergrund=1\r\n"
-                            "[TEXTE]\r\nImmer im Vordergrund=0\r\n"
-                            "[BILDER]\r\nImmer im Vordergrund=1\r\n"
-                            "[FILTER]\r\nAlle Adresstypen=0\r\nAlle Grossraeume=1\r\n"
-                            "Alle Stilrichtungen=0\r\nAlle Lokaltypen=1\r\nAlle PLZ=0\r\n"
-                            "PLZ von=10000\r\nPLZ bis=39999\r\n"
-                            "[DRUCKER]\r\nRand links=10\r\nRand rechts=-1\r\nRand oben=0\r\n"
-                            "Rand unten=25\r\n"));
+        QCOMPARE(readBytes(iniName()), QByteArray("[NOTIZEN]\r\nImmer im Vordergrund=1\r\n"
+                                                  "[TEXTE]\r\nImmer im Vordergrund=0\r\n"
+                                                  "[BILDER]\r\nImmer im Vordergrund=1\r\n"
+                                                  "[FILTER]\r\nAlle Adresstypen=0\r\nAlle Grossraeume=1\r\n"
+                                                  "Alle Stilrichtungen=0\r\nAlle Lokaltypen=1\r\nAlle PLZ=0\r\n"
+                                                  "PLZ von=10000\r\nPLZ bis=39999\r\n"
+                                                  "[DRUCKER]\r\nRand links=10\r\nRand rechts=-1\r\nRand oben=0\r\n"
+                                                  "Rand unten=25\r\n"));
 
         Globals::resetProgramState();
         Globals::ProgramDir = m_dir->path() + QLatin1Char('/');
         Globals::LoadSettings();
         QVERIFY(Globals::NotesOnTop && !Globals::TextOnTop && Globals::PictureOnTop);
-        QVERIFY(!Globals::AllATyp && Globals::AllRaum && !Globals::AllStil && Globals::AllLoka
-                && !Globals::AllPLZ);
+        QVERIFY(!Globals::AllATyp && Globals::AllRaum && !Globals::AllStil && Globals::AllLoka && !Globals::AllPLZ);
         QCOMPARE(Globals::PLZFrom, 10000);
         QCOMPARE(Globals::PLZTo, 39999);
         QCOMPARE(Globals::MarginLeft, 10);
@@ -603,9 +643,9 @@ private slots:
 
         const QByteArray h("[HAUPTFENSTER]\r\n");
         QTest::newRow("no file: defaults") << QByteArray() << QRect(12, 9, 634, 342);
-        QTest::newRow("stored values")
-            << QByteArray(h + "Position X=100\r\nPosition Y=50\r\nBreite=700\r\nHoehe=500\r\n")
-            << QRect(100, 50, 700, 500);
+        QTest::newRow("stored values") << QByteArray(h
+                                                     + "Position X=100\r\nPosition Y=50\r\nBreite=700\r\nHoehe=500\r\n")
+                                       << QRect(100, 50, 700, 500);
         QTest::newRow("only position stored")
             << QByteArray(h + "Position X=20\r\nPosition Y=30\r\n") << QRect(20, 30, 634, 342);
         QTest::newRow("Position X 2000 on 1024 screen")
@@ -632,14 +672,14 @@ private slots:
             << QByteArray(h + "Position Y=-342\r\n") << QRect(12, 0, 634, 342);
         QTest::newRow("one column still on screen stays")
             << QByteArray(h + "Position X=-633\r\n") << QRect(-633, 9, 634, 342);
-        QTest::newRow("largest sizes")
-            << QByteArray(h + "Position X=2147483647\r\nPosition Y=2147483647\r\nBreite=2147483647\r\n"
-                              "Hoehe=2147483647\r\n")
-            << QRect(0, 0, 1024, 768);
+        QTest::newRow("largest sizes") << QByteArray(
+            h
+            + "Position X=2147483647\r\nPosition Y=2147483647\r\nBreite=2147483647\r\n"
+              "Hoehe=2147483647\r\n") << QRect(0, 0, 1024, 768);
         QTest::newRow("hex at the smallest integer")
             << QByteArray(h + "Position X=$80000000\r\nPosition Y=$FFFFFFFF\r\n") << QRect(0, -1, 634, 342);
-        QTest::newRow("hex and garbage")
-            << QByteArray(h + "Position X=$20\r\nPosition Y=oben\r\n") << QRect(32, 9, 634, 342);
+        QTest::newRow("hex and garbage") << QByteArray(h + "Position X=$20\r\nPosition Y=oben\r\n")
+                                         << QRect(32, 9, 634, 342);
     }
 
     void placement()

@@ -6,10 +6,19 @@
 #include <QtGlobal>
 
 namespace childsupport {
-inline const QObject *asObject(const QObject &object) { return &object; }
-inline const QObject *asObject(const QObject *object) { return object; }
+inline const QObject *asObject(const QObject &object)
+{
+    return &object;
+}
+inline const QObject *asObject(const QObject *object)
+{
+    return object;
+}
 template <typename Pointer>
-    requires requires(const Pointer &p) { p.get(); }
+requires requires(const Pointer &p)
+{
+    p.get();
+}
 const QObject *asObject(const Pointer &pointer)
 {
     return pointer.get();

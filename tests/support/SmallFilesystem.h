@@ -18,8 +18,8 @@ public:
     // `kilobytes` of space and at most `inodes` files and directories.
     SmallFilesystem(int kilobytes, int inodes)
     {
-        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,nr_inodes="
-                                   + QByteArray::number(inodes) + ",mode=0777";
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,nr_inodes=" + QByteArray::number(inodes)
+                                   + ",mode=0777";
         m_mounted = m_dir.isValid()
                     && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData())
                            == 0;
@@ -64,8 +64,7 @@ public:
     }
     bool remountReadOnly() const
     {
-        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                       nullptr)
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
                == 0;
     }
     bool remountWritable() const

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 struct ToolRun {
-    int exitCode = -1;   // also when the tool crashed or did not end in time
+    int exitCode = -1; // also when the tool crashed or did not end in time
     QString out;
     QString err;
 };

@@ -59,17 +59,18 @@ private slots:
         dir = std::make_unique<TempProgramDir>();
         dir->createAllTables();
         // In the filter, in ADRE_ID order: 1, 2, 4.
-        dir->exec(QStringLiteral("ADRE"),
-                  {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                                  "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
-                                  "(0, 10, 'Alte Mälzerei', NULL, 'Hauptstraße 1', 'D', '93047', 'Regensburg', "
-                                  "'0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\f0\\fs28 "
-                                  "Gro\\''dfe B\\''fchne\\par}'), "
-                                  "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
-                                  "(2, 12, 'Klub \"Ost\"; Mitte', NULL, 'Weg\t3', 'D', NULL, 'Zeile 1\nZeile 2', NULL, "
-                                  "NULL, 1, NULL), "
-                                  "(3, 13, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
-                                  "(4, 14, '', NULL, NULL, NULL, NULL, 'Namenlos', NULL, NULL, 1, NULL)")});
+        dir->exec(
+            QStringLiteral("ADRE"),
+            {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
+                            "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
+                            "(0, 10, 'Alte Mälzerei', NULL, 'Hauptstraße 1', 'D', '93047', 'Regensburg', "
+                            "'0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\f0\\fs28 "
+                            "Gro\\''dfe B\\''fchne\\par}'), "
+                            "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
+                            "(2, 12, 'Klub \"Ost\"; Mitte', NULL, 'Weg\t3', 'D', NULL, 'Zeile 1\nZeile 2', NULL, "
+                            "NULL, 1, NULL), "
+                            "(3, 13, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
+                            "(4, 14, '', NULL, NULL, NULL, NULL, 'Namenlos', NULL, NULL, 1, NULL)")});
     }
     void cleanup() { dir.reset(); }
 
@@ -102,8 +103,8 @@ private slots:
         ini.write("[DRUCKER]\r\nRand links=20\r\nRand oben=150\r\n");
         ini.close();
         // No extension: RTF, as the preview's default.
-        const ToolRun run = runTool({dir->path(), QStringLiteral("--mode"), QStringLiteral("list"),
-                                     target(QStringLiteral("liste"))});
+        const ToolRun run = runTool(
+            {dir->path(), QStringLiteral("--mode"), QStringLiteral("list"), target(QStringLiteral("liste"))});
         QCOMPARE(run.exitCode, 0);
         richtext::PageLayout page;
         const QStringList lines = paragraphsOfRtf(target(QStringLiteral("liste")), &page);
@@ -139,8 +140,8 @@ private slots:
 
     void listAsText()
     {
-        const ToolRun run = runTool({dir->path(), QStringLiteral("--mode"), QStringLiteral("list"),
-                                     target(QStringLiteral("l.TXT"))});
+        const ToolRun run = runTool(
+            {dir->path(), QStringLiteral("--mode"), QStringLiteral("list"), target(QStringLiteral("l.TXT"))});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains(QStringLiteral("Adressen: 3")));
         const QByteArray expected = bom
@@ -154,14 +155,15 @@ private slots:
 
     void mailMergeAsCsv()
     {
-        const ToolRun run = runTool({dir->path(), QStringLiteral("--mode"), QStringLiteral("mail-merge"),
-                                     target(QStringLiteral("s.csv"))});
+        const ToolRun run = runTool(
+            {dir->path(), QStringLiteral("--mode"), QStringLiteral("mail-merge"), target(QStringLiteral("s.csv"))});
         QCOMPARE(run.exitCode, 0);
         const QByteArray expected = bom
-                                    + QStringLiteral("Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax\r\n"
-                                                     "Bahnhof;Halle 2;Gleis 1;A;1010;Wien;01 2;01 3\r\n"
-                                                     "\"Klub \"\"Ost\"\"; Mitte\";;\"Weg\t3\";D;;\"Zeile 1\r\nZeile 2\";;\r\n"
-                                                     ";;;;;Namenlos;;")
+                                    + QStringLiteral(
+                                          "Name;Zusatz;Straße;La;Plz;Ort;Telefon;Fax\r\n"
+                                          "Bahnhof;Halle 2;Gleis 1;A;1010;Wien;01 2;01 3\r\n"
+                                          "\"Klub \"\"Ost\"\"; Mitte\";;\"Weg\t3\";D;;\"Zeile 1\r\nZeile 2\";;\r\n"
+                                          ";;;;;Namenlos;;")
                                           .toUtf8();
         QCOMPARE(readAll(target(QStringLiteral("s.csv"))), expected);
     }
@@ -180,10 +182,11 @@ private slots:
         QTemporaryDir profile;
         QProcess lo;
         lo.setWorkingDirectory(out.path());
-        lo.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                           QStringLiteral("--infilter=CSV:59,34,76,1"), QStringLiteral("--convert-to"),
-                           QStringLiteral("tsv:Text - txt - csv (StarCalc):9,34,76,1"), QStringLiteral("--outdir"),
-                           out.filePath(QStringLiteral("lo")), target(QStringLiteral("s.csv"))});
+        lo.start(soffice,
+                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                  QStringLiteral("--infilter=CSV:59,34,76,1"), QStringLiteral("--convert-to"),
+                  QStringLiteral("tsv:Text - txt - csv (StarCalc):9,34,76,1"), QStringLiteral("--outdir"),
+                  out.filePath(QStringLiteral("lo")), target(QStringLiteral("s.csv"))});
         QVERIFY(lo.waitForFinished(180000));
         const QByteArray tsv = readAll(out.filePath(QStringLiteral("lo/s.tsv")));
         if (tsv.isEmpty())
@@ -236,9 +239,10 @@ private slots:
 
     void listAsPdf()
     {
-        QCOMPARE(runTool({dir->path(), QStringLiteral("--mode"), QStringLiteral("list"), target(QStringLiteral("l.pdf"))})
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            runTool({dir->path(), QStringLiteral("--mode"), QStringLiteral("list"), target(QStringLiteral("l.pdf"))})
+                .exitCode,
+            0);
         QVERIFY(readAll(target(QStringLiteral("l.pdf"))).startsWith("%PDF"));
         if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
             QSKIP("pdfinfo is not installed");
@@ -255,7 +259,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown mode") << QStringList{"DIR", "--mode", "etiketten", "FILE"} << 1 << "Unbekannte Ausgabeart";
+        QTest::newRow("unknown mode") << QStringList{"DIR", "--mode", "etiketten", "FILE"} << 1
+                                      << "Unbekannte Ausgabeart";
         QTest::newRow("no id for address") << QStringList{"DIR", "--mode", "address", "FILE"} << 1 << "--id N";
         QTest::newRow("unknown id") << QStringList{"DIR", "--mode", "text", "--id", "77", "FILE"} << 1
                                     << "keine Adresse mit ADRE_ID 77";
@@ -266,8 +271,8 @@ private slots:
         QTest::newRow("no mode") << QStringList{"DIR", "FILE"} << 2 << "--mode";
         QTest::newRow("no file") << QStringList{"DIR", "--mode", "list"} << 2 << "Zieldatei";
         QTest::newRow("id with a list") << QStringList{"DIR", "--mode", "list", "--id", "1", "FILE"} << 2 << "--id";
-        QTest::newRow("missing directory") << QStringList{"/nonexistent/tourbuch", "--mode", "list", "FILE"} << 1
-                                           << "existiert nicht";
+        QTest::newRow("missing directory")
+            << QStringList{"/nonexistent/tourbuch", "--mode", "list", "FILE"} << 1 << "existiert nicht";
     }
     void errors()
     {

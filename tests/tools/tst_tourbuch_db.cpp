@@ -18,7 +18,10 @@ namespace {
 const QStringList tableNames = {"ADRE", "ATYP", "RAUM", "STIL", "LOKA", "ADRA",
                                 "ADST", "ADLO", "NOTE", "STUD", "BAND", "LABE"};
 
-ToolRun runTool(const QStringList &arguments) { return runTourbuchDb(arguments); }
+ToolRun runTool(const QStringList &arguments)
+{
+    return runTourbuchDb(arguments);
+}
 
 using Rows = QList<QStringList>;
 
@@ -40,10 +43,14 @@ Rows query(const QString &dir, const QString &table, const QString &sql)
         QStringList row;
         for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
             switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL: row << QStringLiteral("<null>"); break;
+            case SQLITE_NULL:
+                row << QStringLiteral("<null>");
+                break;
             case SQLITE_BLOB: {
-                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
-                row << QStringLiteral("<blob %1>").arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+                const QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                       sqlite3_column_bytes(stmt, c));
+                row << QStringLiteral("<blob %1>")
+                           .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
                 break;
             }
             default:
@@ -64,7 +71,8 @@ QByteArray blob(const QString &dir, const QString &table, const QString &sql)
     sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + QStringLiteral(".FFD"))).constData(), &db,
                     SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
         bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
     sqlite3_finalize(stmt);
     sqlite3_close(db);
@@ -161,7 +169,7 @@ void TestTourbuchDb::usage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("expected");   // in stdout or stderr
+    QTest::addColumn<QString>("expected"); // in stdout or stderr
 
     QTest::newRow("no arguments") << QStringList() << 2 << "Aufruf: tourbuch-db BEFEHL";
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Hinweis:";
@@ -285,7 +293,8 @@ void TestTourbuchDb::demoFailingHalfWayLeavesDirectoryAsItWas()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("STUD.FFD-journal")));
     const ToolRun run = runTool({"demo", dir.path()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("Fehler: Die Demo-Datenbank wurde nicht angelegt; in ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("Fehler: Die Demo-Datenbank wurde nicht angelegt; in ")),
+             qPrintable(run.err));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"STUD.FFD-journal"});
 }
 
@@ -296,7 +305,8 @@ void TestTourbuchDb::demoHasRelatedRecordCases()
     const QSet<int> bands = intSet(query(dir, "BAND", "SELECT BAND_ID FROM BAND"));
     const QSet<int> labels = intSet(query(dir, "LABE", "SELECT LABE_ID FROM LABE"));
     QVERIFY(studios.size() >= 10 && bands.size() >= 10 && !labels.isEmpty());
-    const QSet<int> studiosWithoutPicture = intSet(query(dir, "STUD", "SELECT STUD_ID FROM STUD WHERE STUD_BILD1 IS NULL"));
+    const QSet<int> studiosWithoutPicture = intSet(
+        query(dir, "STUD", "SELECT STUD_ID FROM STUD WHERE STUD_BILD1 IS NULL"));
     const QSet<int> bandsWithoutText = intSet(query(dir, "BAND", "SELECT BAND_ID FROM BAND WHERE BAND_TEXT IS NULL"));
 
     QSet<QString> cases;
@@ -319,14 +329,16 @@ void TestTourbuchDb::demoHasRelatedRecordCases()
         if (!studio && band && bandsWithoutText.contains(band))
             cases << "band without text";
     }
-    QCOMPARE(cases, (QSet<QString>{"missing studio", "studio and band", "studio only", "band only", "label only", "none",
-                                   "studio without picture", "band without text"}));
+    QCOMPARE(cases, (QSet<QString>{"missing studio", "studio and band", "studio only", "band only", "label only",
+                                   "none", "studio without picture", "band without text"}));
 
     // Text and picture each may be missing, in every combination.
     for (const QString table : {"STUD", "BAND"}) {
         QSet<QString> kinds;
-        for (const QStringList &row : query(dir, table, QStringLiteral("SELECT %1_TEXT IS NULL, %1_BILD1 IS NULL, "
-                                                                       "%1_NAME, %1_TEXT1 FROM %1").arg(table))) {
+        for (const QStringList &row : query(dir, table,
+                                            QStringLiteral("SELECT %1_TEXT IS NULL, %1_BILD1 IS NULL, "
+                                                           "%1_NAME, %1_TEXT1 FROM %1")
+                                                .arg(table))) {
             kinds << row[0] + row[1];
             QVERIFY(!row[2].isEmpty() && !row[3].isEmpty());
         }
@@ -345,8 +357,12 @@ void TestTourbuchDb::demoLinksFollowFilterRules()
         typeOf.insert(row[0].toInt(), row[1].toInt());
     const auto linksPerAddress = [&](const QString &table) {
         QHash<int, int> count;
-        const Rows rows = query(dir, table, QStringLiteral("SELECT ADRE_ID, count(*), count(DISTINCT %1) FROM %2 GROUP BY ADRE_ID")
-                                                .arg(table == "ADRA" ? "RAUM_ID" : table == "ADST" ? "STIL_ID" : "LOKA_ID", table));
+        const Rows rows = query(dir, table,
+                                QStringLiteral("SELECT ADRE_ID, count(*), count(DISTINCT %1) FROM %2 GROUP BY ADRE_ID")
+                                    .arg(table == "ADRA"   ? "RAUM_ID"
+                                         : table == "ADST" ? "STIL_ID"
+                                                           : "LOKA_ID",
+                                         table));
         for (const QStringList &row : rows) {
             if (row[1] != row[2])
                 qWarning("duplicate link in %s for %s", qPrintable(table), qPrintable(row[0]));
@@ -379,8 +395,9 @@ void TestTourbuchDb::demoHasAddressEdgeCases()
     QStringList postalCodes, names;
     QSet<int> refs, selections;
     bool refDiffersFromPosition = false;
-    for (const QStringList &row : query(dir, "ADRE", "SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_LAND, ADRE_PLZ, ADRE_SEL "
-                                                     "FROM ADRE ORDER BY ADRE_ID")) {
+    for (const QStringList &row : query(dir, "ADRE",
+                                        "SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_LAND, ADRE_PLZ, ADRE_SEL "
+                                        "FROM ADRE ORDER BY ADRE_ID")) {
         const int ref = row[1].toInt();
         QVERIFY(ref >= 1000 && !refs.contains(ref));
         refs << ref;
@@ -408,7 +425,8 @@ void TestTourbuchDb::demoHasAddressEdgeCases()
     QVERIFY(names.contains("Ärger im Keller") && names.contains("3 Tage Wach Festival"));
 
     for (const QString table : {"ATYP", "RAUM", "STIL", "LOKA"}) {
-        const Rows rows = query(dir, table, QStringLiteral("SELECT %1_ID, %1_NAME, %1_SEL FROM %1 ORDER BY %1_ID").arg(table));
+        const Rows rows = query(dir, table,
+                                QStringLiteral("SELECT %1_ID, %1_NAME, %1_SEL FROM %1 ORDER BY %1_ID").arg(table));
         QSet<int> sels;
         for (int i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows[i][0].toInt(), i + 1);
@@ -416,7 +434,9 @@ void TestTourbuchDb::demoHasAddressEdgeCases()
         }
         QCOMPARE(sels, (QSet<int>{0, 1}));
     }
-    QCOMPARE(query(dir, "RAUM", "SELECT count(*) FROM RAUM WHERE RAUM_NAME LIKE 'Großraum %'").value(0).value(0).toInt() >= 15, true);
+    QCOMPARE(query(dir, "RAUM", "SELECT count(*) FROM RAUM WHERE RAUM_NAME LIKE 'Großraum %'").value(0).value(0).toInt()
+                 >= 15,
+             true);
     const Rows notes = query(dir, "NOTE", "SELECT ADRE_REF FROM NOTE");
     QVERIFY(!notes.isEmpty());
     for (const QStringList &row : notes)
@@ -436,10 +456,10 @@ void TestTourbuchDb::demoTextsAreRtfInWindows1252()
         all += row[0];
     for (const QChar ch : all)
         QVERIFY2(ch.unicode() < 0x80, "RTF carries other characters as escapes");
-    QVERIFY(all.contains(QStringLiteral("\\'e4")));   // ä
-    QVERIFY(all.contains(QStringLiteral("\\'80")));   // €
+    QVERIFY(all.contains(QStringLiteral("\\'e4"))); // ä
+    QVERIFY(all.contains(QStringLiteral("\\'80"))); // €
     QVERIFY(all.contains(QStringLiteral("\\i ")));
-    QVERIFY(all.contains(QStringLiteral("\\'c4rger im Keller")));   // Ärger
+    QVERIFY(all.contains(QStringLiteral("\\'c4rger im Keller"))); // Ärger
 }
 
 enum class Damage { Sql, RemoveFile, ReplaceFile };
@@ -452,30 +472,34 @@ void TestTourbuchDb::checkReportsFault_data()
     QTest::addColumn<QString>("expected");
 
     const int sql = int(Damage::Sql);
-    QTest::newRow("gap in ADRE_ID")
-        << "ADRE" << sql
-        << QStringList{"UPDATE ADRE SET ADRE_ID = -ADRE_ID - 1 WHERE ADRE_ID >= 100", "UPDATE ADRE SET ADRE_ID = -ADRE_ID WHERE ADRE_ID < 0"}
-        << "Fehler: ADRE_ID 100 fehlt";
-    QTest::newRow("two names out of order")
-        << "ADRE" << sql
-        << QStringList{"UPDATE ADRE SET ADRE_NAME = 'Zebra-Bar' WHERE ADRE_ID = 10", "UPDATE ADRE SET ADRE_NAME = 'Affenhaus' WHERE ADRE_ID = 11"}
-        << "Fehler: ADRE_ID 10 \"Zebra-Bar\" steht vor ADRE_ID 11 \"Affenhaus\"";
+    QTest::newRow("gap in ADRE_ID") << "ADRE" << sql
+                                    << QStringList{"UPDATE ADRE SET ADRE_ID = -ADRE_ID - 1 WHERE ADRE_ID >= 100",
+                                                   "UPDATE ADRE SET ADRE_ID = -ADRE_ID WHERE ADRE_ID < 0"}
+                                    << "Fehler: ADRE_ID 100 fehlt";
+    QTest::newRow("two names out of order") << "ADRE" << sql
+                                            << QStringList{"UPDATE ADRE SET ADRE_NAME = 'Zebra-Bar' WHERE ADRE_ID = 10",
+                                                           "UPDATE ADRE SET ADRE_NAME = 'Affenhaus' WHERE ADRE_ID = 11"}
+                                            << "Fehler: ADRE_ID 10 \"Zebra-Bar\" steht vor ADRE_ID 11 \"Affenhaus\"";
     QTest::newRow("umlaut sorts as its base letter")
         << "ADRE" << sql
-        << QStringList{"UPDATE ADRE SET ADRE_NAME = 'Uhu' WHERE ADRE_ID = 20", "UPDATE ADRE SET ADRE_NAME = 'Übel' WHERE ADRE_ID = 21"}
+        << QStringList{"UPDATE ADRE SET ADRE_NAME = 'Uhu' WHERE ADRE_ID = 20",
+                       "UPDATE ADRE SET ADRE_NAME = 'Übel' WHERE ADRE_ID = 21"}
         << "Fehler: ADRE_ID 20 \"Uhu\" steht vor ADRE_ID 21 \"Übel\"";
     QTest::newRow("duplicate ADRE_ID without its index")
         << "ADRE" << sql << QStringList{"DROP INDEX AD_ID", "UPDATE ADRE SET ADRE_ID = 3 WHERE ADRE_ID = 4"}
         << "Fehler: ADRE_ID 3 kommt mehrfach vor";
     QTest::newRow("ADRE_REF twice")
-        << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_REF = (SELECT ADRE_REF FROM ADRE WHERE ADRE_ID = 0) WHERE ADRE_ID = 5"}
+        << "ADRE" << sql
+        << QStringList{"UPDATE ADRE SET ADRE_REF = (SELECT ADRE_REF FROM ADRE WHERE ADRE_ID = 0) WHERE ADRE_ID = 5"}
         << "kommt mehrfach vor: ADRE_ID 0";
     QTest::newRow("ADRE_REF 0") << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_REF = 0 WHERE ADRE_ID = 7"}
                                 << "ADRE_REF ist 0";
-    QTest::newRow("unknown address type") << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_TYP = 99 WHERE ADRE_ID = 3"}
-                                          << "ADRE_TYP 99 gibt es in ATYP nicht";
-    QTest::newRow("filter mark neither 0 nor 1") << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_SEL = 2 WHERE ADRE_ID = 3"}
-                                                 << "ADRE_SEL ist 2 statt 0 oder 1";
+    QTest::newRow("unknown address type")
+        << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_TYP = 99 WHERE ADRE_ID = 3"}
+        << "ADRE_TYP 99 gibt es in ATYP nicht";
+    QTest::newRow("filter mark neither 0 nor 1")
+        << "ADRE" << sql << QStringList{"UPDATE ADRE SET ADRE_SEL = 2 WHERE ADRE_ID = 3"}
+        << "ADRE_SEL ist 2 statt 0 oder 1";
     QTest::newRow("link to no address") << "ADRA" << sql << QStringList{"INSERT INTO ADRA VALUES (99999, 1)"}
                                         << "Fehler: ADRA (ADRE_ID 99999, RAUM_ID 1): die Adresse gibt es nicht.";
     QTest::newRow("link to no style") << "ADST" << sql << QStringList{"UPDATE ADST SET STIL_ID = 77 WHERE rowid = 1"}
@@ -486,18 +510,20 @@ void TestTourbuchDb::checkReportsFault_data()
                                        << "RAUM_SEL ist 5 statt 0 oder 1";
     QTest::newRow("missing index") << "STIL" << sql << QStringList{"DROP INDEX ST_SEL"}
                                    << "Fehler: STIL.FFD: der Index ST_SEL (STIL_SEL, STIL_ID) fehlt.";
-    QTest::newRow("index not unique")
-        << "NOTE" << sql << QStringList{"DROP INDEX NO_REF", "CREATE INDEX NO_REF ON NOTE (ADRE_REF)"}
-        << "der Index NO_REF muss eindeutig (UNIQUE) sein";
+    QTest::newRow("index not unique") << "NOTE" << sql
+                                      << QStringList{"DROP INDEX NO_REF", "CREATE INDEX NO_REF ON NOTE (ADRE_REF)"}
+                                      << "der Index NO_REF muss eindeutig (UNIQUE) sein";
     QTest::newRow("index keys swapped")
         << "ADRA" << sql << QStringList{"DROP INDEX AR_ADRE", "CREATE INDEX AR_ADRE ON ADRA (RAUM_ID, ADRE_ID)"}
         << "der Index AR_ADRE hat den Schlüssel (RAUM_ID, ADRE_ID) statt (ADRE_ID, RAUM_ID)";
     QTest::newRow("missing column") << "LABE" << sql << QStringList{"ALTER TABLE LABE DROP COLUMN LABE_NAME"}
                                     << "die Spalte LABE_NAME fehlt in der Tabelle LABE";
-    QTest::newRow("column of wrong type")
-        << "STUD" << sql << QStringList{"ALTER TABLE STUD RENAME COLUMN STUD_TEXT1 TO ALT", "ALTER TABLE STUD ADD COLUMN STUD_TEXT1 INTEGER"}
-        << "die Spalte STUD_TEXT1 hat den Typ INTEGER statt TEXT";
-    QTest::newRow("missing table file") << "LOKA" << int(Damage::RemoveFile) << QStringList() << "Fehler: Die Tabellendatei LOKA.FFD fehlt.";
+    QTest::newRow("column of wrong type") << "STUD" << sql
+                                          << QStringList{"ALTER TABLE STUD RENAME COLUMN STUD_TEXT1 TO ALT",
+                                                         "ALTER TABLE STUD ADD COLUMN STUD_TEXT1 INTEGER"}
+                                          << "die Spalte STUD_TEXT1 hat den Typ INTEGER statt TEXT";
+    QTest::newRow("missing table file") << "LOKA" << int(Damage::RemoveFile) << QStringList()
+                                        << "Fehler: Die Tabellendatei LOKA.FFD fehlt.";
     QTest::newRow("file is no database") << "NOTE" << int(Damage::ReplaceFile) << QStringList()
                                          << "Fehler: NOTE.FFD ist keine gültige Tabellendatei";
 }
@@ -513,8 +539,12 @@ void TestTourbuchDb::checkReportsFault()
     QVERIFY(!dir.isEmpty());
     const QString file = QDir(dir).filePath(table + ".FFD");
     switch (Damage(damage)) {
-    case Damage::Sql: QVERIFY(execute(dir, table, statements)); break;
-    case Damage::RemoveFile: QVERIFY(QFile::remove(file)); break;
+    case Damage::Sql:
+        QVERIFY(execute(dir, table, statements));
+        break;
+    case Damage::RemoveFile:
+        QVERIFY(QFile::remove(file));
+        break;
     case Damage::ReplaceFile: {
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -526,9 +556,10 @@ void TestTourbuchDb::checkReportsFault()
     const ToolRun run = runTool({"check", dir});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains(expected), qPrintable(run.out + run.err));
-    QVERIFY2(run.out.contains(QRegularExpression("^\\d+ Fehler gefunden", QRegularExpression::MultilineOption)), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QRegularExpression("^\\d+ Fehler gefunden", QRegularExpression::MultilineOption)),
+             qPrintable(run.out));
     if (damage == int(Damage::Sql))
-        QCOMPARE(dump(dir), before);   // the check only reads
+        QCOMPARE(dump(dir), before); // the check only reads
 }
 
 void TestTourbuchDb::checkHintsDoNotFail_data()
@@ -536,13 +567,16 @@ void TestTourbuchDb::checkHintsDoNotFail_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("label that does not exist") << "ADRE" << QStringList{"UPDATE ADRE SET LABE_ID = 555 WHERE ADRE_ID = 1"}
-                                               << "Hinweis: ADRE_ID 1 ";
+    QTest::newRow("label that does not exist")
+        << "ADRE" << QStringList{"UPDATE ADRE SET LABE_ID = 555 WHERE ADRE_ID = 1"} << "Hinweis: ADRE_ID 1 ";
     QTest::newRow("note without address") << "NOTE" << QStringList{"INSERT INTO NOTE VALUES (5, NULL)"}
                                           << "Hinweis: Die Notiz zu ADRE_REF 5 gehört zu keiner Adresse.";
-    QTest::newRow("duplicate link") << "ADRA" << QStringList{"INSERT INTO ADRA SELECT ADRE_ID, RAUM_ID FROM ADRA WHERE rowid = 1"}
+    QTest::newRow("duplicate link") << "ADRA"
+                                    << QStringList{"INSERT INTO ADRA SELECT ADRE_ID, RAUM_ID FROM ADRA WHERE rowid = 1"}
                                     << "ist doppelt vorhanden";
-    QTest::newRow("equal names") << "ADRE" << QStringList{"UPDATE ADRE SET ADRE_NAME = upper((SELECT ADRE_NAME FROM ADRE WHERE ADRE_ID = 40)) WHERE ADRE_ID = 41"}
+    QTest::newRow("equal names") << "ADRE"
+                                 << QStringList{"UPDATE ADRE SET ADRE_NAME = upper((SELECT ADRE_NAME FROM ADRE WHERE "
+                                                "ADRE_ID = 40)) WHERE ADRE_ID = 41"}
                                  << "Keine Fehler gefunden";
 }
 

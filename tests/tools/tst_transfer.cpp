@@ -26,7 +26,10 @@ using tourbuchdb::CsvWriter;
 namespace {
 
 // A dump or import of a whole database may take long on a busy machine.
-ToolRun runTool(const QStringList &arguments) { return runTourbuchDb(arguments, 300000); }
+ToolRun runTool(const QStringList &arguments)
+{
+    return runTourbuchDb(arguments, 300000);
+}
 
 // Every file below the directory by relative path, as a hash of its bytes.
 std::map<QString, QByteArray> fileHashes(const QString &dir)
@@ -61,7 +64,8 @@ QString value(const QString &dir, const QString &table, const QString &sql)
 {
     sqlite3 *db = nullptr;
     QString result;
-    sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + ".FFD")).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + ".FFD")).constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
         qWarning("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
@@ -77,7 +81,8 @@ QString value(const QString &dir, const QString &table, const QString &sql)
 bool execute(const QString &dir, const QString &table, const QString &sql)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + ".FFD")).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + ".FFD")).constData(), &db, SQLITE_OPEN_READWRITE,
+                    nullptr);
     const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok)
         qWarning("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
@@ -195,9 +200,10 @@ void TestTransfer::wrongCalls_data()
     QTest::newRow("import: one directory") << QStringList{"import", "x"} << 2 << "genau zwei Verzeichnisse";
     QTest::newRow("import: --prefer what") << QStringList{"import", "x", "y", "--prefer", "beide"} << 2
                                            << "--prefer erwartet csv oder database, nicht \"beide\"";
-    QTest::newRow("import: unknown option") << QStringList{"import", "x", "y", "--force"} << 2 << "Unbekannte Option \"--force\"";
-    QTest::newRow("import: no CSV folder") << QStringList{"import", "/nicht/da", "y", "--dry-run"} << 1
-                                           << "Den Ordner \"/nicht/da\" gibt es nicht.";
+    QTest::newRow("import: unknown option")
+        << QStringList{"import", "x", "y", "--force"} << 2 << "Unbekannte Option \"--force\"";
+    QTest::newRow("import: no CSV folder")
+        << QStringList{"import", "/nicht/da", "y", "--dry-run"} << 1 << "Den Ordner \"/nicht/da\" gibt es nicht.";
 }
 
 void TestTransfer::wrongCalls()
@@ -242,7 +248,7 @@ void TestTransfer::dumpImportDumpIsByteIdentical()
 
     const auto first = fileHashes(m_dump);
     const auto second = fileHashes(again);
-    QVERIFY(first.size() > 8 + 40);   // the CSV files and the pictures
+    QVERIFY(first.size() > 8 + 40); // the CSV files and the pictures
     QCOMPARE(second.size(), first.size());
     for (const auto &[file, hash] : first) {
         QVERIFY2(second.count(file), qPrintable(file));
@@ -269,8 +275,10 @@ void TestTransfer::updateRenamesRemovesAndAdds()
     // An address with a note, renamed so that it moves to the end of the list.
     const QString ref = value(db, "NOTE", "SELECT min(ADRE_REF) FROM NOTE");
     const QString note = value(db, "NOTE", QStringLiteral("SELECT NOTE_MEMO FROM NOTE WHERE ADRE_REF = %1").arg(ref));
-    const QString oldName = value(db, "ADRE", QStringLiteral("SELECT ADRE_NAME FROM ADRE WHERE ADRE_REF = %1").arg(ref));
-    const int oldId = value(db, "ADRE", QStringLiteral("SELECT ADRE_ID FROM ADRE WHERE ADRE_REF = %1").arg(ref)).toInt();
+    const QString oldName = value(db, "ADRE",
+                                  QStringLiteral("SELECT ADRE_NAME FROM ADRE WHERE ADRE_REF = %1").arg(ref));
+    const int oldId =
+        value(db, "ADRE", QStringLiteral("SELECT ADRE_ID FROM ADRE WHERE ADRE_REF = %1").arg(ref)).toInt();
     const QString removedName = value(db, "ADRE", "SELECT ADRE_NAME FROM ADRE WHERE ADRE_ID = 0");
     const QString removedRef = value(db, "ADRE", "SELECT ADRE_REF FROM ADRE WHERE ADRE_ID = 0");
     QVERIFY(removedRef != ref);
@@ -289,23 +297,28 @@ void TestTransfer::updateRenamesRemovesAndAdds()
     const ToolRun run = runTool({"import", csv, db});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains(QStringLiteral("Hinzugefügt: 1, geändert: 2, entfernt: 1.")), qPrintable(run.out));
-    const QString keptNotes = value(db, "NOTE", QStringLiteral("SELECT count(*) FROM NOTE WHERE ADRE_REF <> %1").arg(removedRef));
+    const QString keptNotes = value(db, "NOTE",
+                                    QStringLiteral("SELECT count(*) FROM NOTE WHERE ADRE_REF <> %1").arg(removedRef));
     QVERIFY2(run.out.contains(QStringLiteral("Notizen behalten: %1").arg(keptNotes)), qPrintable(run.out));
     QCOMPARE(runTool({"check", db}).exitCode, 0);
 
     // The renamed address keeps its reference and note under a new number.
-    const int newId = value(db, "ADRE", QStringLiteral("SELECT ADRE_ID FROM ADRE WHERE ADRE_REF = %1").arg(ref)).toInt();
-    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_NAME FROM ADRE WHERE ADRE_REF = %1").arg(ref)), QStringLiteral("Zwölfte Zone"));
+    const int newId =
+        value(db, "ADRE", QStringLiteral("SELECT ADRE_ID FROM ADRE WHERE ADRE_REF = %1").arg(ref)).toInt();
+    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT ADRE_NAME FROM ADRE WHERE ADRE_REF = %1").arg(ref)),
+             QStringLiteral("Zwölfte Zone"));
     QVERIFY2(newId > oldId, qPrintable(QStringLiteral("%1 -> %2").arg(oldId).arg(newId)));
     QCOMPARE(value(db, "ADRE", "SELECT ADRE_NAME FROM ADRE WHERE ADRE_ID = 299"), QStringLiteral("Zwölfte Zone"));
     QCOMPARE(value(db, "NOTE", QStringLiteral("SELECT NOTE_MEMO FROM NOTE WHERE ADRE_REF = %1").arg(ref)), note);
     // The removed one is gone, the new one has a reference nobody had.
-    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT count(*) FROM ADRE WHERE ADRE_REF = %1").arg(removedRef)), QStringLiteral("0"));
+    QCOMPARE(value(db, "ADRE", QStringLiteral("SELECT count(*) FROM ADRE WHERE ADRE_REF = %1").arg(removedRef)),
+             QStringLiteral("0"));
     QCOMPARE(value(db, "ADRE", "SELECT count(*) FROM ADRE"), QStringLiteral("300"));
     const int newRef = value(db, "ADRE", "SELECT ADRE_REF FROM ADRE WHERE ADRE_NAME = 'Ähnlich-Bar'").toInt();
     QVERIFY(newRef > highestRef);
     const QString newId2 = value(db, "ADRE", "SELECT ADRE_ID FROM ADRE WHERE ADRE_NAME = 'Ähnlich-Bar'");
-    QCOMPARE(value(db, "ADST", QStringLiteral("SELECT count(*) FROM ADST WHERE ADRE_ID = %1").arg(newId2)), QStringLiteral("2"));
+    QCOMPARE(value(db, "ADST", QStringLiteral("SELECT count(*) FROM ADST WHERE ADRE_ID = %1").arg(newId2)),
+             QStringLiteral("2"));
     // A second import of the same files changes nothing: the row without
     // a reference is the address the first import added.
     const ToolRun again = runTool({"import", csv, db});
@@ -359,11 +372,13 @@ void TestTransfer::descriptions_data()
     QTest::addColumn<bool>("userEdits");
     QTest::addColumn<bool>("csvChanges");
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("expected");   // "user", "csv", "old"
+    QTest::addColumn<QString>("expected"); // "user", "csv", "old"
     QTest::addColumn<QString>("summary");
 
-    QTest::newRow("nobody changed it") << false << false << QStringList() << "old" << "Konflikte: 0.";
-    QTest::newRow("CSV changed it") << false << true << QStringList() << "csv" << "Konflikte: 0.";
+    QTest::newRow("nobody changed it") << false << false << QStringList() << "old"
+                                       << "Konflikte: 0.";
+    QTest::newRow("CSV changed it") << false << true << QStringList() << "csv"
+                                    << "Konflikte: 0.";
     QTest::newRow("user edit kept") << true << false << QStringList() << "user"
                                     << "Geänderte Beschreibungen der Datenbank behalten: 1.";
     QTest::newRow("both: database wins by default") << true << true << QStringList() << "user"
@@ -389,12 +404,14 @@ void TestTransfer::descriptions()
     QCOMPARE(runTool({"import", csv, db}).exitCode, 0);
 
     const QString name = QStringLiteral("Alte Mälzerei");
-    const QString old = value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
+    const QString old = value(db, "ADRE",
+                              QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
     QVERIFY(old.startsWith(QLatin1String("{\\rtf")));
     const QString user = rtfMemo.arg(QStringLiteral("vom Benutzer"));
     const QString fromCsv = rtfMemo.arg(QStringLiteral("aus der Tabelle"));
     if (userEdits)
-        QVERIFY(execute(db, "ADRE", QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_NAME = '%2'").arg(user, name)));
+        QVERIFY(execute(db, "ADRE",
+                        QStringLiteral("UPDATE ADRE SET ADRE_MEMO = '%1' WHERE ADRE_NAME = '%2'").arg(user, name)));
     Sheet sheet(QDir(csv).filePath(QStringLiteral("adressen.csv")));
     // A spreadsheet may turn the line ends of a text into LF alone: no change.
     for (QStringList &row : sheet.rows())
@@ -406,7 +423,8 @@ void TestTransfer::descriptions()
     const ToolRun run = runTool(QStringList{"import", csv, db} + options);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains(summary), qPrintable(run.out));
-    const QString now = value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
+    const QString now = value(db, "ADRE",
+                              QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
     QString want = expected == QLatin1String("user") ? user : expected == QLatin1String("csv") ? fromCsv : old;
     if (expected == QLatin1String("old"))
         want.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -436,7 +454,8 @@ void TestTransfer::descriptionsWithoutImportRecord()
     QString db, csv;
     freshCopies(work, db, csv);
     const QString name = QStringLiteral("Alte Mälzerei");
-    const QString old = value(db, "ADRE", QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
+    const QString old = value(db, "ADRE",
+                              QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
     const QString fromCsv = rtfMemo.arg(QStringLiteral("aus der Tabelle"));
     Sheet sheet(QDir(csv).filePath(QStringLiteral("adressen.csv")));
     sheet.cell(sheet.row(name), QStringLiteral("Beschreibung")) = fromCsv;
@@ -457,7 +476,8 @@ void TestTransfer::plainTextBecomesFormattedDescription()
     QVERIFY(copyTree(m_dump, csv));
     Sheet sheet(QDir(csv).filePath(QStringLiteral("adressen.csv")));
     const int row = sheet.row(QStringLiteral("Alte Mälzerei"));
-    sheet.cell(row, QStringLiteral("Beschreibung")) = QStringLiteral("Konzerte jeden Freitag.\n\nEintritt frei; {Spenden} erwünscht.");
+    sheet.cell(row, QStringLiteral("Beschreibung")) = QStringLiteral(
+        "Konzerte jeden Freitag.\n\nEintritt frei; {Spenden} erwünscht.");
     sheet.save();
     QCOMPARE(runTool({"import", csv, db}).exitCode, 0);
     const QString memo = value(db, "ADRE", "SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = 'Alte Mälzerei'");
@@ -477,7 +497,7 @@ void TestTransfer::plainTextBecomesFormattedDescription()
     QProcess reader;
     reader.start(unrtf, {QStringLiteral("--text"), file.fileName()});
     QVERIFY(reader.waitForFinished(30000));
-    const QString text = QString::fromLatin1(reader.readAllStandardOutput());   // unrtf writes the document's code page
+    const QString text = QString::fromLatin1(reader.readAllStandardOutput()); // unrtf writes the document's code page
     QVERIFY2(text.contains(QStringLiteral("Alte Mälzerei")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Konzerte jeden Freitag.")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("Eintritt frei; {Spenden} erwünscht.")), qPrintable(text));
@@ -487,48 +507,117 @@ void TestTransfer::badInput_data()
 {
     // Each case spoils a copy of the dump; the database must stay as it was.
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("rowName");     // a row of that file by name; empty: a new line at the end
+    QTest::addColumn<QString>("rowName"); // a row of that file by name; empty: a new line at the end
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unknown style") << "adressen.csv" << "Alte Mälzerei" << "Stilrichtungen" << "Rock | Polka"
-                                   << "adressen.csv, Zeile %1, Spalte 12 (Stilrichtungen): \"Polka\" gibt es in stilrichtungen.csv nicht.";
-    QTest::newRow("unknown type") << "adressen.csv" << "Alte Mälzerei" << "Adresstyp" << "Kneipe"
-                                  << "adressen.csv, Zeile %1, Spalte 10 (Adresstyp): \"Kneipe\" gibt es in adresstypen.csv nicht.";
-    QTest::newRow("no type") << "adressen.csv" << "Alte Mälzerei" << "Adresstyp" << ""
+    QTest::newRow("unknown style")
+        << "adressen.csv"
+        << "Alte Mälzerei"
+        << "Stilrichtungen"
+        << "Rock | Polka"
+        << "adressen.csv, Zeile %1, Spalte 12 (Stilrichtungen): \"Polka\" gibt es in stilrichtungen.csv nicht.";
+    QTest::newRow("unknown type")
+        << "adressen.csv"
+        << "Alte Mälzerei"
+        << "Adresstyp"
+        << "Kneipe"
+        << "adressen.csv, Zeile %1, Spalte 10 (Adresstyp): \"Kneipe\" gibt es in adresstypen.csv nicht.";
+    QTest::newRow("no type") << "adressen.csv"
+                             << "Alte Mälzerei"
+                             << "Adresstyp"
+                             << ""
                              << "adressen.csv, Zeile %1, Spalte 10 (Adresstyp): Der Adresstyp fehlt";
-    QTest::newRow("unknown band") << "adressen.csv" << "Alte Mälzerei" << "Band" << "Die Toten Ärzte"
-                                  << "adressen.csv, Zeile %1, Spalte 15 (Band): \"Die Toten Ärzte\" gibt es in bands.csv nicht.";
-    QTest::newRow("duplicate reference") << "adressen.csv" << "Alte Mälzerei" << "Referenz" << "<first>"
-                                         << "adressen.csv, Zeile %1, Spalte 1 (Referenz): Die Referenz %2 gibt es schon in Zeile 2.";
-    QTest::newRow("reference not a number") << "adressen.csv" << "Alte Mälzerei" << "Referenz" << "12a"
-                                            << "adressen.csv, Zeile %1, Spalte 1 (Referenz): \"12a\" ist keine ganze Zahl";
-    QTest::newRow("empty name") << "adressen.csv" << "Alte Mälzerei" << "Name" << " "
+    QTest::newRow("unknown band")
+        << "adressen.csv"
+        << "Alte Mälzerei"
+        << "Band"
+        << "Die Toten Ärzte"
+        << "adressen.csv, Zeile %1, Spalte 15 (Band): \"Die Toten Ärzte\" gibt es in bands.csv nicht.";
+    QTest::newRow("duplicate reference")
+        << "adressen.csv"
+        << "Alte Mälzerei"
+        << "Referenz"
+        << "<first>"
+        << "adressen.csv, Zeile %1, Spalte 1 (Referenz): Die Referenz %2 gibt es schon in Zeile 2.";
+    QTest::newRow("reference not a number")
+        << "adressen.csv"
+        << "Alte Mälzerei"
+        << "Referenz"
+        << "12a"
+        << "adressen.csv, Zeile %1, Spalte 1 (Referenz): \"12a\" ist keine ganze Zahl";
+    QTest::newRow("empty name") << "adressen.csv"
+                                << "Alte Mälzerei"
+                                << "Name"
+                                << " "
                                 << "adressen.csv, Zeile %1, Spalte 2 (Name): Der Name fehlt.";
-    QTest::newRow("duplicate style name") << "stilrichtungen.csv" << "Swing" << "Name" << "Jazz"
-                                          << "stilrichtungen.csv, Zeile %1, Spalte 2 (Name): Den Namen \"Jazz\" gibt es schon in Zeile 4.";
-    QTest::newRow("category number too large") << "lokaltypen.csv" << "Zelt" << "Nummer" << "70000"
-                                                << "lokaltypen.csv, Zeile %1, Spalte 1 (Nummer): \"70000\" ist keine ganze Zahl von 1 bis 65535.";
-    QTest::newRow("missing picture") << "bands.csv" << "<last>" << "Bild" << "fehlt.png"
-                                     << "bands.csv, Zeile %1, Spalte 4 (Bild): Die Bilddatei \"bilder/fehlt.png\" gibt es nicht.";
-    QTest::newRow("picture that is no image, late in the file") << "bands.csv" << "<last>" << "Bild" << "<garbage>"
-                                     << "bands.csv, Zeile %1, Spalte 4 (Bild): Die Datei \"bilder/kaputt.png\" ist kein lesbares PNG- oder JPEG-Bild.";
-    QTest::newRow("picture outside the folder") << "studios.csv" << "<last>" << "Bild" << "../adressen.csv"
-                                                << "studios.csv, Zeile %1, Spalte 4 (Bild): \"../adressen.csv\" liegt nicht im Ordner";
-    QTest::newRow("too few fields") << "adressen.csv" << "" << "" << "123;Kurz;Zeile"
+    QTest::newRow("duplicate style name")
+        << "stilrichtungen.csv"
+        << "Swing"
+        << "Name"
+        << "Jazz"
+        << "stilrichtungen.csv, Zeile %1, Spalte 2 (Name): Den Namen \"Jazz\" gibt es schon in Zeile 4.";
+    QTest::newRow("category number too large")
+        << "lokaltypen.csv"
+        << "Zelt"
+        << "Nummer"
+        << "70000"
+        << "lokaltypen.csv, Zeile %1, Spalte 1 (Nummer): \"70000\" ist keine ganze Zahl von 1 bis 65535.";
+    QTest::newRow("missing picture")
+        << "bands.csv"
+        << "<last>"
+        << "Bild"
+        << "fehlt.png"
+        << "bands.csv, Zeile %1, Spalte 4 (Bild): Die Bilddatei \"bilder/fehlt.png\" gibt es nicht.";
+    QTest::newRow("picture that is no image, late in the file")
+        << "bands.csv"
+        << "<last>"
+        << "Bild"
+        << "<garbage>"
+        << "bands.csv, Zeile %1, Spalte 4 (Bild): Die Datei \"bilder/kaputt.png\" ist kein lesbares PNG- oder "
+           "JPEG-Bild.";
+    QTest::newRow("picture outside the folder")
+        << "studios.csv"
+        << "<last>"
+        << "Bild"
+        << "../adressen.csv"
+        << "studios.csv, Zeile %1, Spalte 4 (Bild): \"../adressen.csv\" liegt nicht im Ordner";
+    QTest::newRow("too few fields") << "adressen.csv"
+                                    << ""
+                                    << ""
+                                    << "123;Kurz;Zeile"
                                     << "adressen.csv, Zeile %1, Spalte 4: Die Zeile hat 3 Felder, die Kopfzeile 17.";
-    QTest::newRow("not UTF-8") << "adressen.csv" << "" << "" << "<latin1>"
+    QTest::newRow("not UTF-8") << "adressen.csv"
+                               << ""
+                               << ""
+                               << "<latin1>"
                                << "adressen.csv, Zeile %1, Spalte 2: Der Text ist nicht in UTF-8 gespeichert.";
-    QTest::newRow("unclosed quote") << "labels.csv" << "" << "" << "99;\"Offen"
-                                    << "labels.csv, Zeile %1, Spalte 2: Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.";
-    QTest::newRow("unknown column") << "labels.csv" << "<header>" << "" << "Nummer;Name;Farbe"
+    QTest::newRow("unclosed quote")
+        << "labels.csv"
+        << ""
+        << ""
+        << "99;\"Offen"
+        << "labels.csv, Zeile %1, Spalte 2: Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.";
+    QTest::newRow("unknown column") << "labels.csv"
+                                    << "<header>"
+                                    << ""
+                                    << "Nummer;Name;Farbe"
                                     << "labels.csv, Zeile 1, Spalte 3 (Farbe): Unbekannte Spalte";
-    QTest::newRow("missing column") << "labels.csv" << "<header>" << "" << "Name"
+    QTest::newRow("missing column") << "labels.csv"
+                                    << "<header>"
+                                    << ""
+                                    << "Name"
                                     << "labels.csv, Zeile 1: Die Spalte \"Nummer\" fehlt in der Kopfzeile.";
-    QTest::newRow("comma instead of semicolon") << "labels.csv" << "<header>" << "" << "Nummer,Name"
+    QTest::newRow("comma instead of semicolon") << "labels.csv"
+                                                << "<header>"
+                                                << ""
+                                                << "Nummer,Name"
                                                 << "labels.csv, Zeile 1: Die Spalten sind nicht durch \";\" getrennt.";
-    QTest::newRow("missing file") << "grossraeume.csv" << "<delete>" << "" << ""
+    QTest::newRow("missing file") << "grossraeume.csv"
+                                  << "<delete>"
+                                  << ""
+                                  << ""
                                   << "grossraeume.csv: Die Datei fehlt";
 }
 
@@ -543,7 +632,7 @@ void TestTransfer::badInput()
     QTemporaryDir work;
     QString db, csv;
     freshCopies(work, db, csv);
-    QVERIFY(execute(db, "ADRE", "UPDATE ADRE SET ADRE_SEL = 0 WHERE ADRE_ID % 3 = 0"));   // marks to keep
+    QVERIFY(execute(db, "ADRE", "UPDATE ADRE SET ADRE_SEL = 0 WHERE ADRE_ID % 3 = 0")); // marks to keep
     const QString path = QDir(csv).filePath(file);
     int line = 0;
     if (rowName == QLatin1String("<delete>")) {
@@ -554,7 +643,7 @@ void TestTransfer::badInput()
         QByteArray bytes = f.readAll();
         f.close();
         if (rowName.isEmpty()) {
-            line = int(bytes.count('\n')) + 1;   // no field of these files spans lines at the end
+            line = int(bytes.count('\n')) + 1; // no field of these files spans lines at the end
             bytes += text == QLatin1String("<latin1>") ? QByteArray("777;M\xfcller Musik;;;;;;;;Medien;;;;;;;\r\n")
                                                        : text.toUtf8() + "\r\n";
         } else {
@@ -594,7 +683,8 @@ void TestTransfer::badInput()
     const auto before = fileHashes(db);
     const ToolRun run = runTool({"import", csv, db});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("Fehler: ") + message), qPrintable(run.err + QStringLiteral("\nexpected: ") + message));
+    QVERIFY2(run.err.contains(QStringLiteral("Fehler: ") + message),
+             qPrintable(run.err + QStringLiteral("\nexpected: ") + message));
     QVERIFY2(run.err.contains(QStringLiteral("ist unverändert")), qPrintable(run.err));
     QVERIFY(before == fileHashes(db));
 }
@@ -641,7 +731,8 @@ void TestTransfer::undoesInterruptedImport()
     QVERIFY(notes.toInt() > 0);
     const QDir staging(QDir(db).filePath(QStringLiteral(".tourbuch-import-abc123")));
     QVERIFY(QDir().mkpath(staging.filePath(QStringLiteral("alt"))));
-    QVERIFY(QFile::rename(QDir(db).filePath(QStringLiteral("NOTE.FFD")), staging.filePath(QStringLiteral("alt/NOTE.FFD"))));
+    QVERIFY(
+        QFile::rename(QDir(db).filePath(QStringLiteral("NOTE.FFD")), staging.filePath(QStringLiteral("alt/NOTE.FFD"))));
     data::createTableFile(QDir(db).filePath(QStringLiteral("NOTE.FFD")), *data::findTableDef(QStringLiteral("NOTE")));
     QFile record(QDir(db).filePath(QStringLiteral("Tourbuch.imp")));
     QVERIFY(record.open(QIODevice::WriteOnly));
@@ -654,11 +745,13 @@ void TestTransfer::undoesInterruptedImport()
 
     const ToolRun run = runTool({"import", csv, db});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains(QStringLiteral("abgebrochenes Einlesen wurde zuerst rückgängig gemacht")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("abgebrochenes Einlesen wurde zuerst rückgängig gemacht")),
+             qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("Notizen behalten: %1").arg(notes)), qPrintable(run.out));
     QCOMPARE(value(db, "NOTE", "SELECT count(*) FROM NOTE"), notes);
     QVERIFY(!staging.exists());
-    QCOMPARE(QDir(db).entryList({QStringLiteral(".tourbuch-import-*")}, QDir::AllEntries | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(db).entryList({QStringLiteral(".tourbuch-import-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList());
 }
 
 void TestTransfer::dryRunWritesNothing()
@@ -713,16 +806,18 @@ ProgramView programView(const QString &dir)
     stud.setIndexName(QStringLiteral("ST_ID"));
     band.setIndexName(QStringLiteral("BA_ID"));
     const auto picture = [](data::Table &table, int id, const QString &field) {
-        return id != 0 && table.findKey({id}) ? QString::fromLatin1(QCryptographicHash::hash(
-                                                    table.fieldByName(field).asBytes(), QCryptographicHash::Sha1).toHex())
+        return id != 0 && table.findKey({id}) ? QString::fromLatin1(
+                   QCryptographicHash::hash(table.fieldByName(field).asBytes(), QCryptographicHash::Sha1).toHex())
                                               : QString();
     };
     for (adre.first(); !adre.eof(); adre.next()) {
         view.names << adre.fieldByName(QStringLiteral("ADRE_NAME")).asString();
         view.memos << adre.fieldByName(QStringLiteral("ADRE_MEMO")).asString();
         view.marks << adre.fieldByName(QStringLiteral("ADRE_SEL")).asInteger();
-        view.pictures << picture(stud, adre.fieldByName(QStringLiteral("STUD_ID")).asInteger(), QStringLiteral("STUD_BILD1"))
-                             + picture(band, adre.fieldByName(QStringLiteral("BAND_ID")).asInteger(), QStringLiteral("BAND_BILD1"));
+        view.pictures << picture(stud, adre.fieldByName(QStringLiteral("STUD_ID")).asInteger(),
+                                 QStringLiteral("STUD_BILD1"))
+                             + picture(band, adre.fieldByName(QStringLiteral("BAND_ID")).asInteger(),
+                                       QStringLiteral("BAND_BILD1"));
     }
     return view;
 }

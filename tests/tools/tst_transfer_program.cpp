@@ -20,12 +20,15 @@
 
 namespace {
 
-int runTool(const QStringList &arguments) { return runTourbuchDb(arguments, 300000).exitCode; }
+int runTool(const QStringList &arguments)
+{
+    return runTourbuchDb(arguments, 300000).exitCode;
+}
 
 struct Screen {
-    QStringList names;         // the list, top to bottom
-    QStringList descriptions;  // the text pane for each of them
-    QStringList filtered;      // the list with the filter on
+    QStringList names;        // the list, top to bottom
+    QStringList descriptions; // the text pane for each of them
+    QStringList filtered;     // the list with the filter on
 };
 
 Screen whatTheWindowShows(const QString &dir)

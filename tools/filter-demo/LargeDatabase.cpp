@@ -38,16 +38,18 @@ void makeLargeDatabase(const QString &dir, int addresses)
     if (addresses <= 0)
         return;
     run(QStringLiteral("ADRE"),
-        {ids + QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ORT, ADRE_PLZ, ADRE_TYP, "
-                              "ADRE_SEL) SELECT i, i + 1, printf('Adresse %06d', i), 'Orbenland', "
-                              "printf('%05d', (i * 7919) % 99999 + 1), 1 + (i * 3) % 5, 0 FROM n")});
+        {ids
+         + QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ORT, ADRE_PLZ, ADRE_TYP, "
+                          "ADRE_SEL) SELECT i, i + 1, printf('Adresse %06d', i), 'Orbenland', "
+                          "printf('%05d', (i * 7919) % 99999 + 1), 1 + (i * 3) % 5, 0 FROM n")});
     const auto link = [&](const QString &t, const QString &field, int count, int salt) {
-        run(t, {ids + QStringLiteral(", k(j) AS (VALUES (0), (1), (2)) "
-                                     "INSERT INTO %1 (ADRE_ID, %2) SELECT DISTINCT i, 1 + (i * 13 + j * %4) % %3 "
-                                     "FROM n, k WHERE (i * 31 + j * 17 + %4) % 4 <> 0")
-                          .arg(t, field)
-                          .arg(count)
-                          .arg(salt)});
+        run(t, {ids
+                + QStringLiteral(", k(j) AS (VALUES (0), (1), (2)) "
+                                 "INSERT INTO %1 (ADRE_ID, %2) SELECT DISTINCT i, 1 + (i * 13 + j * %4) % %3 "
+                                 "FROM n, k WHERE (i * 31 + j * 17 + %4) % 4 <> 0")
+                      .arg(t, field)
+                      .arg(count)
+                      .arg(salt)});
     };
     link(QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), 20, 7);
     link(QStringLiteral("ADST"), QStringLiteral("STIL_ID"), 30, 11);

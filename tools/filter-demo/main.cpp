@@ -52,15 +52,14 @@ QString existsSel(const QString &link, const QString &cat)
 // The verdict of the pass as one SQL expression over the attached files.
 QString verdictSql()
 {
-    return QStringLiteral(
-               "(CASE WHEN ADRE_PLZ IS NULL OR trim(ADRE_PLZ) = '' OR trim(ADRE_PLZ) GLOB '*[^0-9]*' "
-               "OR CAST(trim(ADRE_PLZ) AS INTEGER) NOT BETWEEN %1 AND %2 THEN 0 "
-               "WHEN coalesce((SELECT ATYP_SEL FROM ATYP WHERE ATYP_ID = ADRE_TYP), 0) <> 1 THEN 0 "
-               "WHEN NOT %3 THEN 0 "
-               "WHEN ADRE_TYP NOT IN (1, 3) THEN 0 "
-               "WHEN NOT %4 THEN 0 "
-               "WHEN ADRE_TYP = 3 AND NOT %5 THEN 0 "
-               "ELSE 1 END)")
+    return QStringLiteral("(CASE WHEN ADRE_PLZ IS NULL OR trim(ADRE_PLZ) = '' OR trim(ADRE_PLZ) GLOB '*[^0-9]*' "
+                          "OR CAST(trim(ADRE_PLZ) AS INTEGER) NOT BETWEEN %1 AND %2 THEN 0 "
+                          "WHEN coalesce((SELECT ATYP_SEL FROM ATYP WHERE ATYP_ID = ADRE_TYP), 0) <> 1 THEN 0 "
+                          "WHEN NOT %3 THEN 0 "
+                          "WHEN ADRE_TYP NOT IN (1, 3) THEN 0 "
+                          "WHEN NOT %4 THEN 0 "
+                          "WHEN ADRE_TYP = 3 AND NOT %5 THEN 0 "
+                          "ELSE 1 END)")
         .arg(From)
         .arg(To)
         .arg(existsSel(QStringLiteral("ADRA"), QStringLiteral("RAUM")),
@@ -141,7 +140,7 @@ int flip(const QString &)
         filter::FilterPass pass(run % 2 ? high : low);
         pass.setProgress([run](int done, int total) {
             if (done == total) {
-                std::printf("walked %d\n", run);   // the writes follow
+                std::printf("walked %d\n", run); // the writes follow
                 std::fflush(stdout);
             }
         });

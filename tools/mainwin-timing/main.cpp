@@ -104,7 +104,10 @@ int main(int argc, char **argv)
         bare.findKey({0});
         const int all = bare.recordCount();
         out << QStringLiteral("Umschalten ohne Liste: ein %1 ms (%2), aus %3 ms (%4)\n")
-                   .arg(bareOn, 0, 'f', 1).arg(shown).arg(ms(t), 0, 'f', 1).arg(all);
+                   .arg(bareOn, 0, 'f', 1)
+                   .arg(shown)
+                   .arg(ms(t), 0, 'f', 1)
+                   .arg(all);
         QStringList probe;
         const auto names = bare.fetchView({QStringLiteral("ADRE_NAME")});
         for (double at : {0.1, 0.5, 0.9}) {
@@ -114,7 +117,9 @@ int main(int argc, char **argv)
             t.restart();
             mainwin::gotoByBisection(bare, k);
             out << QStringLiteral("Halbierung ohne Fenster \"%1\": %2 Zugriffe, %3 ms\n")
-                       .arg(k).arg(bare.statementCount() - before).arg(ms(t), 0, 'f', 2);
+                       .arg(k)
+                       .arg(bare.statementCount() - before)
+                       .arg(ms(t), 0, 'f', 2);
         }
     }
     long long n = 0;
@@ -122,8 +127,8 @@ int main(int argc, char **argv)
                                       "SELECT COUNT(*) FROM ADRE WHERE ADRE_SEL = 1 AND ADRE_ID BETWEEN 0 AND 65535",
                                       n);
     out << QStringLiteral("Ein SELECT COUNT(*) über den Filterbereich: %1 ms (%2)\n").arg(countSel, 0, 'f', 1).arg(n);
-    const double countAll =
-        countOnce(dir + QStringLiteral("ADRE.FFD"), "SELECT COUNT(*) FROM ADRE WHERE ADRE_ID BETWEEN 0 AND 65535", n);
+    const double countAll = countOnce(dir + QStringLiteral("ADRE.FFD"),
+                                      "SELECT COUNT(*) FROM ADRE WHERE ADRE_ID BETWEEN 0 AND 65535", n);
     out << QStringLiteral("Ein SELECT COUNT(*) über alle: %1 ms (%2)\n").arg(countAll, 0, 'f', 1).arg(n);
 
     // Go-to searches from the first address, as after a start.

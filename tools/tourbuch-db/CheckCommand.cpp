@@ -67,7 +67,10 @@ int runCheck(const QStringList &arguments)
                             .arg(count("ADST"))
                             .arg(count("ADLO"))
                             .arg(count("NOTE"))
-                     << QStringLiteral("%1 Studios, %2 Bands, %3 Labels.\n").arg(count("STUD")).arg(count("BAND")).arg(count("LABE"));
+                     << QStringLiteral("%1 Studios, %2 Bands, %3 Labels.\n")
+                            .arg(count("STUD"))
+                            .arg(count("BAND"))
+                            .arg(count("LABE"));
     return ExitOk;
 }
 

@@ -41,7 +41,7 @@ QString quoted(const QString &text)
 
 struct OpenTable {
     std::unique_ptr<data::Connection> connection;
-    bool usable = false;   // the table and every column exist
+    bool usable = false; // the table and every column exist
 };
 
 // Opens a table file for reading. A journal left by an interrupted write
@@ -58,14 +58,16 @@ std::unique_ptr<data::Connection> openForCheck(const QString &path, const QStrin
                                    interrupted && writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     auto connection = std::make_unique<data::Connection>(db, path);
     if (rc != SQLITE_OK)
-        throw data::DatabaseError(QStringLiteral("%1 kann nicht geöffnet werden: %2").arg(file, data::sqliteFailure(db)));
+        throw data::DatabaseError(
+            QStringLiteral("%1 kann nicht geöffnet werden: %2").arg(file, data::sqliteFailure(db)));
     sqlite3_extended_result_codes(db, 1);
     Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&file](sqlite3 *failed) {
         if (sqlite3_extended_errcode(failed) == SQLITE_READONLY_ROLLBACK)
-            return data::DatabaseError(QStringLiteral("%1: Ein unterbrochener Schreibvorgang muss zurückgenommen "
-                                                      "werden; dazu braucht tourbuch-db Schreibrechte für die Datei und "
-                                                      "ihr Verzeichnis. (%2)")
-                                           .arg(file, data::sqliteMessage(failed)));
+            return data::DatabaseError(
+                QStringLiteral("%1: Ein unterbrochener Schreibvorgang muss zurückgenommen "
+                               "werden; dazu braucht tourbuch-db Schreibrechte für die Datei und "
+                               "ihr Verzeichnis. (%2)")
+                    .arg(file, data::sqliteMessage(failed)));
         const int code = sqlite3_errcode(failed) & 0xff;
         if (code == SQLITE_NOTADB)
             return data::DatabaseError(
@@ -96,7 +98,7 @@ bool checkDamage(data::Connection &connection, const QString &file, CheckReport 
 bool checkColumns(data::Connection &connection, const data::TableDef &def, const QString &file, CheckReport &report)
 {
     Statement info(connection, QStringLiteral("PRAGMA table_info(\"%1\")").arg(def.name));
-    QHash<QString, QString> types;   // upper-case name -> declared type
+    QHash<QString, QString> types; // upper-case name -> declared type
     QStringList order;
     while (info.step()) {
         types.insert(info.text(1).toUpper(), info.text(2).toUpper());
@@ -110,7 +112,7 @@ bool checkColumns(data::Connection &connection, const data::TableDef &def, const
     bool complete = true;
     for (const data::ColumnDef &column : def.columns) {
         const auto found = types.constFind(column.name);
-        const QString expected = column.kind == data::FieldKind::Integer ? QStringLiteral("INTEGER")
+        const QString expected = column.kind == data::FieldKind::Integer   ? QStringLiteral("INTEGER")
                                  : column.kind == data::FieldKind::Graphic ? QStringLiteral("BLOB")
                                                                            : QStringLiteral("TEXT");
         if (found == types.constEnd()) {
@@ -137,7 +139,7 @@ void checkIndexes(data::Connection &connection, const data::TableDef &def, const
         QString name;
         bool unique;
     };
-    QHash<QString, Found> indexes;   // upper-case name -> index
+    QHash<QString, Found> indexes; // upper-case name -> index
     {
         Statement list(connection, QStringLiteral("PRAGMA index_list(\"%1\")").arg(def.name));
         while (list.step())
@@ -162,10 +164,11 @@ void checkIndexes(data::Connection &connection, const data::TableDef &def, const
                              .arg(file, expected.name, keys.join(QStringLiteral(", ")),
                                   expectedKeys.join(QStringLiteral(", "))));
         if (found->unique != expected.unique)
-            report.error(QStringLiteral("Index eindeutig"),
-                         expected.unique
-                             ? QStringLiteral("%1: der Index %2 muss eindeutig (UNIQUE) sein.").arg(file, expected.name)
-                             : QStringLiteral("%1: der Index %2 darf nicht eindeutig (UNIQUE) sein.").arg(file, expected.name));
+            report.error(
+                QStringLiteral("Index eindeutig"),
+                expected.unique
+                    ? QStringLiteral("%1: der Index %2 muss eindeutig (UNIQUE) sein.").arg(file, expected.name)
+                    : QStringLiteral("%1: der Index %2 darf nicht eindeutig (UNIQUE) sein.").arg(file, expected.name));
     }
 }
 
@@ -180,7 +183,8 @@ struct Address {
 
 QString described(const Address &a)
 {
-    return QStringLiteral("ADRE_ID %1 %2").arg(a.id ? QString::number(*a.id) : QStringLiteral("(leer)"), quoted(a.name));
+    return QStringLiteral("ADRE_ID %1 %2")
+        .arg(a.id ? QString::number(*a.id) : QStringLiteral("(leer)"), quoted(a.name));
 }
 
 std::vector<Address> readAddresses(data::Connection &connection)
@@ -191,8 +195,8 @@ std::vector<Address> readAddresses(data::Connection &connection)
                                                 "BAND_ID, LABE_ID FROM ADRE ORDER BY ADRE_ID, rowid"));
     while (select.step())
         addresses.push_back({select.isNull(0) ? std::nullopt : std::optional<qint64>(select.integer(0)),
-                             select.integer(1), select.text(2), select.integer(3), select.integer(4),
-                             select.integer(5), select.integer(6), select.integer(7)});
+                             select.integer(1), select.text(2), select.integer(3), select.integer(4), select.integer(5),
+                             select.integer(6), select.integer(7)});
     return addresses;
 }
 
@@ -200,25 +204,29 @@ void checkAddressIds(const std::vector<Address> &addresses, CheckReport &report)
 {
     const qint64 total = qint64(addresses.size());
     if (total > maxAddresses)
-        report.error(QStringLiteral("zu viele Adressen"),
-                     QStringLiteral("ADRE enthält %1 Adressen, höchstens %2 sind möglich.").arg(total).arg(maxAddresses));
+        report.error(
+            QStringLiteral("zu viele Adressen"),
+            QStringLiteral("ADRE enthält %1 Adressen, höchstens %2 sind möglich.").arg(total).arg(maxAddresses));
     const auto missing = [&report](qint64 from, qint64 to) {
         report.error(QStringLiteral("ADRE_ID fehlt"),
-                     from == to ? QStringLiteral("ADRE_ID %1 fehlt (die IDs müssen lückenlos 0 bis Anzahl-1 sein).").arg(from)
-                                : QStringLiteral("ADRE_ID %1 bis %2 fehlen (die IDs müssen lückenlos 0 bis Anzahl-1 sein).")
-                                      .arg(from)
-                                      .arg(to));
+                     from == to
+                         ? QStringLiteral("ADRE_ID %1 fehlt (die IDs müssen lückenlos 0 bis Anzahl-1 sein).").arg(from)
+                         : QStringLiteral("ADRE_ID %1 bis %2 fehlen (die IDs müssen lückenlos 0 bis Anzahl-1 sein).")
+                               .arg(from)
+                               .arg(to));
     };
     qint64 expected = 0;
     std::optional<qint64> previous;
     for (const Address &a : addresses) {
         if (!a.id) {
-            report.error(QStringLiteral("ADRE_ID leer"), QStringLiteral("Die Adresse %1 hat keine ADRE_ID.").arg(quoted(a.name)));
+            report.error(QStringLiteral("ADRE_ID leer"),
+                         QStringLiteral("Die Adresse %1 hat keine ADRE_ID.").arg(quoted(a.name)));
             continue;
         }
         const qint64 id = *a.id;
         if (previous && id == *previous) {
-            report.error(QStringLiteral("ADRE_ID doppelt"), QStringLiteral("ADRE_ID %1 kommt mehrfach vor (%2).").arg(id).arg(quoted(a.name)));
+            report.error(QStringLiteral("ADRE_ID doppelt"),
+                         QStringLiteral("ADRE_ID %1 kommt mehrfach vor (%2).").arg(id).arg(quoted(a.name)));
         } else if (id < 0 || id >= total) {
             report.error(QStringLiteral("ADRE_ID außerhalb"),
                          QStringLiteral("%1 liegt außerhalb von 0 bis %2.").arg(described(a)).arg(total - 1));
@@ -252,7 +260,8 @@ void checkReferences(const std::vector<Address> &addresses, CheckReport &report)
     QHash<qint64, const Address *> byRef;
     for (const Address &a : addresses) {
         if (a.ref == 0) {
-            report.error(QStringLiteral("ADRE_REF 0"), QStringLiteral("%1: ADRE_REF ist 0 oder leer.").arg(described(a)));
+            report.error(QStringLiteral("ADRE_REF 0"),
+                         QStringLiteral("%1: ADRE_REF ist 0 oder leer.").arg(described(a)));
             continue;
         }
         const auto first = byRef.constFind(a.ref);
@@ -270,7 +279,8 @@ void checkSelection(const std::vector<Address> &addresses, CheckReport &report)
 {
     for (const Address &a : addresses)
         if (a.sel != 0 && a.sel != 1)
-            report.error(QStringLiteral("ADRE_SEL"), QStringLiteral("%1: ADRE_SEL ist %2 statt 0 oder 1.").arg(described(a)).arg(a.sel));
+            report.error(QStringLiteral("ADRE_SEL"),
+                         QStringLiteral("%1: ADRE_SEL ist %2 statt 0 oder 1.").arg(described(a)).arg(a.sel));
 }
 
 // IDs of a category table; entries with an unusable ID are reported.
@@ -282,9 +292,11 @@ QSet<qint64> readCategory(data::Connection &connection, const QString &table, Ch
         const qint64 id = select.integer(0);
         const QString entry = QStringLiteral("%1 %2 %3").arg(table).arg(id).arg(quoted(select.text(1)));
         if (select.isNull(0) || id < 1)
-            report.error(table + QStringLiteral("_ID"), QStringLiteral("%1: %2_ID muss 1 oder mehr sein.").arg(entry, table));
+            report.error(table + QStringLiteral("_ID"),
+                         QStringLiteral("%1: %2_ID muss 1 oder mehr sein.").arg(entry, table));
         else if (ids.contains(id))
-            report.error(table + QStringLiteral("_ID doppelt"), QStringLiteral("%1: %2_ID kommt mehrfach vor.").arg(entry, table));
+            report.error(table + QStringLiteral("_ID doppelt"),
+                         QStringLiteral("%1: %2_ID kommt mehrfach vor.").arg(entry, table));
         ids.insert(id);
         const qint64 sel = select.integer(2);
         if (sel != 0 && sel != 1)
@@ -317,7 +329,8 @@ void checkLinks(data::Connection &connection, const LinkRule &rule, const std::v
     for (const Address &a : addresses)
         if (a.id)
             byId.insert(*a.id, &a);
-    Statement select(connection, QStringLiteral("SELECT ADRE_ID, %1 FROM %2 ORDER BY ADRE_ID, %1").arg(rule.column, rule.table));
+    Statement select(connection,
+                     QStringLiteral("SELECT ADRE_ID, %1 FROM %2 ORDER BY ADRE_ID, %1").arg(rule.column, rule.table));
     // Rows come ordered by the pair, so a doubled link follows its twin.
     std::optional<QPair<qint64, qint64>> previous;
     while (select.step()) {
@@ -325,7 +338,11 @@ void checkLinks(data::Connection &connection, const LinkRule &rule, const std::v
         const qint64 categoryId = select.integer(1);
         // Built only for a finding: a full table has a hundred thousand links.
         const auto link = [&] {
-            return QStringLiteral("%1 (ADRE_ID %2, %3 %4)").arg(rule.table).arg(addressId).arg(rule.column).arg(categoryId);
+            return QStringLiteral("%1 (ADRE_ID %2, %3 %4)")
+                .arg(rule.table)
+                .arg(addressId)
+                .arg(rule.column)
+                .arg(categoryId);
         };
         const Address *address = byId.value(addressId);
         if (select.isNull(0) || !address)
@@ -335,7 +352,8 @@ void checkLinks(data::Connection &connection, const LinkRule &rule, const std::v
             report.error(rule.table + QLatin1Char(' ') + rule.column,
                          QStringLiteral("%1: den Eintrag gibt es in %2 nicht.").arg(link(), rule.category));
         if (previous == QPair<qint64, qint64>(addressId, categoryId))
-            report.hint(rule.table + QStringLiteral(" doppelt"), QStringLiteral("%1 ist doppelt vorhanden.").arg(link()));
+            report.hint(rule.table + QStringLiteral(" doppelt"),
+                        QStringLiteral("%1 ist doppelt vorhanden.").arg(link()));
         previous = QPair<qint64, qint64>(addressId, categoryId);
         if (address && !rule.readForTypes.isEmpty() && !rule.readForTypes.contains(address->type))
             report.hint(rule.table + QStringLiteral(" Typ"),
@@ -350,18 +368,19 @@ void checkRelated(const std::vector<Address> &addresses, qint64 Address::*field,
 {
     for (const Address &a : addresses)
         if (a.*field != 0 && !keys.contains(a.*field))
-            report.hint(column,
-                        QStringLiteral("%1: %2 %3 verweist auf keinen Datensatz in %4; das Programm zeigt dazu nichts an.")
-                            .arg(described(a), column)
-                            .arg(a.*field)
-                            .arg(table));
+            report.hint(column, QStringLiteral(
+                                    "%1: %2 %3 verweist auf keinen Datensatz in %4; das Programm zeigt dazu nichts an.")
+                                    .arg(described(a), column)
+                                    .arg(a.*field)
+                                    .arg(table));
 }
 
 // Each picture is decoded as the picture window decodes it; one it would
 // show as missing is reported with its record.
 void checkPictures(data::Connection &connection, const QString &table, CheckReport &report)
 {
-    Statement select(connection, QStringLiteral("SELECT %1_ID, %1_BILD1 FROM %1 WHERE %1_BILD1 IS NOT NULL").arg(table));
+    Statement select(connection,
+                     QStringLiteral("SELECT %1_ID, %1_BILD1 FROM %1 WHERE %1_BILD1 IS NOT NULL").arg(table));
     while (select.step()) {
         const QByteArray bytes = select.blob(1);
         if (!bytes.startsWith("\x89PNG\r\n\x1a\n") && !bytes.startsWith("\xff\xd8\xff")) {
@@ -474,7 +493,9 @@ void checkDatabase(const QDir &directory, CheckReport &report)
             for (const Address &a : addresses)
                 if (!types->contains(a.type))
                     report.error(QStringLiteral("ADRE_TYP"),
-                                 QStringLiteral("%1: den Adresstyp ADRE_TYP %2 gibt es in ATYP nicht.").arg(described(a)).arg(a.type));
+                                 QStringLiteral("%1: den Adresstyp ADRE_TYP %2 gibt es in ATYP nicht.")
+                                     .arg(described(a))
+                                     .arg(a.type));
 
         const LinkRule rules[] = {
             {QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), QStringLiteral("RAUM"), {}},
@@ -500,7 +521,6 @@ void checkDatabase(const QDir &directory, CheckReport &report)
     for (const char *name : {"STUD", "BAND"})
         if (data::Connection *c = usable(name))
             checkPictures(*c, QLatin1String(name), report);
-
 }
 
 } // namespace tourbuchdb

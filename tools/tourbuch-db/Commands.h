@@ -14,8 +14,7 @@ enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 // Wrong arguments: main prints the message and the command's usage, exit 2.
 class UsageError : public std::runtime_error {
 public:
-    explicit UsageError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
 private:
@@ -24,8 +23,8 @@ private:
 
 struct Command {
     const char *name;
-    const char *synopsis;      // arguments after the name
-    const char *description;   // German, several lines, indented by main
+    const char *synopsis;    // arguments after the name
+    const char *description; // German, several lines, indented by main
     int (*run)(const QStringList &arguments);
 };
 

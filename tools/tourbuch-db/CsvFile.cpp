@@ -134,8 +134,9 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
                 if (copied)
                     field.view = field.unquoted;
                 if (!closed) {
-                    errors.push_back({fileName, openedAt, int(raw.fields.size()) + 1, QString(),
-                                      QStringLiteral("Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.")});
+                    errors.push_back(
+                        {fileName, openedAt, int(raw.fields.size()) + 1, QString(),
+                         QStringLiteral("Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.")});
                     return content;
                 }
                 if (p < end && *p != ';' && *p != '\n' && *p != '\r') {

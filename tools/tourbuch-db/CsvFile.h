@@ -11,9 +11,9 @@ namespace tourbuchdb {
 
 // A fault in the input, at a line and (when known) a column of a file.
 struct InputError {
-    QString file;          // as the user knows it: "adressen.csv"
-    int line = 0;          // 1 = the header
-    int column = 0;        // 1-based field number, 0 = the whole line
+    QString file;   // as the user knows it: "adressen.csv"
+    int line = 0;   // 1 = the header
+    int column = 0; // 1-based field number, 0 = the whole line
     QString columnTitle;
     QString text;
 
@@ -22,7 +22,7 @@ struct InputError {
 };
 
 struct CsvRecord {
-    int line = 0;          // where the record begins
+    int line = 0; // where the record begins
     QStringList fields;
 };
 

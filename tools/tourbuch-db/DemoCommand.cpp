@@ -55,8 +55,9 @@ DemoOptions parseOptions(const QStringList &arguments)
             bool ok = false;
             options.seed = value.toUInt(&ok);
             if (!ok)
-                throw UsageError(QStringLiteral("Der Startwert muss eine ganze Zahl von 0 bis 4294967295 sein, nicht \"%1\".")
-                                     .arg(value));
+                throw UsageError(
+                    QStringLiteral("Der Startwert muss eine ganze Zahl von 0 bis 4294967295 sein, nicht \"%1\".")
+                        .arg(value));
         } else if (isOption) {
             throw UsageError(QStringLiteral("Unbekannte Option \"%1\".").arg(argument));
         } else if (!haveDirectory) {
@@ -91,11 +92,11 @@ std::map<QString, TableRows> tablesOf(const DemoDatabase &db)
     std::map<QString, TableRows> tables;
 
     TableRows &adre = tables[QStringLiteral("ADRE")];
-    adre.columns = {"ADRE_ID", "ADRE_REF", "ADRE_NAME", "ADRE_ZUS1", "ADRE_STR", "ADRE_LAND", "ADRE_PLZ", "ADRE_ORT",
-                    "ADRE_TEL1", "ADRE_FAX", "ADRE_TYP", "ADRE_SEL", "ADRE_MEMO", "STUD_ID", "BAND_ID", "LABE_ID"};
+    adre.columns = {"ADRE_ID",   "ADRE_REF", "ADRE_NAME", "ADRE_ZUS1", "ADRE_STR",  "ADRE_LAND", "ADRE_PLZ", "ADRE_ORT",
+                    "ADRE_TEL1", "ADRE_FAX", "ADRE_TYP",  "ADRE_SEL",  "ADRE_MEMO", "STUD_ID",   "BAND_ID",  "LABE_ID"};
     for (const DemoAddress &a : db.addresses)
-        adre.rows.push_back({qint64(a.id), qint64(a.ref), a.name, a.addition, a.street, a.country, a.postalCode,
-                             a.town, a.phone, a.fax, qint64(a.type), qint64(a.sel), a.memo, qint64(a.studioId),
+        adre.rows.push_back({qint64(a.id), qint64(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town,
+                             a.phone, a.fax, qint64(a.type), qint64(a.sel), a.memo, qint64(a.studioId),
                              qint64(a.bandId), qint64(a.labelId)});
 
     const auto category = [&tables](const QString &name, const std::vector<DemoCategory> &entries) {
@@ -173,9 +174,9 @@ void writeTable(const QString &path, const data::TableDef &def, const TableRows 
         columns << QStringLiteral("\"%1\"").arg(column);
         parameters << QStringLiteral("?");
     }
-    Statement insert(*connection, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                      .arg(def.name, columns.join(QStringLiteral(", ")),
-                                           parameters.join(QStringLiteral(", "))));
+    Statement insert(*connection,
+                     QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                         .arg(def.name, columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
     for (const std::vector<Value> &row : table.rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
             const int parameter = int(i) + 1;
@@ -249,8 +250,8 @@ int runDemo(const QStringList &arguments)
     }
     const bool directoryExisted = QFileInfo::exists(options.directory);
     if (!QDir().mkpath(options.directory)) {
-        standardError() << QStringLiteral("Fehler: Das Verzeichnis \"%1\" kann nicht angelegt werden.\n")
-                               .arg(shownDirectory);
+        standardError()
+            << QStringLiteral("Fehler: Das Verzeichnis \"%1\" kann nicht angelegt werden.\n").arg(shownDirectory);
         return ExitFailure;
     }
 
@@ -267,7 +268,9 @@ int runDemo(const QStringList &arguments)
         return ExitFailure;
     }
 
-    const auto rowCount = [&tables](const char *table) { return qsizetype(tables.at(QLatin1String(table)).rows.size()); };
+    const auto rowCount = [&tables](const char *table) {
+        return qsizetype(tables.at(QLatin1String(table)).rows.size());
+    };
     standardOutput() << QStringLiteral("Demo-Datenbank in \"%1\" angelegt: %2 Adressen, %3 Adresstypen, %4 Großräume, "
                                        "%5 Stilrichtungen, %6 Lokaltypen, %7 Großraum-, %8 Stil- und %9 "
                                        "Lokaltyp-Verknüpfungen, ")

@@ -65,7 +65,7 @@ struct DemoLabel {
 };
 
 struct DemoDatabase {
-    std::vector<DemoAddress> addresses;   // in ADRE_ID order
+    std::vector<DemoAddress> addresses; // in ADRE_ID order
     std::vector<DemoCategory> types, regions, styles, venueTypes;
     std::vector<DemoNote> notes;
     std::vector<DemoRelated> studios, bands;

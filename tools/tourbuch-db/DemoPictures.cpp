@@ -118,9 +118,15 @@ QByteArray drawPicture(PictureMotif motif, const QString &name, Random &random)
         p.fillRect(image.rect(), sky);
 
         switch (motif) {
-        case PictureMotif::Mixer: drawMixer(p, random); break;
-        case PictureMotif::Guitar: drawGuitar(p, random); break;
-        case PictureMotif::Stage: drawStage(p, random); break;
+        case PictureMotif::Mixer:
+            drawMixer(p, random);
+            break;
+        case PictureMotif::Guitar:
+            drawGuitar(p, random);
+            break;
+        case PictureMotif::Stage:
+            drawStage(p, random);
+            break;
         }
 
         const QRect band(0, height - 44, width, 44);

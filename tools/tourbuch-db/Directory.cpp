@@ -28,7 +28,8 @@ std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString
 {
     const QString path = fileOf(directory, table);
     if (!QFileInfo(path).isFile())
-        throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" fehlt.").arg(QDir::toNativeSeparators(path)));
+        throw data::DatabaseError(
+            QStringLiteral("Die Tabellendatei \"%1\" fehlt.").arg(QDir::toNativeSeparators(path)));
     sqlite3 *db = nullptr;
     const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
@@ -74,8 +75,9 @@ std::vector<CategoryEntry> readCategory(const QDir &directory, const QString &x,
 std::vector<RelatedEntry> readRelated(const QDir &directory, const QString &x, Access access)
 {
     auto connection = openTable(directory, x, access);
-    Statement select(*connection,
-                     QStringLiteral("SELECT %1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1 FROM %1 ORDER BY %1_ID, rowid").arg(x));
+    Statement select(
+        *connection,
+        QStringLiteral("SELECT %1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1 FROM %1 ORDER BY %1_ID, rowid").arg(x));
     std::vector<RelatedEntry> entries;
     while (select.step()) {
         RelatedEntry e;
@@ -125,7 +127,8 @@ public:
     {
         m_def = data::findTableDef(table);
         if (QFileInfo::exists(m_path))
-            throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" existiert bereits.").arg(QDir::toNativeSeparators(m_path)));
+            throw data::DatabaseError(
+                QStringLiteral("Die Datei \"%1\" existiert bereits.").arg(QDir::toNativeSeparators(m_path)));
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -232,9 +235,10 @@ Directory readDirectory(const QDir &directory, Access access)
     Directory content;
     {
         auto adre = openTable(directory, QStringLiteral("ADRE"), access);
-        Statement select(*adre, QStringLiteral("SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                                               "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_TYP, ADRE_SEL, ADRE_MEMO, "
-                                               "STUD_ID, BAND_ID, LABE_ID FROM ADRE ORDER BY ADRE_ID, rowid"));
+        Statement select(*adre,
+                         QStringLiteral("SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
+                                        "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_TYP, ADRE_SEL, ADRE_MEMO, "
+                                        "STUD_ID, BAND_ID, LABE_ID FROM ADRE ORDER BY ADRE_ID, rowid"));
         while (select.step()) {
             AddressEntry a;
             a.id = int(select.integer(0));
@@ -256,9 +260,12 @@ Directory readDirectory(const QDir &directory, Access access)
             content.addresses.push_back(std::move(a));
         }
     }
-    readLinks(directory, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), access, content.addresses, &AddressEntry::regions);
-    readLinks(directory, QStringLiteral("ADST"), QStringLiteral("STIL_ID"), access, content.addresses, &AddressEntry::styles);
-    readLinks(directory, QStringLiteral("ADLO"), QStringLiteral("LOKA_ID"), access, content.addresses, &AddressEntry::venueTypes);
+    readLinks(directory, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), access, content.addresses,
+              &AddressEntry::regions);
+    readLinks(directory, QStringLiteral("ADST"), QStringLiteral("STIL_ID"), access, content.addresses,
+              &AddressEntry::styles);
+    readLinks(directory, QStringLiteral("ADLO"), QStringLiteral("LOKA_ID"), access, content.addresses,
+              &AddressEntry::venueTypes);
     content.types = readCategory(directory, QStringLiteral("ATYP"), access);
     content.regions = readCategory(directory, QStringLiteral("RAUM"), access);
     content.styles = readCategory(directory, QStringLiteral("STIL"), access);

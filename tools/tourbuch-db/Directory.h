@@ -20,8 +20,8 @@ struct CategoryEntry {
 struct RelatedEntry {
     int id = 0;
     QString name;
-    std::optional<QString> text;        // RTF
-    std::optional<QByteArray> picture;  // PNG or JPEG bytes
+    std::optional<QString> text;       // RTF
+    std::optional<QByteArray> picture; // PNG or JPEG bytes
     QString caption;
 };
 
@@ -36,17 +36,17 @@ struct AddressEntry {
     QString name, addition, street, country, postalCode, town, phone, fax;
     int type = 0;
     int sel = 0;
-    std::optional<QString> memo;        // RTF
+    std::optional<QString> memo; // RTF
     int studio = 0, band = 0, label = 0;
-    std::vector<int> regions, styles, venueTypes;   // ascending IDs
+    std::vector<int> regions, styles, venueTypes; // ascending IDs
 };
 
 struct Directory {
-    std::vector<AddressEntry> addresses;   // ascending ADRE_ID
-    std::vector<CategoryEntry> types, regions, styles, venueTypes;   // ascending ID
+    std::vector<AddressEntry> addresses;                           // ascending ADRE_ID
+    std::vector<CategoryEntry> types, regions, styles, venueTypes; // ascending ID
     std::vector<RelatedEntry> studios, bands;
     std::vector<LabelEntry> labels;
-    std::vector<int> noteRefs;             // ADRE_REF of every note
+    std::vector<int> noteRefs; // ADRE_REF of every note
 };
 
 enum class Access { ReadOnly, ReadWrite };

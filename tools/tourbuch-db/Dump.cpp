@@ -35,11 +35,15 @@ public:
         m_names.insert(id, name);
         const QString key = name.trimmed();
         if (key.isEmpty())
-            m_warnings << QStringLiteral("%1: Nummer %2 hat keinen Namen; Adressen können sie nicht nennen.").arg(m_file).arg(id);
+            m_warnings << QStringLiteral("%1: Nummer %2 hat keinen Namen; Adressen können sie nicht nennen.")
+                              .arg(m_file)
+                              .arg(id);
         else if (m_keys.contains(key))
-            m_warnings << QStringLiteral("%1: der Name \"%2\" kommt mehrfach vor; das Einlesen lehnt das ab.").arg(m_file, name);
+            m_warnings << QStringLiteral("%1: der Name \"%2\" kommt mehrfach vor; das Einlesen lehnt das ab.")
+                              .arg(m_file, name);
         else if (name.contains(listSplit))
-            m_warnings << QStringLiteral("%1: der Name \"%2\" enthält \"|\"; das Einlesen lehnt das ab.").arg(m_file, name);
+            m_warnings
+                << QStringLiteral("%1: der Name \"%2\" enthält \"|\"; das Einlesen lehnt das ab.").arg(m_file, name);
         m_keys.insert(key);
     }
 
@@ -51,7 +55,8 @@ public:
         const auto it = m_names.constFind(id);
         if (it != m_names.constEnd())
             return *it;
-        m_warnings << QStringLiteral("%1: %2 Nummer %3 gibt es nicht; das Feld bleibt leer.").arg(address, column).arg(id);
+        m_warnings
+            << QStringLiteral("%1: %2 Nummer %3 gibt es nicht; das Feld bleibt leer.").arg(address, column).arg(id);
         return QString();
     }
 
@@ -131,7 +136,8 @@ QByteArray relatedFile(const QString &kind, const std::vector<RelatedEntry> &ent
         if (e.picture) {
             const QString extension = pictureExtension(*e.picture);
             if (extension.isEmpty()) {
-                result.warnings << QStringLiteral("%1 Nummer %2: das Bild ist weder PNG noch JPEG und wird nicht ausgegeben.")
+                result.warnings << QStringLiteral(
+                                       "%1 Nummer %2: das Bild ist weder PNG noch JPEG und wird nicht ausgegeben.")
                                        .arg(kind)
                                        .arg(e.id);
             } else {
@@ -178,9 +184,9 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
 
     DumpResult result;
     Written written(target);
-    NameIndex types(typeFile, result.warnings), regions(regionFile, result.warnings), styles(styleFile, result.warnings),
-        venueTypes(venueTypeFile, result.warnings), studios(studioFile, result.warnings), bands(bandFile, result.warnings),
-        labels(labelFile, result.warnings);
+    NameIndex types(typeFile, result.warnings), regions(regionFile, result.warnings),
+        styles(styleFile, result.warnings), venueTypes(venueTypeFile, result.warnings),
+        studios(studioFile, result.warnings), bands(bandFile, result.warnings), labels(labelFile, result.warnings);
 
     written.write(typeFile, categoryFile(content.types, types));
     written.write(regionFile, categoryFile(content.regions, regions));

@@ -81,8 +81,8 @@ int runExport(const QStringList &arguments)
         bool ok = false;
         id = idText.toInt(&ok);
         if (!hasId)
-            throw data::DatabaseError(QStringLiteral("Für die Ausgabeart \"%1\" wird die Adresse mit --id N angegeben.")
-                                          .arg(modeText));
+            throw data::DatabaseError(
+                QStringLiteral("Für die Ausgabeart \"%1\" wird die Adresse mit --id N angegeben.").arg(modeText));
         if (!ok || id < 0)
             throw data::DatabaseError(QStringLiteral("\"%1\" ist keine Adressnummer.").arg(idText));
     } else if (hasId) {

@@ -29,9 +29,9 @@ int runFilter(const QStringList &arguments)
     Globals::ProgramDir = dir;
     Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);
-    const filter::FilterFlags flags =
-        filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
-                                  Globals::AllPLZ, Globals::PLZFrom, Globals::PLZTo);
+    const filter::FilterFlags flags = filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil,
+                                                                Globals::AllLoka, Globals::AllPLZ, Globals::PLZFrom,
+                                                                Globals::PLZTo);
     const filter::FilterResult result = filter::FilterPass(flags).run();
     standardOutput() << QStringLiteral("Adressen: %1\nIm Filter: %2\nGeänderte Markierungen: %3\n")
                             .arg(result.total)

@@ -42,7 +42,7 @@ namespace {
 using namespace transfer;
 
 constexpr int maxAddresses = 65536;
-constexpr int maxCategoryId = 65535;   // the program's ranges end there
+constexpr int maxCategoryId = 65535; // the program's ranges end there
 // Beyond this many input faults the rest are only counted.
 constexpr int maxMessages = 100;
 
@@ -113,7 +113,9 @@ private:
 class Sheet {
 public:
     Sheet(const QDir &folder, const QString &file, const QStringList &titles, Faults &faults)
-        : m_file(file), m_titles(titles), m_faults(faults)
+        : m_file(file),
+          m_titles(titles),
+          m_faults(faults)
     {
         const QString path = folder.filePath(file);
         QFile input(path);
@@ -151,9 +153,11 @@ private:
             fault(1, QStringLiteral("Die Kopfzeile fehlt; erwartet wird \"%1\".").arg(m_titles.join(QLatin1Char(';'))));
             return;
         }
-        if (m_content.header.size() == 1 && m_content.header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
-            fault(1, QStringLiteral("Die Spalten sind nicht durch \";\" getrennt. Bitte als CSV mit dem Trennzeichen \";\" "
-                                    "speichern."));
+        if (m_content.header.size() == 1
+            && m_content.header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
+            fault(1, QStringLiteral(
+                         "Die Spalten sind nicht durch \";\" getrennt. Bitte als CSV mit dem Trennzeichen \";\" "
+                         "speichern."));
             return;
         }
         m_columnOf.assign(m_titles.size(), -1);
@@ -166,7 +170,8 @@ private:
                     known = t;
             if (known < 0) {
                 m_faults.add({m_file, 1, int(i) + 1, title,
-                              QStringLiteral("Unbekannte Spalte; erwartet werden %1.").arg(m_titles.join(QStringLiteral(", ")))});
+                              QStringLiteral("Unbekannte Spalte; erwartet werden %1.")
+                                  .arg(m_titles.join(QStringLiteral(", ")))});
                 ok = false;
             } else if (m_columnOf[known] >= 0) {
                 m_faults.add({m_file, 1, int(i) + 1, title, QStringLiteral("Die Spalte kommt zweimal vor.")});
@@ -291,13 +296,15 @@ std::vector<Entry> readEntries(const Sheet &sheet, int numberColumn, int nameCol
         else if (key.contains(listSplit))
             sheet.fault(record, nameColumn, QStringLiteral("Ein Name darf kein \"|\" enthalten."));
         else if (nameLine.contains(key))
-            sheet.fault(record, nameColumn,
-                        QStringLiteral("Den Namen \"%1\" gibt es schon in Zeile %2.").arg(key).arg(nameLine.value(key)));
+            sheet.fault(
+                record, nameColumn,
+                QStringLiteral("Den Namen \"%1\" gibt es schon in Zeile %2.").arg(key).arg(nameLine.value(key)));
         else
             nameLine.insert(key, record.line);
         if (number && numberLine.contains(*number))
-            sheet.fault(record, numberColumn,
-                        QStringLiteral("Die Nummer %1 gibt es schon in Zeile %2.").arg(*number).arg(numberLine.value(*number)));
+            sheet.fault(
+                record, numberColumn,
+                QStringLiteral("Die Nummer %1 gibt es schon in Zeile %2.").arg(*number).arg(numberLine.value(*number)));
         else if (number)
             numberLine.insert(*number, record.line);
         Entry e;
@@ -314,7 +321,8 @@ struct Categories {
     QHash<QString, int> ids;
 };
 
-Categories readCategories(const QDir &folder, const QString &file, const std::vector<CategoryEntry> &old, Faults &faults)
+Categories readCategories(const QDir &folder, const QString &file, const std::vector<CategoryEntry> &old,
+                          Faults &faults)
 {
     Categories result;
     Sheet sheet(folder, file, namedHeader(), faults);
@@ -342,28 +350,32 @@ std::optional<QByteArray> readPicture(const Sheet &sheet, const CsvRecord &recor
     if (name.isEmpty())
         return std::nullopt;
     const QString relative = QDir::cleanPath(name);
-    if (QDir::isAbsolutePath(relative) || relative.startsWith(QLatin1String("..")) ) {
+    if (QDir::isAbsolutePath(relative) || relative.startsWith(QLatin1String(".."))) {
         sheet.fault(record, ColRelPicture,
-                    QStringLiteral("\"%1\" liegt nicht im Ordner \"%2\"; bitte nur den Dateinamen angeben.").arg(name, pictureFolder));
+                    QStringLiteral("\"%1\" liegt nicht im Ordner \"%2\"; bitte nur den Dateinamen angeben.")
+                        .arg(name, pictureFolder));
         return std::nullopt;
     }
     const QString path = folder.filePath(pictureFolder + QLatin1Char('/') + relative);
     QFile file(path);
     if (!file.exists()) {
-        sheet.fault(record, ColRelPicture, QStringLiteral("Die Bilddatei \"%1/%2\" gibt es nicht.").arg(pictureFolder, relative));
+        sheet.fault(record, ColRelPicture,
+                    QStringLiteral("Die Bilddatei \"%1/%2\" gibt es nicht.").arg(pictureFolder, relative));
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         sheet.fault(record, ColRelPicture,
-                    QStringLiteral("Die Bilddatei \"%1/%2\" kann nicht gelesen werden: %3").arg(pictureFolder, relative, file.errorString()));
+                    QStringLiteral("Die Bilddatei \"%1/%2\" kann nicht gelesen werden: %3")
+                        .arg(pictureFolder, relative, file.errorString()));
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
     const QString extension = pictureExtension(bytes);
     QImage image;
     if (extension.isEmpty() || !image.loadFromData(bytes, extension == QLatin1String("png") ? "PNG" : "JPEG")) {
-        sheet.fault(record, ColRelPicture,
-                    QStringLiteral("Die Datei \"%1/%2\" ist kein lesbares PNG- oder JPEG-Bild.").arg(pictureFolder, relative));
+        sheet.fault(
+            record, ColRelPicture,
+            QStringLiteral("Die Datei \"%1/%2\" ist kein lesbares PNG- oder JPEG-Bild.").arg(pictureFolder, relative));
         return std::nullopt;
     }
     return bytes;
@@ -382,7 +394,8 @@ Related readRelated(const QDir &folder, const QString &file, const std::vector<R
         return result;
     std::vector<std::optional<int>> given;
     std::vector<const CsvRecord *> rows;
-    result.entries = readEntries<RelatedEntry>(sheet, ColRelNumber, ColRelName, std::numeric_limits<qint32>::max(), given, rows);
+    result.entries = readEntries<RelatedEntry>(sheet, ColRelNumber, ColRelName, std::numeric_limits<qint32>::max(),
+                                               given, rows);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RelatedEntry &e = result.entries[i];
         e.text = richText(sheet.field(*rows[i], ColRelText), e.name);
@@ -409,7 +422,8 @@ Labels readLabels(const QDir &folder, const std::vector<LabelEntry> &old, Faults
         return result;
     std::vector<std::optional<int>> given;
     std::vector<const CsvRecord *> rows;
-    result.entries = readEntries<LabelEntry>(sheet, ColNumber, ColEntryName, std::numeric_limits<qint32>::max(), given, rows);
+    result.entries = readEntries<LabelEntry>(sheet, ColNumber, ColEntryName, std::numeric_limits<qint32>::max(), given,
+                                             rows);
     assignNumbers(result.entries, given, idsByName(old), std::numeric_limits<qint32>::max());
     std::sort(result.entries.begin(), result.entries.end(),
               [](const LabelEntry &a, const LabelEntry &b) { return a.id < b.id; });
@@ -433,10 +447,13 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
         return result;
     const std::vector<CsvRecord> &records = sheet.records();
     if (records.size() > std::size_t(maxAddresses)) {
-        sheet.fault(0, QStringLiteral("Die Datei hat %1 Adressen; höchstens %2 sind möglich.").arg(records.size()).arg(maxAddresses));
+        sheet.fault(0, QStringLiteral("Die Datei hat %1 Adressen; höchstens %2 sind möglich.")
+                           .arg(records.size())
+                           .arg(maxAddresses));
         return result;
     }
-    const auto lookup = [&sheet](const CsvRecord &record, int column, const QHash<QString, int> &ids, const QString &file) {
+    const auto lookup = [&sheet](const CsvRecord &record, int column, const QHash<QString, int> &ids,
+                                 const QString &file) {
         const QString name = sheet.field(record, column).trimmed();
         if (name.isEmpty())
             return 0;
@@ -477,9 +494,13 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
         const std::optional<int> ref = numberIn(sheet, record, ColRef, std::numeric_limits<qint32>::min(),
                                                 std::numeric_limits<qint32>::max());
         if (ref && *ref == 0) {
-            sheet.fault(record, ColRef, QStringLiteral("Die Referenz 0 ist nicht erlaubt; für eine neue Adresse bleibt das Feld leer."));
+            sheet.fault(
+                record, ColRef,
+                QStringLiteral("Die Referenz 0 ist nicht erlaubt; für eine neue Adresse bleibt das Feld leer."));
         } else if (ref && refLine.contains(*ref)) {
-            sheet.fault(record, ColRef, QStringLiteral("Die Referenz %1 gibt es schon in Zeile %2.").arg(*ref).arg(refLine.value(*ref)));
+            sheet.fault(
+                record, ColRef,
+                QStringLiteral("Die Referenz %1 gibt es schon in Zeile %2.").arg(*ref).arg(refLine.value(*ref)));
         } else if (ref) {
             refLine.insert(*ref, record.line);
             a.ref = *ref;
@@ -496,7 +517,8 @@ std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &type
         a.phone = sheet.field(record, ColPhone);
         a.fax = sheet.field(record, ColFax);
         if (sheet.field(record, ColType).trimmed().isEmpty())
-            sheet.fault(record, ColType, QStringLiteral("Der Adresstyp fehlt; jede Adresse braucht einen aus %1.").arg(typeFile));
+            sheet.fault(record, ColType,
+                        QStringLiteral("Der Adresstyp fehlt; jede Adresse braucht einen aus %1.").arg(typeFile));
         a.type = lookup(record, ColType, types.ids, typeFile);
         a.regions = list(record, ColRegions, regions, regionFile);
         a.styles = list(record, ColStyles, styles, styleFile);
@@ -521,7 +543,8 @@ QByteArray fingerprint(const std::optional<QString> &text)
         t.chop(1);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     const auto add = [&hash](QStringView part) {
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(part.data()), part.size() * qsizetype(sizeof(QChar))));
+        hash.addData(
+            QByteArrayView(reinterpret_cast<const char *>(part.data()), part.size() * qsizetype(sizeof(QChar))));
     };
     static const QChar newline = QLatin1Char('\n');
     qsizetype start = 0;
@@ -536,7 +559,7 @@ QByteArray fingerprint(const std::optional<QString> &text)
     return hash.result().toHex();
 }
 
-using ImportState = QHash<int, QByteArray>;   // ADRE_REF -> fingerprint of the imported description
+using ImportState = QHash<int, QByteArray>; // ADRE_REF -> fingerprint of the imported description
 
 ImportState readImportState(const QDir &directory)
 {
@@ -589,14 +612,16 @@ const QString replacePlan = QStringLiteral("ersetzen");
 void replaceFiles(const QDir &target, const QDir &staging, const QStringList &files)
 {
     if (!staging.mkdir(asideFolder))
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.").arg(shown(staging.filePath(asideFolder))));
+        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.")
+                                      .arg(shown(staging.filePath(asideFolder))));
     const QDir old(staging.filePath(asideFolder));
     QByteArray plan;
     for (const QString &file : files)
         plan += file.toUtf8() + (QFileInfo::exists(target.filePath(file)) ? ";1\n" : ";0\n");
     QSaveFile planFile(staging.filePath(replacePlan));
     if (!planFile.open(QIODevice::WriteOnly) || planFile.write(plan) != plan.size() || !planFile.commit())
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" ist nicht beschreibbar.").arg(shown(staging.path())));
+        throw data::DatabaseError(
+            QStringLiteral("Der Arbeitsordner \"%1\" ist nicht beschreibbar.").arg(shown(staging.path())));
     syncDirectory(staging.path());
 
     struct Move {
@@ -616,9 +641,10 @@ void replaceFiles(const QDir &target, const QDir &staging, const QStringList &fi
         if (!ok) {
             for (auto it = done.rbegin(); it != done.rend(); ++it)
                 QFile::rename(it->to, it->from);
-            throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden; die alte Datenbank ist "
-                                                     "unverändert.")
-                                          .arg(shown(current)));
+            throw data::DatabaseError(
+                QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden; die alte Datenbank ist "
+                               "unverändert.")
+                    .arg(shown(current)));
         }
     }
     syncDirectory(target.path());
@@ -630,7 +656,8 @@ void replaceFiles(const QDir &target, const QDir &staging, const QStringList &fi
 bool cleanUpInterruptedImports(const QDir &target)
 {
     bool undone = false;
-    const QStringList folders = target.entryList({stagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList folders = target.entryList({stagingPrefix + QLatin1Char('*')},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : folders) {
         QDir staging(target.filePath(name));
         QFile planFile(staging.filePath(replacePlan));
@@ -645,9 +672,10 @@ bool cleanUpInterruptedImports(const QDir &target)
                 if (old.exists(file)) {
                     QFile::remove(current);
                     if (!QFile::rename(old.filePath(file), current))
-                        throw data::DatabaseError(QStringLiteral("Ein abgebrochenes Einlesen lässt sich nicht rückgängig "
-                                                                 "machen: \"%1\" kann nicht zurückgeholt werden.")
-                                                      .arg(shown(old.filePath(file))));
+                        throw data::DatabaseError(
+                            QStringLiteral("Ein abgebrochenes Einlesen lässt sich nicht rückgängig "
+                                           "machen: \"%1\" kann nicht zurückgeholt werden.")
+                                .arg(shown(old.filePath(file))));
                     undone = true;
                 } else if (entry[1] == "0" && !staging.exists(file) && QFileInfo::exists(current)) {
                     QFile::remove(current);
@@ -690,10 +718,11 @@ int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirec
     });
     Globals::ProgramDir = QFileInfo(settingsDirectory).absoluteFilePath() + QLatin1Char('/');
     Globals::LoadSettings();
-    data::Session::instance().setAlias(QStringLiteral("Tourbuch"), QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
-    const filter::FilterFlags flags =
-        filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil, Globals::AllLoka,
-                                  Globals::AllPLZ, Globals::PLZFrom, Globals::PLZTo);
+    data::Session::instance().setAlias(QStringLiteral("Tourbuch"),
+                                       QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
+    const filter::FilterFlags flags = filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil,
+                                                                Globals::AllLoka, Globals::AllPLZ, Globals::PLZFrom,
+                                                                Globals::PLZTo);
     return filter::FilterPass(flags).run().passed;
 }
 
@@ -727,7 +756,8 @@ QStringList changedFields(const AddressEntry &a, const AddressEntry &b)
 }
 
 template <typename Entry>
-void entryChanges(const QString &what, const std::vector<Entry> &before, const std::vector<Entry> &after, QStringList &changes)
+void entryChanges(const QString &what, const std::vector<Entry> &before, const std::vector<Entry> &after,
+                  QStringList &changes)
 {
     QHash<int, QString> old;
     for (const Entry &e : before)
@@ -746,8 +776,8 @@ void entryChanges(const QString &what, const std::vector<Entry> &before, const s
             changes << QStringLiteral("%1 entfällt: %2 \"%3\"").arg(what).arg(e.id).arg(e.name);
 }
 
-void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before, const std::vector<RelatedEntry> &after,
-                    QStringList &changes)
+void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before,
+                    const std::vector<RelatedEntry> &after, QStringList &changes)
 {
     entryChanges(what, before, after, changes);
     QHash<int, const RelatedEntry *> old;
@@ -763,7 +793,10 @@ void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before
             if (o->caption != e.caption)
                 fields << QStringLiteral("Bildunterschrift");
             if (!fields.isEmpty())
-                changes << QStringLiteral("%1 geändert: %2 \"%3\" (%4)").arg(what).arg(e.id).arg(e.name, fields.join(QStringLiteral(", ")));
+                changes << QStringLiteral("%1 geändert: %2 \"%3\" (%4)")
+                               .arg(what)
+                               .arg(e.id)
+                               .arg(e.name, fields.join(QStringLiteral(", ")));
         }
 }
 
@@ -776,8 +809,9 @@ void requireIntact(const QString &copy, const QString &original)
     const data::Connection connection(db, copy);
     const QStringList damage = rc == SQLITE_OK ? data::findDamage(db, false, 1) : QStringList{data::sqliteMessage(db)};
     if (!damage.isEmpty())
-        throw data::DatabaseError(QStringLiteral("Die Notizdatei \"%1\" ist beschädigt (%2); es wird nichts eingelesen.")
-                                      .arg(shown(original), damage.first()));
+        throw data::DatabaseError(
+            QStringLiteral("Die Notizdatei \"%1\" ist beschädigt (%2); es wird nichts eingelesen.")
+                .arg(shown(original), damage.first()));
 }
 
 // The directory's state before the import: which table files are there.
@@ -789,10 +823,11 @@ bool existingDatabase(const QDir &directory)
     if (present.isEmpty())
         return false;
     if (!missing.isEmpty())
-        throw data::DatabaseError(QStringLiteral("In \"%1\" fehlen die Tabellendateien %2. Eine unvollständige Datenbank "
-                                                 "wird nicht ergänzt; bitte die fehlenden Dateien zurückholen oder ein "
-                                                 "leeres Verzeichnis angeben.")
-                                      .arg(shown(directory.path()), missing.join(QStringLiteral(", "))));
+        throw data::DatabaseError(
+            QStringLiteral("In \"%1\" fehlen die Tabellendateien %2. Eine unvollständige Datenbank "
+                           "wird nicht ergänzt; bitte die fehlenden Dateien zurückholen oder ein "
+                           "leeres Verzeichnis angeben.")
+                .arg(shown(directory.path()), missing.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -817,7 +852,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     // open them half-way through.
     const bool targetExisted = targetInfo.exists();
     if (!options.dryRun && !targetExisted && !QDir().mkpath(options.directory))
-        throw data::DatabaseError(QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(shown(options.directory)));
+        throw data::DatabaseError(
+            QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(shown(options.directory)));
     const QDir target(QFileInfo(options.directory).absoluteFilePath());
     std::unique_ptr<data::DirectoryLock> lock;
     const auto removeMadeDirectory = qScopeGuard([&] {
@@ -831,11 +867,13 @@ ImportSummary importDatabase(const ImportOptions &options)
         case data::DirectoryLock::State::Locked:
             break;
         case data::DirectoryLock::State::HeldByOther:
-            throw data::DatabaseError(QStringLiteral("Das Programm Tourbuch hat die Datenbank in \"%1\" geöffnet. Bitte das "
-                                                     "Programm beenden und den Befehl dann wiederholen.")
-                                          .arg(shown(target.path())));
+            throw data::DatabaseError(
+                QStringLiteral("Das Programm Tourbuch hat die Datenbank in \"%1\" geöffnet. Bitte das "
+                               "Programm beenden und den Befehl dann wiederholen.")
+                    .arg(shown(target.path())));
         case data::DirectoryLock::State::NotWritable:
-            throw data::DatabaseError(QStringLiteral("In das Verzeichnis \"%1\" kann nicht geschrieben werden.").arg(shown(target.path())));
+            throw data::DatabaseError(
+                QStringLiteral("In das Verzeichnis \"%1\" kann nicht geschrieben werden.").arg(shown(target.path())));
         }
     }
 
@@ -852,9 +890,10 @@ ImportSummary importDatabase(const ImportOptions &options)
         oldState = readImportState(target);
         for (const QString &file : tableFileNames())
             if (QFileInfo::exists(target.filePath(file + QStringLiteral("-journal"))))
-                throw data::DatabaseError(QStringLiteral("Zu \"%1\" gibt es ein unvollständig geschriebenes Journal; bitte "
-                                                         "das Programm einmal starten und beenden.")
-                                              .arg(shown(target.filePath(file))));
+                throw data::DatabaseError(
+                    QStringLiteral("Zu \"%1\" gibt es ein unvollständig geschriebenes Journal; bitte "
+                                   "das Programm einmal starten und beenden.")
+                        .arg(shown(target.filePath(file))));
     }
 
     // --- the CSV files ---
@@ -867,8 +906,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     const Related studios = readRelated(csvFolder, studioFile, old.studios, faults);
     const Related bands = readRelated(csvFolder, bandFile, old.bands, faults);
     const Labels labels = readLabels(csvFolder, old.labels, faults);
-    std::vector<CsvAddress> rows =
-        readAddresses(csvFolder, types, regions, styles, venueTypes, studios, bands, labels, faults, progress);
+    std::vector<CsvAddress> rows = readAddresses(csvFolder, types, regions, styles, venueTypes, studios, bands, labels,
+                                                 faults, progress);
     if (faults.any())
         faults.raise();
 
@@ -937,9 +976,9 @@ ImportSummary importDatabase(const ImportOptions &options)
         const auto base = oldState.constFind(a.ref);
         const bool known = base != oldState.constEnd();
         if (known && dbPrint == *base)
-            continue;   // only the CSV file changed it
+            continue; // only the CSV file changed it
         if (known && csvPrint == *base) {
-            a.memo = before->memo;   // only the user changed it
+            a.memo = before->memo; // only the user changed it
             ++summary.keptEdits;
             continue;
         }
@@ -999,7 +1038,8 @@ ImportSummary importDatabase(const ImportOptions &options)
         if (!fields.isEmpty()) {
             ++summary.changed;
             summary.changes << QStringLiteral("Adresse geändert: \"%1\" (%2)")
-                                   .arg(before->name == a.name ? a.name : before->name + QStringLiteral("\" -> \"") + a.name,
+                                   .arg(before->name == a.name ? a.name
+                                                               : before->name + QStringLiteral("\" -> \"") + a.name,
                                         fields.join(QStringLiteral(", ")));
         }
     }
@@ -1025,17 +1065,20 @@ ImportSummary importDatabase(const ImportOptions &options)
     progress.phase(QStringLiteral("Tabellen schreiben"));
     // A dry run builds and checks the database all the same, away from the directory.
     const auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
-                                        : std::make_unique<QTemporaryDir>(target.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
+                                        : std::make_unique<QTemporaryDir>(
+                                            target.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
     if (!staging->isValid())
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
-                                      .arg(staging->errorString()));
+        throw data::DatabaseError(
+            QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
+                .arg(staging->errorString()));
     const QDir stagingDir(staging->path());
     writeDirectory(stagingDir, next);
     const QString noteFile = QStringLiteral("NOTE") + QLatin1String(data::tableFileExtension);
     if (summary.newDatabase) {
         data::createTableFile(stagingDir.filePath(noteFile), *data::findTableDef(QStringLiteral("NOTE")));
     } else if (!QFile::copy(target.filePath(noteFile), stagingDir.filePath(noteFile))) {
-        throw data::DatabaseError(QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.").arg(shown(target.filePath(noteFile))));
+        throw data::DatabaseError(
+            QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.").arg(shown(target.filePath(noteFile))));
     } else {
         requireIntact(stagingDir.filePath(noteFile), target.filePath(noteFile));
     }
@@ -1048,8 +1091,9 @@ ImportSummary importDatabase(const ImportOptions &options)
     CheckReport report(false);
     checkDatabase(stagingDir, report);
     if (report.errors() > 0)
-        throw data::DatabaseError(QStringLiteral("Die neue Datenbank besteht die Prüfung nicht; \"%1\" bleibt unverändert:\n%2")
-                                      .arg(shown(target.path()), report.errorTexts().mid(0, 20).join(QLatin1Char('\n'))));
+        throw data::DatabaseError(
+            QStringLiteral("Die neue Datenbank besteht die Prüfung nicht; \"%1\" bleibt unverändert:\n%2")
+                .arg(shown(target.path()), report.errorTexts().mid(0, 20).join(QLatin1Char('\n'))));
     if (options.dryRun)
         return summary;
 

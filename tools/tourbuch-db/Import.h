@@ -25,18 +25,18 @@ struct ImportOptions {
 
 struct ImportSummary {
     bool newDatabase = true;
-    bool undidInterruptedImport = false;   // an earlier import died while replacing files
+    bool undidInterruptedImport = false; // an earlier import died while replacing files
     int addresses = 0;
     int added = 0;
     int changed = 0;
     int removed = 0;
-    int keptNotes = 0;       // notes whose address is still there
-    int orphanNotes = 0;     // notes of removed addresses, kept in NOTE
-    int keptEdits = 0;       // descriptions the user changed, kept as they are
-    int conflicts = 0;       // changed on both sides
+    int keptNotes = 0;   // notes whose address is still there
+    int orphanNotes = 0; // notes of removed addresses, kept in NOTE
+    int keptEdits = 0;   // descriptions the user changed, kept as they are
+    int conflicts = 0;   // changed on both sides
     Prefer prefer = Prefer::Database;
-    int inFilter = 0;        // addresses passing the stored filter
-    QStringList changes;     // one line per change, addresses in name order
+    int inFilter = 0;    // addresses passing the stored filter
+    QStringList changes; // one line per change, addresses in name order
     QStringList conflictLines;
 };
 
@@ -44,7 +44,10 @@ struct ImportSummary {
 class ImportInputError : public std::runtime_error {
 public:
     explicit ImportInputError(QStringList messages)
-        : std::runtime_error("import input"), m_messages(std::move(messages)) {}
+        : std::runtime_error("import input"),
+          m_messages(std::move(messages))
+    {
+    }
     const QStringList &messages() const { return m_messages; }
 
 private:

@@ -69,7 +69,8 @@ int runImport(const QStringList &arguments)
         standardOutput().flush();
         for (const QString &message : e.messages())
             standardError() << QStringLiteral("Fehler: ") << message << QLatin1Char('\n');
-        standardError() << QStringLiteral("Nichts eingelesen; \"%1\" ist unverändert.\n").arg(QDir::toNativeSeparators(options.directory));
+        standardError() << QStringLiteral("Nichts eingelesen; \"%1\" ist unverändert.\n")
+                               .arg(QDir::toNativeSeparators(options.directory));
         return ExitFailure;
     }
 
@@ -88,8 +89,13 @@ int runImport(const QStringList &arguments)
                    .arg(QDir::toNativeSeparators(options.directory))
                    .arg(summary.addresses);
     else
-        out << QStringLiteral("Datenbank in \"%1\": %2 Adressen.\n").arg(QDir::toNativeSeparators(options.directory)).arg(summary.addresses);
-    out << QStringLiteral("Hinzugefügt: %1, geändert: %2, entfernt: %3.\n").arg(summary.added).arg(summary.changed).arg(summary.removed)
+        out << QStringLiteral("Datenbank in \"%1\": %2 Adressen.\n")
+                   .arg(QDir::toNativeSeparators(options.directory))
+                   .arg(summary.addresses);
+    out << QStringLiteral("Hinzugefügt: %1, geändert: %2, entfernt: %3.\n")
+               .arg(summary.added)
+               .arg(summary.changed)
+               .arg(summary.removed)
         << QStringLiteral("Notizen behalten: %1").arg(summary.keptNotes);
     if (summary.orphanNotes > 0)
         out << QStringLiteral(" (und %1 Notizen entfernter Adressen, die aufgehoben werden)").arg(summary.orphanNotes);
@@ -97,8 +103,9 @@ int runImport(const QStringList &arguments)
         << QStringLiteral("Geänderte Beschreibungen der Datenbank behalten: %1.\n").arg(summary.keptEdits)
         << QStringLiteral("Konflikte: %1").arg(summary.conflicts);
     if (summary.conflicts > 0)
-        out << (summary.prefer == Prefer::Database ? QStringLiteral(", gelöst zugunsten der Datenbank (--prefer database)")
-                                                   : QStringLiteral(", gelöst zugunsten der CSV-Datei (--prefer csv)"));
+        out << (summary.prefer == Prefer::Database
+                    ? QStringLiteral(", gelöst zugunsten der Datenbank (--prefer database)")
+                    : QStringLiteral(", gelöst zugunsten der CSV-Datei (--prefer csv)"));
     out << QStringLiteral(".\n") << QStringLiteral("Im Filter: %1 Adressen.\n").arg(summary.inFilter);
     if (options.dryRun)
         out << QStringLiteral("Ohne --dry-run würden diese Änderungen geschrieben.\n");

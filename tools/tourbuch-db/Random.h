@@ -32,7 +32,10 @@ public:
     bool percent(int chance) { return int(below(100)) < chance; }
 
     template <typename T>
-    const T &pick(const std::vector<T> &items) { return items[below(std::uint32_t(items.size()))]; }
+    const T &pick(const std::vector<T> &items)
+    {
+        return items[below(std::uint32_t(items.size()))];
+    }
 
     template <typename T>
     void shuffle(std::vector<T> &items)

@@ -59,7 +59,7 @@ QString RtfText::document() const
                           "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n"
                           "{\\colortbl ;\\red0\\green0\\blue128;}\r\n"
                           "\\viewkind4\\uc1\\f0\\fs20\r\n")
-        + m_body + QStringLiteral("}\r\n");
+           + m_body + QStringLiteral("}\r\n");
 }
 
 } // namespace tourbuchdb

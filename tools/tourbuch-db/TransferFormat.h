@@ -23,16 +23,33 @@ inline QStringList allFiles()
 
 // Columns of adressen.csv, in the order dump writes them.
 enum AddressColumn {
-    ColRef, ColName, ColAddition, ColStreet, ColCountry, ColPostalCode, ColTown, ColPhone, ColFax,
-    ColType, ColRegions, ColStyles, ColVenueTypes, ColStudio, ColBand, ColLabel, ColMemo, AddressColumnCount
+    ColRef,
+    ColName,
+    ColAddition,
+    ColStreet,
+    ColCountry,
+    ColPostalCode,
+    ColTown,
+    ColPhone,
+    ColFax,
+    ColType,
+    ColRegions,
+    ColStyles,
+    ColVenueTypes,
+    ColStudio,
+    ColBand,
+    ColLabel,
+    ColMemo,
+    AddressColumnCount
 };
 inline QStringList addressHeader()
 {
-    return {QStringLiteral("Referenz"), QStringLiteral("Name"), QStringLiteral("Zusatz"), QStringLiteral("Straße"),
-            QStringLiteral("Land"), QStringLiteral("PLZ"), QStringLiteral("Ort"), QStringLiteral("Telefon"),
-            QStringLiteral("Fax"), QStringLiteral("Adresstyp"), QStringLiteral("Großräume"),
-            QStringLiteral("Stilrichtungen"), QStringLiteral("Lokaltypen"), QStringLiteral("Studio"),
-            QStringLiteral("Band"), QStringLiteral("Label"), QStringLiteral("Beschreibung")};
+    return {QStringLiteral("Referenz"),   QStringLiteral("Name"),        QStringLiteral("Zusatz"),
+            QStringLiteral("Straße"),     QStringLiteral("Land"),        QStringLiteral("PLZ"),
+            QStringLiteral("Ort"),        QStringLiteral("Telefon"),     QStringLiteral("Fax"),
+            QStringLiteral("Adresstyp"),  QStringLiteral("Großräume"),   QStringLiteral("Stilrichtungen"),
+            QStringLiteral("Lokaltypen"), QStringLiteral("Studio"),      QStringLiteral("Band"),
+            QStringLiteral("Label"),      QStringLiteral("Beschreibung")};
 }
 
 // Category files and labels.csv: number and name.

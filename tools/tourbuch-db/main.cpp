@@ -17,8 +17,8 @@ namespace {
 
 QString commandUsage(const Command &command)
 {
-    QString text = QStringLiteral("  tourbuch-db %1 %2\n")
-                       .arg(QLatin1String(command.name), QString::fromUtf8(command.synopsis));
+    QString text =
+        QStringLiteral("  tourbuch-db %1 %2\n").arg(QLatin1String(command.name), QString::fromUtf8(command.synopsis));
     const QStringList lines = QString::fromUtf8(command.description).split(QLatin1Char('\n'));
     for (const QString &line : lines)
         text += QStringLiteral("      ") + line + QLatin1Char('\n');
