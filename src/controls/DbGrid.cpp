@@ -137,9 +137,11 @@ void DbGridModel::viewChanged()
     data::Table *t = table();
     const bool open = t && t->active();
     // Detaching and re-attaching the controls also reports a view change;
-    // fetching again only pays when the view may really differ.
-    if (!m_stale && open && t->indexName() == m_indexName && t->recordCount() == int(m_rowIds.size())
-        && (t->currentRowId() == 0 || rowOf(t->currentRowId()) >= 0)) {
+    // fetching again only pays when the view may really differ. A range or
+    // marks of the same size around the same record do differ: the view key
+    // and the file's change count tell.
+    if (!m_stale && open && t->viewKey() == m_viewKey && t->fileChanges() == m_fileChanges
+        && t->recordCount() == int(m_rowIds.size()) && (t->currentRowId() == 0 || rowOf(t->currentRowId()) >= 0)) {
         recordChanged();
         return;
     }
@@ -157,7 +159,7 @@ void DbGridModel::reload()
     m_blocksRead = 0;
     m_fetchFailed = false;
     m_currentRow = -1;
-    m_indexName.clear();
+    m_viewKey.clear();
     m_stale = true;
     if (t && t->active()) {
         try {
@@ -171,7 +173,8 @@ void DbGridModel::reload()
         m_rowIdsAscending = std::is_sorted(m_rowIds.begin(), m_rowIds.end());
         m_values.resize(m_rowIds.size());
         m_blockRead.assign((m_rowIds.size() + BlockSize - 1) / BlockSize, false);
-        m_indexName = t->indexName();
+        m_viewKey = t->viewKey();
+        m_fileChanges = t->fileChanges();
         m_stale = false;
         ++m_fetchCount;
     }

@@ -70,7 +70,8 @@ private:
     // A block could not be read, its error is shown; none is read until the
     // cursor moves.
     mutable bool m_fetchFailed = false;
-    QString m_indexName;
+    QString m_viewKey;
+    qint64 m_fileChanges = -1;
     int m_currentRow = -1;
     bool m_stale = true;
     int m_fetchCount = 0;

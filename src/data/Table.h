@@ -141,6 +141,11 @@ public:
     std::vector<ViewRow> fetchView(const QStringList &columns) const;
     // The row ids of the view in index order, read from the index alone.
     std::vector<qint64> fetchRowIds() const;
+    // A list read at the same view key and file change count shows the same
+    // records: every write to the file counts (open cursors only), and the
+    // key names index, range and record filter.
+    qint64 fileChanges() const;
+    QString viewKey() const { return m_view.key(); }
     // One column of the records with these row ids, in the same order (null
     // for a record that is gone): a list fetches what it shows, block by block.
     QVariantList fetchColumn(const QString &column, const qint64 *rowIds, int count) const;
@@ -237,9 +242,6 @@ private:
     std::unique_ptr<StmtCache> m_viewStmts;
     std::vector<int> m_keyFieldIndex; // field index of each key column
     mutable RowIdCache m_rowIds;
-    // Every write to the file counts here: a change of it makes the row ids
-    // read before invalid.
-    qint64 fileChanges() const;
 };
 
 } // namespace data

@@ -150,6 +150,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("ranges") << QStringList{"range 10 20", "range 100 149", "range 60 59", "range 0 149"};
+        // Overlapping ranges of one size, the current record in both.
+        QTest::newRow("range moved, count kept") << QStringList{"range 10 20", "find 15", "range 15 25"};
         QTest::newRow("marked view and back") << QStringList{"index AD_SEL", "marked", "index AD_ID", "all"};
         QTest::newRow("moves") << QStringList{"last", "prior", "first", "next", "find 77", "find 140", "find 3"};
         QTest::newRow("moves in a range") << QStringList{"range 50 120", "last", "find 60", "find 130", "first"};
@@ -157,6 +159,9 @@ private slots:
             << QStringList{"find 10", "add 150 151 152", "refresh", "last", "remove 0 1 2 150", "refresh"};
         QTest::newRow("marks changed") << QStringList{"index AD_SEL", "marked",   "mark none",
                                                       "refresh",      "mark all", "refresh"};
+        // Another set of the same size around the same current record.
+        QTest::newRow("marks moved, count kept")
+            << QStringList{"index AD_SEL", "marked", "first", "mark moved", "refresh"};
         QTest::newRow("closed and opened") << QStringList{"find 90", "close", "open", "range 5 6", "close"};
         QTest::newRow("controls held during a walk") << QStringList{"hold", "last", "first", "find 99", "release"};
     }
@@ -209,8 +214,12 @@ private slots:
                 QVERIFY(onSharedConnection(
                     {QStringLiteral("DELETE FROM ADRE WHERE ADRE_ID IN (%1)").arg(ids.join(QLatin1Char(',')))}));
             } else if (verb == QLatin1String("mark")) {
-                QVERIFY(onSharedConnection({QStringLiteral("UPDATE ADRE SET ADRE_SEL = %1")
-                                                .arg(words.value(1) == QLatin1String("all") ? 1 : 0)}));
+                const QString which = words.value(1);
+                const QString mark = which == QLatin1String("all") ? QStringLiteral("1")
+                                     : which == QLatin1String("moved")
+                                         ? QStringLiteral("ADRE_ID = 0 OR (ADRE_ID % 3 = 1 AND ADRE_ID <> 1)")
+                                         : QStringLiteral("0");
+                QVERIFY(onSharedConnection({QStringLiteral("UPDATE ADRE SET ADRE_SEL = %1").arg(mark)}));
             } else if (verb == QLatin1String("refresh"))
                 table.refresh();
             else if (verb == QLatin1String("close"))
