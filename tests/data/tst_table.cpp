@@ -1,6 +1,7 @@
 // The table engine over real table files in a temporary program directory.
 
 #include "SmallFilesystem.h"
+#include "TableAccess.h"
 #include "TempProgramDir.h"
 #include "data/Session.h"
 #include "data/Table.h"
@@ -18,26 +19,6 @@ using data::DatabaseError;
 using data::Table;
 
 namespace {
-
-std::unique_ptr<Table> openTable(const QString &name, const QString &index = QString())
-{
-    auto t = std::make_unique<Table>();
-    t->setTableName(name);
-    if (!index.isEmpty())
-        t->setIndexName(index);
-    t->open();
-    return t;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DatabaseError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 QList<int> ids(Table &t, const QString &field)
 {

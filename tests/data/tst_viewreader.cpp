@@ -2,6 +2,7 @@
 // range and filter of the cursor, the text of each kind of stored value as
 // the cursor's own fields give it, and the cursor left where it was.
 
+#include "TableAccess.h"
 #include "TempProgramDir.h"
 #include "data/Table.h"
 #include "data/ViewReader.h"
@@ -40,16 +41,6 @@ QList<QPair<qint64, QString>> fetchedNames(const Table &table)
     for (const Table::ViewRow &row : table.fetchView({QStringLiteral("ADRE_NAME")}))
         out << qMakePair(row.rowid, row.values.at(0).toString());
     return out;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DatabaseError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // A program directory with every table, a few addresses and their related
 // records, for the detail windows; helpers that read the tables directly.
 
+#include "TableAccess.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/Modal.h"
@@ -44,16 +45,6 @@ inline QByteArray png(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// A fresh cursor, so it sees what others have stored.
-inline std::unique_ptr<data::Table> openTable(const QString &name, const QString &index)
-{
-    auto t = std::make_unique<data::Table>();
-    t->setTableName(name);
-    t->setIndexName(index);
-    t->open();
-    return t;
 }
 
 inline int noteCount()
