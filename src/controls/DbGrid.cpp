@@ -274,9 +274,11 @@ void DbGrid::rowChosen(const QModelIndex &current)
         // A change could not be stored: the error is shown, the cursor stayed.
         reportError(std::current_exception());
     }
-    // Where the cursor stayed, the list shows it.
+    // Where the cursor stayed, the list shows it: once the view has finished
+    // the key or click, which selects the chosen row after telling of it.
     if (!moved)
-        followCursor(m_model->currentRow());
+        QMetaObject::invokeMethod(
+            this, [this] { followCursor(m_model->currentRow()); }, Qt::QueuedConnection);
 }
 
 } // namespace controls

@@ -176,6 +176,9 @@ private slots:
         QTest::newRow("moving on from a description, ADRE locked") << "descriptionMove"
                                                                    << "locked"
                                                                    << "gesperrt";
+        QTest::newRow("clicking on from a description, ADRE locked") << "descriptionClick"
+                                                                     << "locked"
+                                                                     << "gesperrt";
         QTest::newRow("go-to search from a description, ADRE locked") << "gotoSearch"
                                                                       << "locked"
                                                                       << "gesperrt";
@@ -245,12 +248,13 @@ private slots:
             MainWindow main;
             editDescription(main, Leave::List, QString());
         } else if (action == QLatin1String("filterSwitch") || action == QLatin1String("descriptionMove")
-                   || action == QLatin1String("gotoSearch")) {
+                   || action == QLatin1String("descriptionClick") || action == QLatin1String("gotoSearch")) {
             // The description typed while the file is held stays with the
             // record; the next try after the other program let go stores it.
-            const Leave how = action == QLatin1String("filterSwitch") ? Leave::FilterSwitch
-                              : action == QLatin1String("gotoSearch") ? Leave::GotoSearch
-                                                                      : Leave::List;
+            const Leave how = action == QLatin1String("filterSwitch")       ? Leave::FilterSwitch
+                              : action == QLatin1String("gotoSearch")       ? Leave::GotoSearch
+                              : action == QLatin1String("descriptionClick") ? Leave::ListClick
+                                                                            : Leave::List;
             int edited = 0;
             {
                 MainWindow main;
@@ -327,7 +331,7 @@ private:
 
     // A description typed for the second address is stored when the window
     // leaves it: by a filter switch, by moving in the list or by a go-to search.
-    enum class Leave { FilterSwitch, List, GotoSearch };
+    enum class Leave { FilterSwitch, List, ListClick, GotoSearch };
 
     // Leaves the current address the way the user does.
     void leave(MainWindow &main, Leave how)
@@ -339,6 +343,12 @@ private:
         case Leave::List:
             keyDown(main.grid);
             break;
+        case Leave::ListClick: {
+            const int next = main.grid->currentIndex().row() + 1;
+            QTest::mouseClick(main.grid->viewport(), Qt::LeftButton, {},
+                              main.grid->visualRect(main.grid->model()->index(next, 0)).center());
+            break;
+        }
         case Leave::GotoSearch: {
             // The search runs once typing pauses; each try types one more letter.
             auto *timer = child<QTimer>(&main.window, "Timer1");
@@ -385,6 +395,9 @@ private:
             // The window tells what it shows: the same address, the filter off.
             QCOMPARE(adreId(table), edited);
             QCOMPARE(main.grid->currentIndex().row(), 1);
+            const QModelIndexList selected = main.grid->selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first().row(), 1);
             QVERIFY(main.pbFilterOff->isChecked());
             QVERIFY(!main.imgFilterOn->isVisible());
             QCOMPARE(main.grid->model()->rowCount(), AddressCount);
