@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <algorithm>
+#include <climits>
 #include <sqlite3.h>
 #include <memory>
 #include <utility>
@@ -99,116 +101,219 @@ std::shared_ptr<data::Connection> connectTable(const QString &table)
     return session.connect(session.tableFilePath(DatabaseName, table), table);
 }
 
-// The selection memo of one category: each record is read at most once per
-// run. An ID without a record counts as not chosen, every time; so does a
-// SEL value other than 1, which the selection dialogs show in neither list.
-class SelectionMemo {
+// A stored number that an equality search with a whole-number key finds:
+// an integer, or a real without a fraction, within the range of an ID.
+bool keyInteger(sqlite3_stmt *stmt, int col, int &out)
+{
+    qint64 value = 0;
+    if (sqlite3_column_type(stmt, col) == SQLITE_INTEGER) {
+        value = sqlite3_column_int64(stmt, col);
+    } else if (sqlite3_column_type(stmt, col) == SQLITE_FLOAT) {
+        const double real = sqlite3_column_double(stmt, col);
+        if (real < double(INT_MIN) || real > double(INT_MAX) || real != double(qint64(real)))
+            return false;
+        value = qint64(real);
+    } else {
+        return false;
+    }
+    if (value < INT_MIN || value > INT_MAX)
+        return false;
+    out = int(value);
+    return true;
+}
+
+// What a category entry says about the addresses that refer to it.
+enum class Entry : quint8 { NotChosen, Chosen, Unreadable };
+
+// The entries of one category, read whole once per run (they are few).
+// An ID without a record counts as not chosen; so does a SEL value other
+// than 1, which the selection dialogs show in neither list. A SEL that is
+// no number fails the run only when an address asks for that entry.
+class CategoryEntries {
 public:
-    SelectionMemo(Category category, sqlite3 *db, int &reads)
-        : m_names(namesOf(category)),
-          m_lookup(statement(db,
-                             QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 ORDER BY %3 LIMIT 1")
-                                 .arg(m_names.selField, m_names.table, m_names.idField),
-                             m_names.table)),
-          m_reads(reads)
+    CategoryEntries(Category category, sqlite3 *db, int &reads) : m_names(namesOf(category))
     {
-    }
-
-    int LookupSel(int id)
-    {
-        const auto hit = m_memo.constFind(id);
-        if (hit != m_memo.constEnd())
-            return *hit;
-        int sel = 0;
-        m_lookup.bindInteger(1, id);
-        if (m_lookup.step()) {
-            ++m_reads;
-            if (!columnInteger(m_lookup.handle(), 0, sel))
-                throw data::notAnInteger(columnText(m_lookup.handle(), 0), m_names.selField, m_names.table);
-        }
-        m_lookup.reset();
-        const int value = sel == 1 ? 1 : 0;
-        m_memo.insert(id, value);
-        return value;
-    }
-
-private:
-    CategoryNames m_names;
-    data::Statement m_lookup;
-    int &m_reads;
-    QHash<int, int> m_memo;
-};
-
-// The links of one kind, walked in address order beside the addresses, so
-// that each link record is stepped over at most once in an ordinary run.
-// Links with a category ID below 0 are never reached, just as a search for
-// the address's first link at (address, 0) would not reach them.
-class LinkWalk {
-public:
-    LinkWalk(Category category, sqlite3 *db, SelectionMemo &memo)
-        : m_names(namesOf(category)),
-          m_links(statement(db,
-                            QStringLiteral("SELECT ADRE_ID, %1 FROM %2 WHERE ADRE_ID >= ?1 AND %1 >= 0 "
-                                           "ORDER BY ADRE_ID, %1")
-                                .arg(m_names.idField, m_names.linkTable),
-                            m_names.linkTable)),
-          m_memo(memo)
-    {
-    }
-
-    // Whether some link of the address leads to a chosen entry.
-    int anyLink(int address)
-    {
-        seek(address);
-        int r = 0;
-        while (r == 0 && !m_atEnd && m_address == address) {
+        data::Statement select = statement(
+            db,
+            QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(m_names.idField, m_names.selField, m_names.table),
+            m_names.table);
+        sqlite3_stmt *row = select.handle();
+        while (select.step()) {
+            ++reads;
             int id = 0;
-            if (!columnInteger(m_links.handle(), 1, id))
-                throw data::notAnInteger(columnText(m_links.handle(), 1), m_names.idField, m_names.linkTable);
-            r = m_memo.LookupSel(id);
-            advance();
+            if (!keyInteger(row, 0, id) || (!m_entries.empty() && m_entries.back().first == id))
+                continue; // no search finds it, or the first of equal keys answers
+            int sel = 0;
+            if (!columnInteger(row, 1, sel)) {
+                m_entries.emplace_back(id, Entry::Unreadable);
+                m_unreadable.insert(id, columnText(row, 1));
+            } else {
+                m_entries.emplace_back(id, sel == 1 ? Entry::Chosen : Entry::NotChosen);
+            }
         }
-        return r;
+    }
+
+    Entry entry(int id) const
+    {
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                         [](const std::pair<int, Entry> &e, int key) { return e.first < key; });
+        return it != m_entries.end() && it->first == id ? it->second : Entry::NotChosen;
+    }
+
+    data::DatabaseError unreadable(int id) const
+    {
+        return data::notAnInteger(m_unreadable.value(id), m_names.selField, m_names.table);
+    }
+
+    // 1 when the entry is chosen; throws for an unreadable SEL.
+    int verdict(int id) const
+    {
+        switch (entry(id)) {
+        case Entry::Chosen:
+            return 1;
+        case Entry::NotChosen:
+            return 0;
+        case Entry::Unreadable:
+            break;
+        }
+        throw unreadable(id);
     }
 
 private:
-    void seek(int address)
+    CategoryNames m_names;
+    std::vector<std::pair<int, Entry>> m_entries; // by ID
+    QHash<int, QString> m_unreadable;
+};
+
+// Address IDs as a bit per ID over their span, or sorted when the span is
+// too wide for that.
+class AddressSet {
+public:
+    explicit AddressSet(std::vector<int> ids)
     {
-        if (!m_started || address < m_sought) {
-            // first use, or addresses out of order: search afresh
-            m_links.reset();
-            m_links.bindInteger(1, address);
-            m_started = true;
-            m_atEnd = false;
-            advance();
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        if (ids.empty())
+            return;
+        const qint64 span = qint64(ids.back()) - ids.front() + 1;
+        if (span <= qint64(MaxBits)) {
+            m_first = ids.front();
+            m_bits.assign(size_t((span + 63) / 64), 0);
+            for (int id : ids)
+                m_bits[size_t(id - m_first) / 64] |= quint64(1) << ((id - m_first) % 64);
+        } else {
+            m_sorted = std::move(ids);
         }
-        m_sought = address;
-        while (!m_atEnd && m_address < address)
-            advance();
     }
 
-    void advance()
+    bool contains(int id) const
     {
-        if (!m_links.step()) {
-            m_atEnd = true;
-            return;
+        if (!m_bits.empty()) {
+            const qint64 bit = qint64(id) - m_first;
+            return bit >= 0 && bit < qint64(m_bits.size()) * 64 && (m_bits[size_t(bit / 64)] >> (bit % 64) & 1) != 0;
         }
-        // A text address ID sorts after every number: no address reaches it.
-        if (sqlite3_column_type(m_links.handle(), 0) != SQLITE_INTEGER) {
-            m_atEnd = true;
-            return;
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), id);
+    }
+
+private:
+    static constexpr int MaxBits = 1 << 24;
+    int m_first = 0;
+    std::vector<quint64> m_bits;
+    std::vector<int> m_sorted;
+};
+
+// The any-link test of one link kind for every address at once: which
+// addresses link to a chosen entry. Links with a category ID below 0 (or
+// none) never count, and a link whose address ID is no whole number
+// belongs to no address. A link that cannot be read fails the run only
+// for an address that is tested and has no chosen link.
+class LinkedAddresses {
+public:
+    LinkedAddresses(Category category, sqlite3 *db, const CategoryEntries &entries)
+        : m_names(namesOf(category)),
+          m_passing(read(db, entries))
+    {
+    }
+
+    int verdict(int address) const
+    {
+        if (m_passing.contains(address))
+            return 1;
+        const auto failed = m_failures.constFind(address);
+        if (failed != m_failures.constEnd())
+            throw *failed;
+        return 0;
+    }
+
+private:
+    std::vector<int> read(sqlite3 *db, const CategoryEntries &entries)
+    {
+        data::Statement links = statement(
+            db, QStringLiteral("SELECT ADRE_ID, %1 FROM %2 WHERE %1 >= 0").arg(m_names.idField, m_names.linkTable),
+            m_names.linkTable);
+        sqlite3_stmt *row = links.handle();
+        std::vector<int> passing;
+        while (links.step()) {
+            int address = 0, id = 0;
+            if (!keyInteger(row, 0, address))
+                continue;
+            if (!columnInteger(row, 1, id)) {
+                if (!m_failures.contains(address))
+                    m_failures.insert(address,
+                                      data::notAnInteger(columnText(row, 1), m_names.idField, m_names.linkTable));
+                continue;
+            }
+            const Entry entry = entries.entry(id);
+            if (entry == Entry::Chosen)
+                passing.push_back(address);
+            else if (entry == Entry::Unreadable && !m_failures.contains(address))
+                m_failures.insert(address, entries.unreadable(id));
         }
-        m_address = sqlite3_column_int64(m_links.handle(), 0);
+        return passing;
     }
 
     CategoryNames m_names;
-    data::Statement m_links;
-    SelectionMemo &m_memo;
-    bool m_started = false;
-    bool m_atEnd = true;
-    qint64 m_address = 0;
-    int m_sought = 0;
+    QHash<int, data::DatabaseError> m_failures;
+    AddressSet m_passing;
 };
+
+// The page cache of a connection enlarged while the object lives; back to
+// its former size (and memory) afterwards.
+class CacheSize {
+public:
+    CacheSize(data::Connection &connection, int kib) : m_connection(connection)
+    {
+        data::Statement size(connection.handle(), QStringLiteral("PRAGMA cache_size"), m_failure);
+        m_former = size.step() ? size.integer(0) : 0;
+        set(-qint64(kib));
+    }
+    ~CacheSize()
+    {
+        try {
+            set(m_former);
+        } catch (const data::DatabaseError &) {
+            // A cache that stays larger costs memory only.
+        }
+    }
+    CacheSize(const CacheSize &) = delete;
+    CacheSize &operator=(const CacheSize &) = delete;
+
+private:
+    void set(qint64 size)
+    {
+        data::Statement(m_connection.handle(), QStringLiteral("PRAGMA cache_size = %1").arg(size), m_failure).step();
+    }
+
+    data::Connection &m_connection;
+    data::Statement::Failure m_failure = [](sqlite3 *failed) {
+        return data::DatabaseError(
+            QStringLiteral("Der Filter kann nicht gesetzt werden: %1").arg(data::sqliteFailure(failed)));
+    };
+    qint64 m_former = 0;
+};
+
+// The address table of a full demo database is about 48 MB.
+constexpr int LargeCacheKiB = 128 * 1024;
 
 } // namespace
 
@@ -263,14 +368,18 @@ FilterResult FilterPass::run()
     const auto adlo = connectTable(QStringLiteral("ADLO"));
     const auto adst = connectTable(QStringLiteral("ADST"));
     const auto atyp = connectTable(QStringLiteral("ATYP"));
-    const auto raum = connectTable(QStringLiteral("RAUM"));
-    const auto stil = connectTable(QStringLiteral("STIL"));
-    const auto loka = connectTable(QStringLiteral("LOKA"));
+    const auto raumTable = connectTable(QStringLiteral("RAUM"));
+    const auto stilTable = connectTable(QStringLiteral("STIL"));
+    const auto lokaTable = connectTable(QStringLiteral("LOKA"));
 
     FilterResult result;
     const QString adreName = QStringLiteral("ADRE");
     sqlite3 *db = adre->handle();
 
+    // Room for every page the run reads and writes: with the default cache
+    // the writes would spill to the file before the commit, syncing the
+    // journal each time.
+    const CacheSize roomForTheRun(*adre, LargeCacheKiB);
     data::Transaction transaction(*adre);
     {
         data::Statement count = statement(db, QStringLiteral("SELECT count(*) FROM ADRE"), adreName);
@@ -278,25 +387,27 @@ FilterResult FilterPass::run()
         result.total = int(sqlite3_column_int64(count.handle(), 0));
     }
 
-    std::unique_ptr<SelectionMemo> memoATyp, memoRaum, memoStil, memoLoka;
-    std::unique_ptr<LinkWalk> walkRaum, walkStil, walkLoka;
+    // The category tests of every address from sets read once.
+    std::unique_ptr<CategoryEntries> aTyp, raum, stil, loka;
+    std::unique_ptr<LinkedAddresses> inRaum, inStil, inLoka;
     if (m_flags.FilterATyp)
-        memoATyp = std::make_unique<SelectionMemo>(Category::ATyp, atyp->handle(), result.categoryReads);
+        aTyp = std::make_unique<CategoryEntries>(Category::ATyp, atyp->handle(), result.categoryReads);
     if (m_flags.FilterRaum) {
-        memoRaum = std::make_unique<SelectionMemo>(Category::Raum, raum->handle(), result.categoryReads);
-        walkRaum = std::make_unique<LinkWalk>(Category::Raum, adra->handle(), *memoRaum);
+        raum = std::make_unique<CategoryEntries>(Category::Raum, raumTable->handle(), result.categoryReads);
+        inRaum = std::make_unique<LinkedAddresses>(Category::Raum, adra->handle(), *raum);
     }
     if (m_flags.FilterStil) {
-        memoStil = std::make_unique<SelectionMemo>(Category::Stil, stil->handle(), result.categoryReads);
-        walkStil = std::make_unique<LinkWalk>(Category::Stil, adst->handle(), *memoStil);
+        stil = std::make_unique<CategoryEntries>(Category::Stil, stilTable->handle(), result.categoryReads);
+        inStil = std::make_unique<LinkedAddresses>(Category::Stil, adst->handle(), *stil);
     }
     if (m_flags.FilterLoka) {
-        memoLoka = std::make_unique<SelectionMemo>(Category::Loka, loka->handle(), result.categoryReads);
-        walkLoka = std::make_unique<LinkWalk>(Category::Loka, adlo->handle(), *memoLoka);
+        loka = std::make_unique<CategoryEntries>(Category::Loka, lokaTable->handle(), result.categoryReads);
+        inLoka = std::make_unique<LinkedAddresses>(Category::Loka, adlo->handle(), *loka);
     }
 
     // Marks to write, kept until the walk is over so that no write ever
-    // touches the table under the reading statement.
+    // touches the table under the reading statement; in table order, so
+    // that the writes go through the file's pages once.
     std::vector<std::pair<qint64, int>> changes;
     QElapsedTimer sinceReport;
     sinceReport.start();
@@ -304,7 +415,7 @@ FilterResult FilterPass::run()
         m_progress(0, result.total);
     {
         data::Statement addresses = statement(
-            db, QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE ORDER BY ADRE_ID"),
+            db, QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE ORDER BY rowid"),
             adreName);
         sqlite3_stmt *row = addresses.handle();
         int done = 0;
@@ -332,13 +443,13 @@ FilterResult FilterPass::run()
             if (typeNeeded && !columnInteger(row, 3, type))
                 throw data::notAnInteger(columnText(row, 3), QStringLiteral("ADRE_TYP"), adreName);
             if (v == 1 && m_flags.FilterATyp)
-                v = memoATyp->LookupSel(type);
+                v = aTyp->verdict(type);
             if (v == 1 && m_flags.FilterRaum)
-                v = walkRaum->anyLink(id);
+                v = inRaum->verdict(id);
             if (v == 1 && m_flags.FilterStil)
-                v = (type == 1 || type == 3) ? walkStil->anyLink(id) : 0;
+                v = (type == 1 || type == 3) ? inStil->verdict(id) : 0;
             if (v == 1 && m_flags.FilterLoka && type == 3)
-                v = walkLoka->anyLink(id);
+                v = inLoka->verdict(id);
 
             int old = 0;
             if (!columnInteger(row, 4, old))

@@ -47,6 +47,13 @@ void categoryTables(const TempProgramDir &dir)
     fixture::categories(dir, QStringLiteral("LOKA"), {{1, 1}, {2, 0}});
 }
 
+// Records of the categories the flags restrict, as categoryTables makes them.
+int recordsOfRestricted(const QString &flags)
+{
+    return 5 * flags.contains(QLatin1Char('A')) + 3 * flags.contains(QLatin1Char('R'))
+           + 2 * flags.contains(QLatin1Char('S')) + 2 * flags.contains(QLatin1Char('L'));
+}
+
 } // namespace
 
 class TestFilterRun : public QObject {
@@ -64,54 +71,51 @@ private slots:
         QTest::addColumn<QList<int>>("stil");
         QTest::addColumn<QList<int>>("loka");
         QTest::addColumn<int>("expected");
-        QTest::addColumn<int>("reads"); // category records read, -1: not checked
 
         const QList<int> none;
         const QVariant text = QVariant(QStringLiteral("abc"));
-        QTest::newRow("all flags off") << "" << 1 << 99999 << text << 4 << none << none << none << 1 << 0;
+        QTest::newRow("all flags off") << "" << 1 << 99999 << text << 4 << none << none << none << 1;
         QTest::newRow("9999 below 10000")
-            << "P" << 10000 << 19999 << QVariant(QStringLiteral("9999")) << 1 << none << none << none << 0 << 0;
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("9999")) << 1 << none << none << none << 0;
         QTest::newRow("10000 lower bound")
-            << "P" << 10000 << 19999 << QVariant(QStringLiteral("10000")) << 1 << none << none << none << 1 << 0;
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("10000")) << 1 << none << none << none << 1;
         QTest::newRow("19999 upper bound")
-            << "P" << 10000 << 19999 << QVariant(QStringLiteral("19999")) << 1 << none << none << none << 1 << 0;
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("19999")) << 1 << none << none << none << 1;
         QTest::newRow("20000 above 19999")
-            << "P" << 10000 << 19999 << QVariant(QStringLiteral("20000")) << 1 << none << none << none << 0 << 0;
+            << "P" << 10000 << 19999 << QVariant(QStringLiteral("20000")) << 1 << none << none << none << 0;
         QTest::newRow("empty postal code")
-            << "P" << 1 << 99999 << QVariant(QString()) << 1 << none << none << none << 0 << 0;
-        QTest::newRow("no postal code") << "P" << 1 << 99999 << QVariant() << 1 << none << none << none << 0 << 0;
+            << "P" << 1 << 99999 << QVariant(QString()) << 1 << none << none << none << 0;
+        QTest::newRow("no postal code") << "P" << 1 << 99999 << QVariant() << 1 << none << none << none << 0;
         QTest::newRow("non-numeric postal code")
-            << "P" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 0 << 0;
+            << "P" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 0;
         QTest::newRow("non-numeric, no postal test")
-            << "A" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 1 << 1;
+            << "A" << 1 << 99999 << QVariant(QStringLiteral("12a45")) << 1 << none << none << none << 1;
         QTest::newRow("empty, no postal test")
-            << "A" << 1 << 99999 << QVariant(QString()) << 2 << none << none << none << 1 << 1;
-        QTest::newRow("type not chosen") << "A" << 1 << 99999 << text << 4 << none << none << none << 0 << 1;
-        QTest::newRow("type with SEL 2") << "A" << 1 << 99999 << text << 5 << none << none << none << 0 << 1;
-        QTest::newRow("missing type") << "A" << 1 << 99999 << text << 99 << none << none << none << 0 << 0;
-        QTest::newRow("no region links") << "R" << 1 << 99999 << text << 1 << none << none << none << 0 << 0;
+            << "A" << 1 << 99999 << QVariant(QString()) << 2 << none << none << none << 1;
+        QTest::newRow("type not chosen") << "A" << 1 << 99999 << text << 4 << none << none << none << 0;
+        QTest::newRow("type with SEL 2") << "A" << 1 << 99999 << text << 5 << none << none << none << 0;
+        QTest::newRow("missing type") << "A" << 1 << 99999 << text << 99 << none << none << none << 0;
+        QTest::newRow("no region links") << "R" << 1 << 99999 << text << 1 << none << none << none << 0;
         QTest::newRow("last of three regions chosen")
-            << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2, 3} << none << none << 1 << 3;
-        QTest::newRow("no region chosen")
-            << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2} << none << none << 0 << 2;
-        QTest::newRow("missing region") << "R" << 1 << 99999 << text << 1 << QList<int>{77} << none << none << 0 << 0;
+            << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2, 3} << none << none << 1;
+        QTest::newRow("no region chosen") << "R" << 1 << 99999 << text << 1 << QList<int>{1, 2} << none << none << 0;
+        QTest::newRow("missing region") << "R" << 1 << 99999 << text << 1 << QList<int>{77} << none << none << 0;
         QTest::newRow("type 2 with style restriction")
-            << "S" << 1 << 99999 << text << 2 << none << QList<int>{1} << none << 0 << 0;
+            << "S" << 1 << 99999 << text << 2 << none << QList<int>{1} << none << 0;
         QTest::newRow("type 1 with chosen style")
-            << "S" << 1 << 99999 << text << 1 << none << QList<int>{2, 1} << none << 1 << 1;
-        QTest::newRow("type 3 without styles") << "S" << 1 << 99999 << text << 3 << none << none << none << 0 << 0;
-        QTest::newRow("type 1 with venue restriction")
-            << "L" << 1 << 99999 << text << 1 << none << none << none << 1 << 0;
+            << "S" << 1 << 99999 << text << 1 << none << QList<int>{2, 1} << none << 1;
+        QTest::newRow("type 3 without styles") << "S" << 1 << 99999 << text << 3 << none << none << none << 0;
+        QTest::newRow("type 1 with venue restriction") << "L" << 1 << 99999 << text << 1 << none << none << none << 1;
         QTest::newRow("type 3 with chosen venue")
-            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{1} << 1 << 1;
+            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{1} << 1;
         QTest::newRow("type 3 with other venue")
-            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{2} << 0 << 1;
+            << "L" << 1 << 99999 << text << 3 << none << none << QList<int>{2} << 0;
         QTest::newRow("postal code fails first") << "PARSL" << 10000 << 19999 << QVariant(QStringLiteral("5000")) << 3
-                                                 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0 << 0;
+                                                 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0;
         QTest::newRow("type fails before regions")
-            << "ARSL" << 1 << 99999 << text << 4 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0 << 1;
+            << "ARSL" << 1 << 99999 << text << 4 << QList<int>{3} << QList<int>{1} << QList<int>{1} << 0;
         QTest::newRow("everything passes") << "PARSL" << 10000 << 19999 << QVariant(QStringLiteral("12345")) << 3
-                                           << QList<int>{1, 3} << QList<int>{1} << QList<int>{2, 1} << 1 << 5;
+                                           << QList<int>{1, 3} << QList<int>{1} << QList<int>{2, 1} << 1;
     }
 
     void verdict()
@@ -125,7 +129,6 @@ private slots:
         QFETCH(QList<int>, stil);
         QFETCH(QList<int>, loka);
         QFETCH(int, expected);
-        QFETCH(int, reads);
 
         TempProgramDir dir;
         dir.createAllTables();
@@ -140,8 +143,8 @@ private slots:
         const filter::FilterResult alone = FilterPass(flagsOf(flags, from, to)).run();
         QCOMPARE(markOf(5), expected);
         QCOMPARE(alone.changed, 1);
-        if (reads >= 0)
-            QCOMPARE(alone.categoryReads, reads);
+        // Each entry of a restricted category is read once.
+        QCOMPARE(alone.categoryReads, recordsOfRestricted(flags));
 
         // Then between neighbours with chosen links on both sides: the
         // tested address must not borrow theirs.
@@ -211,6 +214,60 @@ private slots:
         const filter::FilterResult r = pass.run();
         QCOMPARE(r.total, 0);
         QCOMPARE(progress, (QList<int>{0, 0, 0, 0}));
+    }
+
+    // A link or an entry that is no number fails the run only where a
+    // tested address depends on it.
+    void unreadableLinks_data()
+    {
+        QTest::addColumn<QString>("sql"); // on the table named first
+        QTest::addColumn<QString>("plz"); // of address 5
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("expected"); // mark of address 5 when it does not fail
+
+        QTest::newRow("unreadable link, no chosen one") << "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES (5, 'x')"
+                                                        << "50000" << true << 0;
+        QTest::newRow("unreadable link beside a chosen one")
+            << "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES (5, 'x'), (5, 3)"
+            << "50000" << false << 1;
+        QTest::newRow("unreadable link of an address outside the postal codes")
+            << "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES (5, 'x')"
+            << "5" << false << 0;
+        QTest::newRow("link with a text address ID")
+            << "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES ('x', 'x'), (5, 3)"
+            << "50000" << false << 1;
+        QTest::newRow("linked entry with an unreadable SEL") << "RAUM:UPDATE RAUM SET RAUM_SEL = 'x' WHERE RAUM_ID = 2;"
+                                                                "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES (5, 2)"
+                                                             << "50000" << true << 0;
+        QTest::newRow("unreadable SEL no address asks for") << "RAUM:UPDATE RAUM SET RAUM_SEL = 'x' WHERE RAUM_ID = 2;"
+                                                               "ADRA:INSERT INTO ADRA (ADRE_ID, RAUM_ID) VALUES (5, 3)"
+                                                            << "50000" << false << 1;
+    }
+
+    void unreadableLinks()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, plz);
+        QFETCH(bool, fails);
+        QFETCH(int, expected);
+        TempProgramDir dir;
+        dir.createAllTables();
+        categoryTables(dir);
+        fixture::address(dir, 4, QStringLiteral("50000"), 1, 1);
+        fixture::address(dir, 5, plz, 1, 1 - expected);
+        fixture::links(dir, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), 4, {1});
+        for (const QString &part : sql.split(QLatin1Char(';')))
+            dir.exec(part.section(QLatin1Char(':'), 0, 0), {part.section(QLatin1Char(':'), 1)});
+        const FilterFlags flags = flagsOf(QStringLiteral("PR"), 10000, 99999);
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(data::DatabaseError, FilterPass(flags).run());
+            QCOMPARE(markOf(4), 1);
+            QCOMPARE(markOf(5), 1 - expected);
+        } else {
+            FilterPass(flags).run();
+            QCOMPARE(markOf(4), 0);
+            QCOMPARE(markOf(5), expected);
+        }
     }
 
     // An error ends the run with every mark as it was before.
