@@ -45,6 +45,25 @@ Row ratioRow(const QString &figure, const QString &unit, double ours, double pee
     return row;
 }
 
+Row ratioRow(const QString &figure, const QString &unit, const std::vector<double> &ours,
+             const std::vector<double> &peer, double goal)
+{
+    Row row = ratioRow(figure, unit, median(ours), median(peer), goal);
+    for (size_t i = 0; i < std::min(ours.size(), peer.size()); ++i) {
+        if (peer[i] <= 0)
+            continue;
+        const double ratio = ours[i] / peer[i];
+        row.lowestRatio = std::min(row.lowestRatio.value_or(ratio), ratio);
+        row.highestRatio = std::max(row.highestRatio.value_or(ratio), ratio);
+    }
+    return row;
+}
+
+Row ratioRow(const QString &figure, const QString &unit, const PairTimes &times, double goal)
+{
+    return ratioRow(figure, unit, times.ours, times.peer, goal);
+}
+
 Row limitRow(const QString &figure, const QString &unit, double ours, double limit)
 {
     Row row = ratioRow(figure, unit, ours, 0, limit);

@@ -26,6 +26,9 @@ struct Row {
     QString unit; // "ms", "MiB", "" for a count
     double ours = 0;
     std::optional<double> peer;
+    // The lowest and highest ratio of a single round, where both sides were
+    // measured in the same rounds.
+    std::optional<double> lowestRatio, highestRatio;
     double goal = 1;
     bool ratioGoal = true;
     std::optional<double> mustGoal; // a hard limit beside the wish
@@ -38,6 +41,10 @@ struct Row {
 
 // A row whose goal is a ratio ours/peer, and one whose goal is a limit on ours.
 Row ratioRow(const QString &figure, const QString &unit, double ours, double peer, double goal);
+// The medians of samples taken in pairs (round i of each side together),
+// with the spread of the rounds' ratios.
+Row ratioRow(const QString &figure, const QString &unit, const std::vector<double> &ours,
+             const std::vector<double> &peer, double goal);
 Row limitRow(const QString &figure, const QString &unit, double ours, double limit);
 
 struct Figure {
@@ -59,6 +66,7 @@ struct PairTimes {
 };
 PairTimes timePair(int rounds, const std::function<void()> &prepareOurs, const std::function<void()> &ours,
                    const std::function<void()> &preparePeer, const std::function<void()> &peer);
+Row ratioRow(const QString &figure, const QString &unit, const PairTimes &times, double goal);
 
 // Lets the event loop paint what is pending.
 void settle();

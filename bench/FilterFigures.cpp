@@ -75,8 +75,8 @@ std::vector<Row> filterFigure(const Context &context)
             peer.resetMarks();
         },
         [&] { peerChanged = peer.run(); });
-    Row row = ratioRow(QStringLiteral("filter"), QStringLiteral("ms"), median(times.ours), median(times.peer), 1);
-    row.mustGoal = 2;
+    Row row = ratioRow(QStringLiteral("filter"), QStringLiteral("ms"), times, 0.7);
+    row.mustGoal = 1;
     if (const QString problem = verdictCheck(oursMarks, peer.marks()); !problem.isEmpty())
         row.failures << problem;
     if (oursChanged != peerChanged)
@@ -94,7 +94,7 @@ std::vector<Row> filterAgainFigure(const Context &context)
     const PairTimes times = timePair(
         context.rounds, nullptr, [&] { oursChanged += filter::FilterPass(allFiveRestrictions()).run().changed; },
         nullptr, [&] { peerChanged += peer.run(); });
-    Row row = ratioRow(QStringLiteral("filter again"), QStringLiteral("ms"), median(times.ours), median(times.peer), 1);
+    Row row = ratioRow(QStringLiteral("filter again"), QStringLiteral("ms"), times, 0.3);
     if (const QString problem = verdictCheck(settled, peer.marks()); !problem.isEmpty())
         row.failures << problem;
     if (oursChanged != 0 || peerChanged != 0)

@@ -141,7 +141,7 @@ std::vector<Row> importFigure(const Context &context)
                                   QDir(peerDir).filePath(QStringLiteral("ADRE.FFD")));
         });
 
-    Row row = ratioRow(QStringLiteral("import"), QStringLiteral("ms"), median(times.ours), median(times.peer), 3);
+    Row row = ratioRow(QStringLiteral("import"), QStringLiteral("ms"), times, 1.5);
     const qint64 ours = addressCount(oursDir);
     if (ours != context.addresses || summary.addresses != context.addresses)
         row.failures << QStringLiteral("ours imported %1 of %2 addresses").arg(ours).arg(context.addresses);

@@ -62,8 +62,7 @@ std::vector<Row> moveWithNotesFigure(const Context &context)
             settle();
         },
         walk);
-    Row row = ratioRow(QStringLiteral("move with notes"), QStringLiteral("ms"), median(times.ours), median(times.peer),
-                       1.5);
+    Row row = ratioRow(QStringLiteral("move with notes"), QStringLiteral("ms"), times, 1.1);
     if (!followed)
         row.failures << QStringLiteral("the notes window did not follow the list");
     window.destroyNotesWindow();

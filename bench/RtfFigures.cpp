@@ -45,9 +45,8 @@ std::vector<Row> rtfFigures(const Context &context)
         context.rounds, [&] { fromRtf = std::make_unique<QTextDocument>(); }, [&] { richtext::readRtf(rtf, *fromRtf); },
         [&] { fromHtml = std::make_unique<QTextDocument>(); }, [&] { fromHtml->setHtml(html); });
 
-    Row write = ratioRow(QStringLiteral("RTF write"), QStringLiteral("ms"), median(writes.ours), median(writes.peer),
-                         1);
-    Row read = ratioRow(QStringLiteral("RTF read"), QStringLiteral("ms"), median(reads.ours), median(reads.peer), 1);
+    Row write = ratioRow(QStringLiteral("RTF write"), QStringLiteral("ms"), writes, 1);
+    Row read = ratioRow(QStringLiteral("RTF read"), QStringLiteral("ms"), reads, 1);
     const QString text = source.toPlainText();
     if (fromRtf->toPlainText() != text)
         read.failures << QStringLiteral("RTF gives another text back");

@@ -105,7 +105,7 @@ std::vector<Row> startFigure(const Context &context)
         });
     peer.reset();
     ours.reset();
-    Row row = ratioRow(QStringLiteral("start"), QStringLiteral("ms"), median(times.ours), median(times.peer), 1.5);
+    Row row = ratioRow(QStringLiteral("start"), QStringLiteral("ms"), times, 1.5);
     for (const QString &problem :
          {filledCheck(oursRows, context.addresses, "our"), filledCheck(peerRows, context.addresses, "peer")})
         if (!problem.isEmpty())
@@ -143,7 +143,7 @@ std::vector<Row> switchFigure(const Context &context)
             all.step();
             countedAll = all.integer(0);
         });
-    Row row = ratioRow(QStringLiteral("switch"), QStringLiteral("ms"), median(times.ours), median(times.peer), 3);
+    Row row = ratioRow(QStringLiteral("switch"), QStringLiteral("ms"), times, 1.2);
     if (shownOn != countedOn)
         row.failures << QStringLiteral("filtered list shows %1, count gives %2").arg(shownOn).arg(countedOn);
     if (mainListRows(window) != countedAll)
@@ -225,7 +225,7 @@ std::vector<Row> gotoFigure(const Context &context)
         }
     }
 
-    Row time = ratioRow(QStringLiteral("go-to"), QStringLiteral("ms"), median(oursTimes), median(peerTimes), 1);
+    Row time = ratioRow(QStringLiteral("go-to"), QStringLiteral("ms"), oursTimes, peerTimes, 1);
     if (oursFound != peerFound)
         time.failures << QStringLiteral("go-to results differ");
     // ceil(log2 65,536) + 2
@@ -247,7 +247,7 @@ std::vector<Row> memoryFigure(const Context &context)
         ours.push_back(childPeak(QStringLiteral("ours")));
         peer.push_back(childPeak(QStringLiteral("peer")));
     }
-    Row row = ratioRow(QStringLiteral("memory"), QStringLiteral("MiB"), median(ours), median(peer), 2);
+    Row row = ratioRow(QStringLiteral("memory"), QStringLiteral("MiB"), ours, peer, 1);
     if (median(ours) <= 0 || median(peer) <= 0)
         row.failures << QStringLiteral("a memory child process failed");
     return {row};

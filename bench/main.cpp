@@ -40,6 +40,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("preview"), previewFigure},
         {QStringLiteral("memory"), memoryFigure},
         {QStringLiteral("import"), importFigure},
+        {QStringLiteral("list-output"), listOutputFigure},
     };
 }
 
@@ -76,17 +77,26 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+// The lowest and highest ratio of the rounds, "-" where there is none.
+QString spreadText(const Row &row)
+{
+    if (!row.lowestRatio || !row.highestRatio)
+        return QStringLiteral("-");
+    return QString::number(*row.lowestRatio, 'f', 2) + QStringLiteral("–") + QString::number(*row.highestRatio, 'f', 2);
+}
+
 void printTable(const std::vector<Row> &rows, QTextStream &out)
 {
-    const QStringList header = {QStringLiteral("figure"), QStringLiteral("ours"), QStringLiteral("peer"),
-                                QStringLiteral("ratio"),  QStringLiteral("goal"), QStringLiteral("met")};
+    const QStringList header = {QStringLiteral("figure"), QStringLiteral("ours"),   QStringLiteral("peer"),
+                                QStringLiteral("ratio"),  QStringLiteral("spread"), QStringLiteral("goal"),
+                                QStringLiteral("met")};
     std::vector<QStringList> lines{header};
     for (const Row &row : rows) {
         const QString unit = row.unit.isEmpty() ? QString() : QLatin1Char(' ') + row.unit;
         const auto ratio = row.ratio();
         lines.push_back({row.figure, number(row.ours, row.unit) + unit,
                          row.peer ? number(*row.peer, row.unit) + unit : QStringLiteral("-"),
-                         ratio ? QString::number(*ratio, 'f', 2) : QStringLiteral("-"), row.goalText(),
+                         ratio ? QString::number(*ratio, 'f', 2) : QStringLiteral("-"), spreadText(row), row.goalText(),
                          row.met() ? QStringLiteral("yes") : QStringLiteral("NO")});
     }
     std::vector<qsizetype> widths(header.size(), 0);
