@@ -7,13 +7,19 @@
 #include "Sql.h"
 
 #include "data/Table.h"
+#include "mainwin/TourbuchMain.h"
 #include "output/OutputDocument.h"
 #include "output/PrePrint.h"
 #include "richtext/DocumentFile.h"
 #include "richtext/RichTextEditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <cstdio>
@@ -136,7 +142,7 @@ std::vector<Row> mailMergeFigure(const Context &context)
             richtext::saveDocument(document, oursFile);
         },
         nullptr, [&] { peerMailMerge(context.programDir, peerFile); });
-    Row row = ratioRow(QStringLiteral("mail-merge"), QStringLiteral("ms"), median(times.ours), median(times.peer), 5);
+    Row row = ratioRow(QStringLiteral("mail-merge"), QStringLiteral("ms"), times, 2.5);
     const QByteArray ours = fileBytes(oursFile);
     if (ours.isEmpty() || ours != fileBytes(peerFile))
         row.failures << QStringLiteral("the two CSV files differ");
@@ -144,6 +150,135 @@ std::vector<Row> mailMergeFigure(const Context &context)
         row.failures << QStringLiteral("the CSV file has fewer lines than addresses");
     QFile::remove(oursFile);
     QFile::remove(peerFile);
+    return {row};
+}
+
+namespace {
+
+// The filter list as plain text, the way the preview row's peer shows it.
+QString listText()
+{
+    std::vector<output::Address> addresses;
+    {
+        const std::unique_ptr<data::Table> table = filteredView();
+        addresses = output::viewAddresses(*table);
+    }
+    QTextDocument document;
+    output::PageWriter writer(document);
+    writer.preparePage(true, output::Margins{});
+    output::writeList(writer, output::Mode::List, addresses);
+    return document.toPlainText();
+}
+
+// A bare QTextEdit showing the text, laid out: the peer of the preview rows.
+double showPlainText(std::unique_ptr<QTextEdit> &peer, const QString &text)
+{
+    peer = std::make_unique<QTextEdit>();
+    peer->resize(630, 470);
+    peer->setPlainText(text);
+    peer->show();
+    settle();
+    return laidOutHeight(peer->document());
+}
+
+QWidget *visibleWindow(const char *objectName)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == QLatin1String(objectName))
+            return window;
+    return nullptr;
+}
+
+// A user's way through the windows: the output dialog, the choice "Alle
+// Adressen im Filter", "Ausgabe", and the preview once it is shown and
+// laid out. Answers with what the preview showed and how long the user
+// waited for it; closing the preview afterwards is not part of the wait.
+class ListOutputUser {
+public:
+    explicit ListOutputUser(TfrmMain &main) : m_main(main)
+    {
+        m_poll.setInterval(0);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { step(); });
+    }
+
+    void run()
+    {
+        m_chosen = false;
+        m_text.clear();
+        m_height = 0;
+        m_waited = 0;
+        m_clock.start();
+        m_poll.start();
+        m_main.pbDruckenClick();
+        m_poll.stop();
+    }
+    QString text() const { return m_text; }
+    double height() const { return m_height; }
+    double waitedMs() const { return m_waited; }
+
+private:
+    void step()
+    {
+        if (!m_chosen) {
+            if (QWidget *dialog = visibleWindow("frmPrint")) {
+                dialog->findChild<QRadioButton *>(QStringLiteral("rb3"))->click();
+                dialog->findChild<QPushButton *>(QStringLiteral("pbDrucken"))->click();
+                m_chosen = true;
+            }
+            return;
+        }
+        if (QWidget *preview = visibleWindow("frmPrePrint")) {
+            auto *editor = preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"));
+            m_height = laidOutHeight(editor->document());
+            m_waited = double(m_clock.nsecsElapsed()) / 1e6;
+            m_text = editor->toPlainText();
+            m_poll.stop();
+            preview->close();
+        }
+    }
+
+    TfrmMain &m_main;
+    QTimer m_poll;
+    bool m_chosen = false;
+    QString m_text;
+    double m_height = 0;
+    QElapsedTimer m_clock;
+    double m_waited = 0;
+};
+
+} // namespace
+
+std::vector<Row> listOutputFigure(const Context &context)
+{
+    const AllInFilter all(context.programDir);
+    const QString text = listText();
+    TfrmMain main;
+    main.show();
+    settle();
+    main.pbFilterOnClick();
+    settle();
+    ListOutputUser user(main);
+    std::unique_ptr<QTextEdit> peer;
+    double peerHeight = 0;
+    std::vector<double> oursTimes, peerTimes;
+    for (int round = 0; round <= context.rounds; ++round) {
+        main.pbFilterOffClick();
+        settle();
+        user.run();
+        peer.reset();
+        settle();
+        const double peerMs = timeMs([&] { peerHeight = showPlainText(peer, text); });
+        if (round == 0)
+            continue; // warm-up
+        oursTimes.push_back(user.waitedMs());
+        peerTimes.push_back(peerMs);
+    }
+    Row row = ratioRow(QStringLiteral("list output"), QStringLiteral("ms"), oursTimes, peerTimes, 1.5);
+    if (user.text() != text)
+        row.failures << QStringLiteral("the preview shows another text");
+    if (user.height() <= 0 || peerHeight <= 0)
+        row.failures << QStringLiteral("a document was not laid out");
+    peer.reset();
     return {row};
 }
 
@@ -155,14 +290,7 @@ std::vector<Row> previewFigure(const Context &context)
         const std::unique_ptr<data::Table> table = filteredView();
         addresses = output::viewAddresses(*table);
     }
-    QString text;
-    {
-        QTextDocument document;
-        output::PageWriter writer(document);
-        writer.preparePage(true, output::Margins{});
-        output::writeList(writer, output::Mode::List, addresses);
-        text = document.toPlainText();
-    }
+    const QString text = listText();
 
     std::unique_ptr<TfrmPrePrint> preview;
     std::unique_ptr<QTextEdit> peer;
@@ -187,15 +315,8 @@ std::vector<Row> previewFigure(const Context &context)
             peer.reset();
             settle();
         },
-        [&] {
-            peer = std::make_unique<QTextEdit>();
-            peer->resize(630, 470);
-            peer->setPlainText(text);
-            peer->show();
-            settle();
-            peerHeight = laidOutHeight(peer->document());
-        });
-    Row row = ratioRow(QStringLiteral("preview"), QStringLiteral("ms"), median(times.ours), median(times.peer), 2);
+        [&] { peerHeight = showPlainText(peer, text); });
+    Row row = ratioRow(QStringLiteral("preview"), QStringLiteral("ms"), times, 1.2);
     if (preview->findChild<richtext::RichTextEditor *>(QStringLiteral("WPRichText1"))->toPlainText() != text)
         row.failures << QStringLiteral("the preview shows another text");
     if (oursHeight <= 0 || peerHeight <= 0)
