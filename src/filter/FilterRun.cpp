@@ -7,10 +7,12 @@
 #include "data/Table.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <climits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -318,6 +320,127 @@ constexpr int LargeCacheKiB = 128 * 1024;
 } // namespace
 
 namespace {
+
+// A table file as a cache knows it: the same file, unchanged since. SQLite
+// moves the change counter in the file's header with every committed
+// write; inode, size and time catch a file put in its place.
+struct FileVersion {
+    bool valid = false;
+    QByteArray path;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    quint32 counter = 0;
+    bool operator==(const FileVersion &other) const = default;
+};
+
+FileVersion fileVersion(const QString &filePath)
+{
+    FileVersion v;
+    v.path = QFile::encodeName(filePath);
+    struct stat info {};
+    if (::stat(v.path.constData(), &info) != 0)
+        return v;
+    QFile file(filePath);
+    unsigned char header[4] = {};
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24) || file.read(reinterpret_cast<char *>(header), 4) != 4)
+        return v;
+    v.inode = quint64(info.st_ino);
+    v.size = qint64(info.st_size);
+    v.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    v.counter = quint32(header[0]) << 24 | quint32(header[1]) << 16 | quint32(header[2]) << 8 | header[3];
+    v.valid = true;
+    return v;
+}
+
+// What the verdict needs of one address.
+struct AddressRow {
+    qint64 rowid = 0;
+    int id = 0;
+    int plz = 0;
+    int type = 0;
+    int sel = 0;
+    bool plzReadable = false;
+    bool typeReadable = false;
+};
+
+struct AddressRows {
+    FileVersion version;
+    std::vector<AddressRow> rows;           // in table order
+    QHash<size_t, QString> unreadableTypes; // an error only where the type is tested
+};
+
+AddressRows readAddressRows(sqlite3 *db)
+{
+    const QString adreName = QStringLiteral("ADRE");
+    AddressRows out;
+    data::Statement addresses = statement(
+        db, QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE ORDER BY rowid"), adreName);
+    sqlite3_stmt *stmt = addresses.handle();
+    while (addresses.step()) {
+        AddressRow row;
+        row.rowid = sqlite3_column_int64(stmt, 0);
+        if (!columnInteger(stmt, 1, row.id))
+            throw data::notAnInteger(columnText(stmt, 1), QStringLiteral("ADRE_ID"), adreName);
+        row.plzReadable = sqlite3_column_type(stmt, 2) != SQLITE_NULL && columnInteger(stmt, 2, row.plz);
+        row.typeReadable = columnInteger(stmt, 3, row.type);
+        if (!row.typeReadable)
+            out.unreadableTypes.insert(out.rows.size(), columnText(stmt, 3));
+        if (!columnInteger(stmt, 4, row.sel))
+            throw data::notAnInteger(columnText(stmt, 4), QStringLiteral("ADRE_SEL"), adreName);
+        out.rows.push_back(row);
+    }
+    return out;
+}
+
+// The address rows of the last run, for the next one on the same file.
+AddressRows &keptAddressRows()
+{
+    static AddressRows kept;
+    return kept;
+}
+
+AddressRows takeAddressRows()
+{
+    AddressRows rows = std::move(keptAddressRows());
+    keptAddressRows() = AddressRows{};
+    return rows;
+}
+
+void keepAddressRows(AddressRows rows)
+{
+    keptAddressRows() = std::move(rows);
+}
+
+// The any-link sets of the last runs, by link table, with the versions of
+// the link table and the category they were made from.
+struct KeptLinks {
+    FileVersion links, entries;
+    std::shared_ptr<const LinkedAddresses> addresses;
+};
+
+std::shared_ptr<const LinkedAddresses> linkedAddresses(Category category, data::Connection &links,
+                                                       data::Connection &entries, int &reads)
+{
+    static QHash<int, KeptLinks> kept;
+    KeptLinks &slot = kept[int(category)];
+    const bool committedOnly = sqlite3_get_autocommit(links.handle()) != 0
+                               && sqlite3_get_autocommit(entries.handle()) != 0;
+    const FileVersion linksNow = committedOnly ? fileVersion(links.filePath()) : FileVersion{};
+    const FileVersion entriesNow = committedOnly ? fileVersion(entries.filePath()) : FileVersion{};
+    if (slot.addresses && linksNow.valid && entriesNow.valid && slot.links == linksNow && slot.entries == entriesNow)
+        return slot.addresses;
+    slot = KeptLinks{};
+    const CategoryEntries categoryEntries(category, entries.handle(), reads);
+    auto made = std::make_shared<const LinkedAddresses>(category, links.handle(), categoryEntries);
+    if (linksNow.valid && entriesNow.valid)
+        slot = KeptLinks{linksNow, entriesNow, made};
+    return made;
+}
+
+} // namespace
+
+namespace {
 // Records of a category table in an index, all or within a range.
 int countCategory(const QString &table, const QString &index, bool chosenOnly)
 {
@@ -376,88 +499,67 @@ FilterResult FilterPass::run()
     const QString adreName = QStringLiteral("ADRE");
     sqlite3 *db = adre->handle();
 
+    // What an earlier run read is used again only for files no one has
+    // changed since, and never inside a caller's open transaction, whose
+    // changes the files do not show yet.
+    const bool committedOnly = sqlite3_get_autocommit(db) != 0;
+    AddressRows rows = takeAddressRows();
+    const FileVersion adreBefore = committedOnly ? fileVersion(adre->filePath()) : FileVersion{};
+
     // Room for every page the run reads and writes: with the default cache
     // the writes would spill to the file before the commit, syncing the
     // journal each time.
     const CacheSize roomForTheRun(*adre, LargeCacheKiB);
     data::Transaction transaction(*adre);
-    {
-        data::Statement count = statement(db, QStringLiteral("SELECT count(*) FROM ADRE"), adreName);
-        count.step();
-        result.total = int(sqlite3_column_int64(count.handle(), 0));
-    }
+    if (!adreBefore.valid || !(rows.version == adreBefore))
+        rows = readAddressRows(db);
+    result.total = int(rows.rows.size());
 
     // The category tests of every address from sets read once.
-    std::unique_ptr<CategoryEntries> aTyp, raum, stil, loka;
-    std::unique_ptr<LinkedAddresses> inRaum, inStil, inLoka;
+    std::unique_ptr<CategoryEntries> aTyp;
+    std::shared_ptr<const LinkedAddresses> inRaum, inStil, inLoka;
     if (m_flags.FilterATyp)
         aTyp = std::make_unique<CategoryEntries>(Category::ATyp, atyp->handle(), result.categoryReads);
-    if (m_flags.FilterRaum) {
-        raum = std::make_unique<CategoryEntries>(Category::Raum, raumTable->handle(), result.categoryReads);
-        inRaum = std::make_unique<LinkedAddresses>(Category::Raum, adra->handle(), *raum);
-    }
-    if (m_flags.FilterStil) {
-        stil = std::make_unique<CategoryEntries>(Category::Stil, stilTable->handle(), result.categoryReads);
-        inStil = std::make_unique<LinkedAddresses>(Category::Stil, adst->handle(), *stil);
-    }
-    if (m_flags.FilterLoka) {
-        loka = std::make_unique<CategoryEntries>(Category::Loka, lokaTable->handle(), result.categoryReads);
-        inLoka = std::make_unique<LinkedAddresses>(Category::Loka, adlo->handle(), *loka);
-    }
+    if (m_flags.FilterRaum)
+        inRaum = linkedAddresses(Category::Raum, *adra, *raumTable, result.categoryReads);
+    if (m_flags.FilterStil)
+        inStil = linkedAddresses(Category::Stil, *adst, *stilTable, result.categoryReads);
+    if (m_flags.FilterLoka)
+        inLoka = linkedAddresses(Category::Loka, *adlo, *lokaTable, result.categoryReads);
 
-    // Marks to write, kept until the walk is over so that no write ever
-    // touches the table under the reading statement; in table order, so
-    // that the writes go through the file's pages once.
-    std::vector<std::pair<qint64, int>> changes;
+    // Marks to write, in table order, so that the writes go through the
+    // file's pages once.
+    std::vector<std::pair<size_t, int>> changes;
     QElapsedTimer sinceReport;
     sinceReport.start();
     if (m_progress)
         m_progress(0, result.total);
-    {
-        data::Statement addresses = statement(
-            db, QStringLiteral("SELECT rowid, ADRE_ID, ADRE_PLZ, ADRE_TYP, ADRE_SEL FROM ADRE ORDER BY rowid"),
-            adreName);
-        sqlite3_stmt *row = addresses.handle();
-        int done = 0;
-        while (addresses.step()) {
-            ++done;
-            if (m_progress && (done & 255) == 0 && sinceReport.elapsed() >= 40) {
-                m_progress(done, result.total);
-                sinceReport.restart();
-            }
-            int id = 0;
-            if (!columnInteger(row, 1, id))
-                throw data::notAnInteger(columnText(row, 1), QStringLiteral("ADRE_ID"), adreName);
-
-            int v = 1;
-            if (m_flags.FilterPLZ) {
-                // An empty or unreadable postal code fails a postal-code restriction.
-                int plz = 0;
-                if (sqlite3_column_type(row, 2) == SQLITE_NULL || !columnInteger(row, 2, plz))
-                    v = 0;
-                else if (plz < m_flags.PLZFrom || plz > m_flags.PLZTo)
-                    v = 0;
-            }
-            const bool typeNeeded = v == 1 && (m_flags.FilterATyp || m_flags.FilterStil || m_flags.FilterLoka);
-            int type = 0;
-            if (typeNeeded && !columnInteger(row, 3, type))
-                throw data::notAnInteger(columnText(row, 3), QStringLiteral("ADRE_TYP"), adreName);
-            if (v == 1 && m_flags.FilterATyp)
-                v = aTyp->verdict(type);
-            if (v == 1 && m_flags.FilterRaum)
-                v = inRaum->verdict(id);
-            if (v == 1 && m_flags.FilterStil)
-                v = (type == 1 || type == 3) ? inStil->verdict(id) : 0;
-            if (v == 1 && m_flags.FilterLoka && type == 3)
-                v = inLoka->verdict(id);
-
-            int old = 0;
-            if (!columnInteger(row, 4, old))
-                throw data::notAnInteger(columnText(row, 4), QStringLiteral("ADRE_SEL"), adreName);
-            if (old != v)
-                changes.emplace_back(sqlite3_column_int64(row, 0), v);
-            result.passed += v;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const AddressRow &row = rows.rows[i];
+        const int done = int(i) + 1;
+        if (m_progress && (done & 255) == 0 && sinceReport.elapsed() >= 40) {
+            m_progress(done, result.total);
+            sinceReport.restart();
         }
+        int v = 1;
+        // An empty or unreadable postal code fails a postal-code restriction.
+        if (m_flags.FilterPLZ && (!row.plzReadable || row.plz < m_flags.PLZFrom || row.plz > m_flags.PLZTo))
+            v = 0;
+        const bool typeNeeded = v == 1 && (m_flags.FilterATyp || m_flags.FilterStil || m_flags.FilterLoka);
+        if (typeNeeded && !row.typeReadable)
+            throw data::notAnInteger(rows.unreadableTypes.value(i), QStringLiteral("ADRE_TYP"), adreName);
+        const int type = row.type;
+        if (v == 1 && m_flags.FilterATyp)
+            v = aTyp->verdict(type);
+        if (v == 1 && m_flags.FilterRaum)
+            v = inRaum->verdict(row.id);
+        if (v == 1 && m_flags.FilterStil)
+            v = (type == 1 || type == 3) ? inStil->verdict(row.id) : 0;
+        if (v == 1 && m_flags.FilterLoka && type == 3)
+            v = inLoka->verdict(row.id);
+        if (row.sel != v)
+            changes.emplace_back(i, v);
+        result.passed += v;
     }
     if (m_progress)
         m_progress(result.total, result.total);
@@ -465,14 +567,22 @@ FilterResult FilterPass::run()
     if (!changes.empty()) {
         data::Statement update = statement(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"),
                                            adreName);
-        for (const auto &[rowid, value] : changes) {
+        for (const auto &[i, value] : changes) {
             update.bindInteger(1, value);
-            update.bindInteger(2, rowid);
+            update.bindInteger(2, rows.rows[i].rowid);
             update.execute();
         }
     }
     result.changed = int(changes.size());
     transaction.commit();
+
+    if (committedOnly && sqlite3_get_autocommit(db) != 0) {
+        for (const auto &[i, value] : changes)
+            rows.rows[i].sel = value;
+        // Still under the connection's lock: no one else has written since.
+        rows.version = fileVersion(adre->filePath());
+        keepAddressRows(std::move(rows));
+    }
     return result;
 }
 

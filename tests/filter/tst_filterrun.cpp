@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "filter/FilterRun.h"
 
+#include <QFile>
 #include <QTest>
 #include <memory>
 #include <sqlite3.h>
@@ -268,6 +269,59 @@ private slots:
             QCOMPARE(markOf(4), 0);
             QCOMPARE(markOf(5), expected);
         }
+    }
+
+    // A run reads again what changed since the last one, whoever changed
+    // it: here another connection to the file, as another program would.
+    void changesBetweenRuns_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("expected");  // mark of address 5 afterwards
+        QTest::addColumn<int>("neighbour"); // mark of address 4 afterwards
+
+        QTest::newRow("postal code") << "ADRE"
+                                     << "UPDATE ADRE SET ADRE_PLZ = '5' WHERE ADRE_ID = 5" << 0 << 1;
+        QTest::newRow("type") << "ADRE"
+                              << "UPDATE ADRE SET ADRE_TYP = 4 WHERE ADRE_ID = 5" << 0 << 1;
+        QTest::newRow("region no longer chosen") << "RAUM"
+                                                 << "UPDATE RAUM SET RAUM_SEL = 0 WHERE RAUM_ID = 3" << 0 << 0;
+        QTest::newRow("region link removed") << "ADRA"
+                                             << "DELETE FROM ADRA WHERE ADRE_ID = 5" << 0 << 1;
+        QTest::newRow("style link changed") << "ADST"
+                                            << "UPDATE ADST SET STIL_ID = 2 WHERE ADRE_ID = 5" << 0 << 1;
+        QTest::newRow("mark set by hand") << "ADRE"
+                                          << "UPDATE ADRE SET ADRE_SEL = 0 WHERE ADRE_ID = 5" << 1 << 1;
+    }
+
+    void changesBetweenRuns()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, sql);
+        QFETCH(int, expected);
+        QFETCH(int, neighbour);
+        TempProgramDir dir;
+        dir.createAllTables();
+        categoryTables(dir);
+        for (int id : {4, 5}) {
+            fixture::address(dir, id, QStringLiteral("50000"), 1, 0);
+            fixture::links(dir, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), id, {3});
+            fixture::links(dir, QStringLiteral("ADST"), QStringLiteral("STIL_ID"), id, {1});
+        }
+        const FilterFlags flags = flagsOf(QStringLiteral("PARS"), 10000, 99999);
+        QCOMPARE(FilterPass(flags).run().passed, 2);
+        QCOMPARE(FilterPass(flags).run().changed, 0);
+
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(dir.file(table + QStringLiteral(".FFD"))).constData(), &other),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
+
+        FilterPass(flags).run();
+        QCOMPARE(markOf(5), expected);
+        QCOMPARE(markOf(4), neighbour);
     }
 
     // An error ends the run with every mark as it was before.
