@@ -3,6 +3,8 @@
 #include "Globals.h"
 #include "data/DirectoryLock.h"
 #include "data/Session.h"
+#include "data/DatabaseError.h"
+#include "data/TableSwap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,19 +43,30 @@ void SetupDatabaseAlias(const QString &executableFile)
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), Globals::ProgramDir);
 }
 
-DirectoryInUse::DirectoryInUse() : AppError(data::DirectoryLock::inUseMessage()) {}
-
-void lockProgramDirectory(data::DirectoryLock &lock)
+QString lockProgramDirectory(data::DirectoryLock &lock)
 {
+    const QDir directory(lock.directory());
     switch (lock.tryLock()) {
     case data::DirectoryLock::State::HeldByOther:
-        throw DirectoryInUse();
+        throw DirectoryInUse(data::TableSwap::pending(directory) ? data::DirectoryLock::importRunningMessage()
+                                                                 : lock.heldByOtherMessage());
     case data::DirectoryLock::State::NotWritable:
-        break;
+        if (data::TableSwap::pending(directory))
+            throw DirectoryInUse(
+                QStringLiteral("Ein abgebrochenes Einlesen in \"%1\" lässt sich ohne Schreibrecht im Verzeichnis "
+                               "weder abschließen noch rückgängig machen. Bitte das Schreibrecht herstellen und "
+                               "das Programm erneut starten.")
+                    .arg(QDir::toNativeSeparators(directory.path())));
+        return QString();
     case data::DirectoryLock::State::Locked:
-        if (lock.previousRunEndedUncleanly())
-            data::Session::instance().setCheckOnFirstOpen(true);
         break;
+    }
+    if (lock.previousRunEndedUncleanly())
+        data::Session::instance().setCheckOnFirstOpen(true);
+    try {
+        return data::TableSwap::recover(directory).message;
+    } catch (const data::DatabaseError &e) {
+        throw DirectoryInUse(e.message());
     }
 }
 

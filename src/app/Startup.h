@@ -28,11 +28,12 @@ private:
     int m_code;
 };
 
-// Another program works on the program directory; this one must not start.
-// The message is "Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."
+// Another program works on the program directory, or an interrupted import
+// cannot be finished or undone there; this one must not start. The message
+// says which and how to go on.
 class DirectoryInUse : public AppError {
 public:
-    DirectoryInUse();
+    using AppError::AppError;
 };
 
 // The running executable's full path.
@@ -48,8 +49,10 @@ void SetupDatabaseAlias(const QString &executableFile);
 // exists. Throws DirectoryInUse while another program holds it. A directory
 // we cannot write in is used without the lock: nothing can be stored there
 // anyway. When the previous run did not end cleanly, every table file is
-// checked for damage as it is first opened.
-void lockProgramDirectory(data::DirectoryLock &lock);
+// checked for damage as it is first opened. An import that died while
+// replacing the table files is finished or undone first; the returned line
+// says which (empty when there was none).
+QString lockProgramDirectory(data::DirectoryLock &lock);
 
 // A request to end the process (SIGTERM, SIGINT, SIGHUP: a logout, a
 // shutdown) ends the event loop, so the program shuts down as if its main

@@ -105,17 +105,27 @@ QImage DbImage::readPicture(const QByteArray &bytes, QSize largest, QSize *fullS
 void DbImage::reload()
 {
     const data::Field *field = boundField(m_source, m_fieldName);
-    m_image = field ? readPicture(field->asBytes(), largestShown(), &m_fullSize, &m_offset) : QImage();
+    const QByteArray bytes = field ? field->asBytes() : QByteArray();
+    m_image = bytes.isEmpty() ? QImage() : readPicture(bytes, largestShown(), &m_fullSize, &m_offset);
     if (m_image.isNull()) {
         m_fullSize = QSize();
         m_offset = QPoint();
     }
+    // A picture is there but too large or unreadable: say so instead of an
+    // empty area that looks like no picture at all.
+    m_notice = !bytes.isEmpty() && m_image.isNull() ? QStringLiteral("Bild kann nicht angezeigt werden") : QString();
+    setAccessibleDescription(m_notice);
     update();
 }
 
 void DbImage::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
+    if (!m_notice.isEmpty()) {
+        QPainter painter(this);
+        painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, m_notice);
+        return;
+    }
     if (m_image.isNull())
         return;
     QPainter painter(this);

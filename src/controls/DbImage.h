@@ -30,6 +30,9 @@ public:
     // could show, so that a huge picture costs no more than a screenful.
     const QImage &shownPart() const { return m_image; }
     bool hasPicture() const { return !m_image.isNull(); }
+    // "Bild kann nicht angezeigt werden" for a stored picture that is too
+    // large or unreadable, shown in the area; empty otherwise.
+    const QString &notice() const { return m_notice; }
 
     // Reads a picture from bytes, keeping only the centre of at most
     // `largest`; empty image when the bytes make none. `fullSize` gets the
@@ -46,6 +49,7 @@ private:
     QPointer<data::DataSource> m_source;
     QString m_fieldName;
     QImage m_image;
+    QString m_notice;
     QSize m_fullSize;
     QPoint m_offset; // of the part kept within the full picture
     QList<QMetaObject::Connection> m_connections;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QQueue>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ struct SeamState {
     QQueue<QString> fileNames;
     QQueue<bool> printerSetups;
     QQueue<QString> printFiles;
+    QQueue<int> answers;
     int printCount = 0;
     int printerSetupCount = 0;
     QList<Modal::Shown> shown;
@@ -80,6 +82,27 @@ void Modal::error(QWidget *parent, const QString &text)
         return;
     QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+int Modal::question(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton,
+                    int escapeButton)
+{
+    if (seam().testMode) {
+        seam().shown.append(
+            {Shown::Question, text + QLatin1Char('\n') + buttons.join(QLatin1Char('|')), applicationTitle()});
+        return seam().answers.isEmpty() ? defaultButton : seam().answers.dequeue();
+    }
+    if (noScreen(text))
+        return defaultButton;
+    QMessageBox box(QMessageBox::Warning, applicationTitle(), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> made;
+    for (const QString &label : buttons)
+        made << box.addButton(label, QMessageBox::ActionRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(made.value(defaultButton)));
+    box.setEscapeButton(made.value(escapeButton));
+    box.exec();
+    const int chosen = int(made.indexOf(box.clickedButton()));
+    return chosen < 0 ? escapeButton : chosen;
 }
 
 QString Modal::saveFileName(QWidget *parent, const QString &caption, const QString &directory, const QString &filter,
@@ -155,6 +178,10 @@ void Modal::setNextFileName(const QString &fileName)
 void Modal::setNextPrinterSetup(bool accept)
 {
     seam().printerSetups.enqueue(accept);
+}
+void Modal::setNextAnswer(int button)
+{
+    seam().answers.enqueue(button);
 }
 void Modal::setNextPrintFile(const QString &pdfFileName)
 {

@@ -25,6 +25,12 @@ public:
     static void setApplicationTitle(const QString &title);
     static QString applicationTitle();
 
+    // A warning with a choice of buttons (German texts); returns the index
+    // of the one chosen. `defaultButton` has the focus and takes Enter;
+    // Escape and closing the box choose `escapeButton`.
+    static int question(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton,
+                        int escapeButton);
+
     // Save-file dialog; empty when cancelled.
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                 const QString &filter, const QString &defaultSuffix = QString());
@@ -46,6 +52,9 @@ public:
     static void setNextFileName(const QString &fileName);
     static void setNextPrinterSetup(bool accept);
     static void setNextPrintFile(const QString &pdfFileName);
+    // The button index the next question is answered with; without one
+    // queued it takes its default.
+    static void setNextAnswer(int button);
     // True when the next print job goes to a queued PDF file.
     static bool printRedirected();
     // Print jobs asked for since test mode was set or this was last called.
@@ -53,7 +62,7 @@ public:
     // Printer set-up dialogs asked for, counted the same way.
     static int takePrinterSetupCount();
     struct Shown {
-        enum Kind { Information, Error } kind;
+        enum Kind { Information, Error, Question } kind;
         QString text;
         QString title;
     };

@@ -1,7 +1,10 @@
 #include "DirectoryLock.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSysInfo>
 
 namespace data {
 
@@ -42,6 +45,31 @@ bool DirectoryLock::isLocked() const
 QString DirectoryLock::inUseMessage()
 {
     return QStringLiteral("Das Verzeichnis wird schon von einem anderen Tourbuch benutzt.");
+}
+
+QString DirectoryLock::heldByOtherMessage() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (!m_file.getLockInfo(&pid, &host, &application) || host.isEmpty() || host == QSysInfo::machineHostName())
+        return inUseMessage();
+    const QDateTime since = QFileInfo(m_path).lastModified();
+    return QStringLiteral("Das Verzeichnis wird von einem Tourbuch auf dem Rechner \"%1\" benutzt (seit %2; "
+                          "Sperrdatei \"%3\"). Läuft das Programm dort nicht mehr, bitte die Sperrdatei löschen "
+                          "und das Programm erneut starten.")
+        .arg(host, QLocale(QLocale::German).toString(since, QStringLiteral("dd.MM.yyyy HH:mm")),
+             QDir::toNativeSeparators(m_path));
+}
+
+QString DirectoryLock::importRunningMessage()
+{
+    return QStringLiteral("In diesem Verzeichnis werden gerade Tabellen eingelesen (tourbuch-db import). Bitte "
+                          "warten, bis das Einlesen fertig ist, und das Programm dann erneut starten.");
+}
+
+QString DirectoryLock::directory() const
+{
+    return QFileInfo(m_path).absolutePath();
 }
 
 QString DirectoryLock::fileName()

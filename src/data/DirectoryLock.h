@@ -28,6 +28,14 @@ public:
 
     // "Das Verzeichnis wird schon von einem anderen Tourbuch benutzt."
     static QString inUseMessage();
+    // After tryLock said HeldByOther: who holds it. A holder on another
+    // machine (the directory on a shared drive) cannot be asked whether it
+    // still runs, so the message names the file, the machine and the time
+    // and says what to do when that program is gone.
+    QString heldByOtherMessage() const;
+    // While tourbuch-db import works in the directory.
+    static QString importRunningMessage();
+    QString directory() const;
     static QString fileName(); // "Tourbuch.lck"
 
 private:

@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "SafetyCopy.h"
 
 #include "DatabaseError.h"
 #include "Schema.h"
@@ -147,8 +148,9 @@ QStringList findDamage(sqlite3 *db, bool thorough, int limit)
 QString damagedTableMessage(const QString &tableName, const QString &filePath, const QString &finding)
 {
     return QStringLiteral("Die Tabelle \"%1\" ist beschädigt (Datei \"%2\"; %3). Bitte eine Sicherung "
-                          "zurückspielen.")
-        .arg(tableName, QDir::toNativeSeparators(filePath), finding);
+                          "zurückspielen. %4")
+        .arg(tableName, QDir::toNativeSeparators(filePath), finding,
+             SafetyCopy::restoreHint(QFileInfo(filePath).absoluteDir()));
 }
 
 // --- Session ---
@@ -162,6 +164,24 @@ Session &Session::instance()
 void Session::setAlias(const QString &databaseName, const QString &directory)
 {
     m_aliases.insert(databaseName.toUpper(), directory);
+}
+
+namespace {
+QString canonicalKey(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+}
+} // namespace
+
+void Session::markDamaged(const QString &filePath, const QString &message)
+{
+    m_damaged.insert(canonicalKey(filePath), message);
+}
+
+QString Session::damage(const QString &filePath) const
+{
+    return m_damaged.value(canonicalKey(filePath));
 }
 
 QString Session::tableFilePath(const QString &databaseName, const QString &tableName) const

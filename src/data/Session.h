@@ -36,10 +36,18 @@ public:
     void setCheckOnFirstOpen(bool on) { m_checkOnFirstOpen = on; }
     bool checkOnFirstOpen() const { return m_checkOnFirstOpen; }
 
+    // A table file found damaged in this run (by a check or by reading it)
+    // takes no more changes; `message` is the German damage message.
+    void markDamaged(const QString &filePath, const QString &message);
+    // The damage message of a file marked damaged, else empty.
+    QString damage(const QString &filePath) const;
+    void forgetDamage() { m_damaged.clear(); }
+
 private:
     Session() = default;
     bool m_checkOnFirstOpen = false;
     QSet<QString> m_checked;                                 // canonical paths checked this run
+    QHash<QString, QString> m_damaged;                       // canonical path -> damage message
     QHash<QString, QString> m_aliases;                       // upper-case name -> dir
     QHash<QString, std::weak_ptr<Connection>> m_connections; // canonical path -> connection
 };

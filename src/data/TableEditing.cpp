@@ -103,6 +103,11 @@ void Table::postRecord(bool askEditors)
     }();
 
     qint64 rowid = m_rowid;
+    // Writing into a file known to be damaged would spread the damage.
+    if (const QString damage = Session::instance().damage(filePath()); !damage.isEmpty()) {
+        cancel();
+        throw DatabaseError::changeDropped(damage);
+    }
     if (inserting || !cols.isEmpty()) {
         const QString sql = inserting ? insertSql(m_view.table, cols) : updateSql(m_view.table, cols);
         try {

@@ -309,8 +309,18 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
         fail(QStringLiteral("Das Feld \"%1\" existiert nicht in Tabelle \"%2\".").arg(column, tableLabel()));
     // One statement for a whole block; unused places get a row id no record has.
     constexpr int Block = 64;
-    Statement &stmt = prepare(columnBlockSql(m_view.table, field->fieldName(), Block), QStringLiteral("Lesen"));
+    // The row ids come from the index; the first key read from the records
+    // themselves must follow their order, else the index is damaged and
+    // the list would show the names in a wrong order (costs nothing: the
+    // record is read anyway).
+    const bool guarded = !m_view.indexName.isEmpty() && !m_view.keyKinds.empty()
+                         && m_view.keyKinds.front() == FieldKind::Integer;
+    Statement &stmt = prepare(guarded
+                                  ? columnBlockSql(m_view.table, field->fieldName(), m_view.keyColumns.front(), Block)
+                                  : columnBlockSql(m_view.table, field->fieldName(), Block),
+                              QStringLiteral("Lesen"));
     QVariantList out(count);
+    std::vector<qint64> keys(guarded ? std::size_t(count) : 0, std::numeric_limits<qint64>::min());
     QHash<qint64, int> place;
     for (int start = 0; start < count; start += Block) {
         const int n = qMin(Block, count - start);
@@ -322,9 +332,24 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
             if (i < n)
                 place.insert(id, start + i);
         }
-        while (stmt.step())
-            out[place.value(stmt.integer(0))] = stmt.value(1);
+        while (stmt.step()) {
+            const int at = place.value(stmt.integer(0));
+            out[at] = stmt.value(1);
+            if (guarded)
+                keys[std::size_t(at)] = stmt.integer(2);
+        }
     }
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (keys[i] != std::numeric_limits<qint64>::min() && keys[i - 1] != std::numeric_limits<qint64>::min()
+            && keys[i] < keys[i - 1]) {
+            const QString message = damagedTableMessage(tableLabel(), filePath(),
+                                                        QStringLiteral("der Index \"%1\" führt %2 %3 vor %2 %4")
+                                                            .arg(m_view.indexName, m_view.keyColumns.front())
+                                                            .arg(keys[i - 1])
+                                                            .arg(keys[i]));
+            Session::instance().markDamaged(filePath(), message);
+            throw DatabaseError(message);
+        }
     return out;
 }
 

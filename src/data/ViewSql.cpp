@@ -143,6 +143,13 @@ QString columnBlockSql(const QString &table, const QString &column, int count)
         .arg(quoted(column), quoted(table), QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
+QString columnBlockSql(const QString &table, const QString &column, const QString &beside, int count)
+{
+    return QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE rowid IN (%4)")
+        .arg(quoted(column), quoted(beside), quoted(table),
+             QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
 QString insertSql(const QString &table, const QStringList &columns)
 {
     if (columns.isEmpty())

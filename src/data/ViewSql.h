@@ -62,6 +62,8 @@ QString placeholders(int n);
 QString rowSql(const QString &table, const QString &selectList);
 // One column of the records with `count` row ids (?1 .. ?count).
 QString columnBlockSql(const QString &table, const QString &column, int count);
+// The same with a second column read beside it.
+QString columnBlockSql(const QString &table, const QString &column, const QString &beside, int count);
 // A new record with these columns (the others get their defaults).
 QString insertSql(const QString &table, const QStringList &columns);
 // These columns of the record with a row id (the last parameter).

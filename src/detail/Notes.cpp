@@ -136,6 +136,28 @@ void TfrmNotes::ShowNoteFor(int reference)
     bindEditor(reference != 0);
 }
 
+std::optional<QString> TfrmNotes::storeBeforeEnd()
+{
+    try {
+        storePendingNote();
+    } catch (const data::DatabaseError &e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+QByteArray TfrmNotes::noteRtf() const
+{
+    return m_DBWPRichText1->toRtf();
+}
+
+void TfrmNotes::dropPendingNote()
+{
+    if (m_tblNote->active())
+        m_tblNote->cancel();
+    m_newNoteTyped = false;
+}
+
 void TfrmNotes::storePendingNote()
 {
     if (!m_tblNote->active())

@@ -7,6 +7,8 @@
 
 #include "DetailWindow.h"
 
+#include <optional>
+
 namespace data {
 class DataSource;
 class Table;
@@ -29,6 +31,14 @@ public:
     int reference() const { return m_reference; }
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
+
+    // At the end of the run: stores a pending note. When the table refuses
+    // it, the note stays pending in the window and the cause is returned.
+    std::optional<QString> storeBeforeEnd();
+    // The pending note as RTF, for keeping it in a file of the user's.
+    QByteArray noteRtf() const;
+    // The user chose to end without the note.
+    void dropPendingNote();
 
 
 private:

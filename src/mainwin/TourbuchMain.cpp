@@ -394,7 +394,12 @@ void TfrmMain::setListWidth(int width)
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program, whatever else is open.
+    // Closing the main window ends the program, whatever else is open, but
+    // never drops a text the user typed without asking.
+    if (!settlePendingEdits()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QMainWindow::closeEvent(event);
     QCoreApplication::quit();

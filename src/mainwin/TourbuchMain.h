@@ -120,6 +120,9 @@ private:
     void showFilterState(bool on);
     void createRelatedTables();
     void showLabel(int key);
+    // At the end: stores a pending note and description; for one the table
+    // refuses, asks whether to end all the same. False: the run goes on.
+    bool settlePendingEdits();
 
     data::Table *m_tblAdre = nullptr;
     data::DataSource *m_dsAdre = nullptr;

@@ -6,11 +6,17 @@
 #include "app/Startup.h"
 #include "controls/Modal.h"
 #include "data/DirectoryLock.h"
+#include "data/IntegrityCheck.h"
+#include "data/Session.h"
+#include "data/SafetyCopy.h"
 #include "detail/DispBild.h"
 #include "detail/DispText.h"
 #include "mainwin/TourbuchMain.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -33,8 +39,16 @@ int main(int argc, char **argv)
 
     // Held until the last setting is written; outlives every window.
     data::DirectoryLock directoryLock(Globals::ProgramDir);
+    const QDateTime runStarted = QDateTime::currentDateTime();
     try {
-        Startup::lockProgramDirectory(directoryLock);
+        const QString recovered = Startup::lockProgramDirectory(directoryLock);
+        if (!recovered.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(recovered));
+            controls::Modal::information(nullptr, recovered);
+        }
+        const QString skippedCopy = data::SafetyCopy::takeNotice(QDir(Globals::ProgramDir));
+        if (!skippedCopy.isEmpty())
+            controls::Modal::information(nullptr, skippedCopy);
     } catch (const Startup::DirectoryInUse &e) {
         std::fprintf(stderr, "%s\n", e.what());
         controls::Modal::error(nullptr, e.message());
@@ -60,6 +74,18 @@ int main(int argc, char **argv)
 
     mainWindow->show();
     Startup::quitOnTerminationRequest();
+    // Damage found after a clean run too, once the window is there; the
+    // check reads over connections of its own and holds up nothing.
+    data::IntegrityCheck integrityCheck(Globals::ProgramDir);
+    QObject::connect(&integrityCheck, &data::IntegrityCheck::damageFound, mainWindow,
+                     [mainWindow](const QString &table, const QString &path, const QString &finding) {
+                         if (!data::Session::instance().damage(path).isEmpty())
+                             return; // already said
+                         const QString message = data::damagedTableMessage(table, path, finding);
+                         data::Session::instance().markDamaged(path, message);
+                         controls::Modal::error(mainWindow, message);
+                     });
+    QTimer::singleShot(0, &integrityCheck, [&integrityCheck] { integrityCheck.start(); });
     const int rc = app.exec();
 
     // No engine working files to delete here: the SQLite store writes no
@@ -67,5 +93,8 @@ int main(int argc, char **argv)
     // The notes window, made last, goes first.
     mainWindow->destroyNotesWindow();
     windows.destroyAll();
+    // Every table is closed; the lock still keeps others out.
+    if (directoryLock.isLocked())
+        data::SafetyCopy::afterRun(QDir(Globals::ProgramDir), runStarted);
     return rc;
 }

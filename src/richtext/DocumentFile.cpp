@@ -7,6 +7,7 @@
 #include "Printing.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "common/FileErrors.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace richtext {
@@ -166,13 +168,18 @@ void saveDocument(const QTextDocument &document, const QString &fileName, FileKi
     if (bytes.isEmpty())
         throw SaveError(QStringLiteral("Das Dokument konnte nicht für die Datei „%1“ aufbereitet werden.").arg(shown));
 
+    // Unbuffered, so that a full disk fails in write, where errno tells it.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw SaveError(
-            QStringLiteral("Die Datei „%1“ kann nicht geschrieben werden: %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw SaveError(QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben werden: %2")
-                            .arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw SaveError(common::writeFailedMessage(fileName, errno));
+    if (file.write(bytes) != bytes.size()) {
+        const int cause = errno;
+        file.cancelWriting();
+        throw SaveError(common::writeFailedMessage(fileName, cause));
+    }
+    if (!file.commit())
+        throw SaveError(common::writeFailedMessage(fileName, errno));
 }
 
 namespace {

@@ -1,6 +1,10 @@
 #include "data/DirectoryLock.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +17,7 @@ private slots:
     void secondHolderIsRefused();
     void deadHolderMeansUncleanEnd();
     void releasedOnDestruction();
+    void holderOnAnotherMachineIsNamed();
 };
 
 void TestDirectoryLock::secondHolderIsRefused()
@@ -52,6 +57,37 @@ void TestDirectoryLock::releasedOnDestruction()
     DirectoryLock again(dir.path());
     QCOMPARE(again.tryLock(), DirectoryLock::State::Locked);
     QVERIFY(!again.previousRunEndedUncleanly());
+}
+
+// The same directory on a shared drive: nobody here can tell whether that
+// program still runs, so the message says who holds it since when, and how
+// to go on when it is gone.
+void TestDirectoryLock::holderOnAnotherMachineIsNamed()
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(DirectoryLock::fileName());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("4242\nTourbuch\nbuero-rechner-2\n");
+    file.close();
+    DirectoryLock lock(dir.path());
+    QCOMPARE(lock.tryLock(), DirectoryLock::State::HeldByOther);
+    const QString message = lock.heldByOtherMessage();
+    QVERIFY2(message.contains(QStringLiteral("\"buero-rechner-2\"")), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    QVERIFY2(message.contains(
+                 QLocale(QLocale::German).toString(QFileInfo(path).lastModified(), QStringLiteral("dd.MM.yyyy HH:mm"))),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Läuft das Programm dort nicht mehr, bitte die Sperrdatei löschen")),
+             qPrintable(message));
+    // The file stays: it is not ours to remove.
+    QVERIFY(QFile::exists(path));
+    // A holder on this machine is the plain message.
+    QVERIFY(QFile::remove(path));
+    DirectoryLock first(dir.path());
+    QCOMPARE(first.tryLock(), DirectoryLock::State::Locked);
+    QCOMPARE(lock.tryLock(), DirectoryLock::State::HeldByOther);
+    QCOMPARE(lock.heldByOtherMessage(), DirectoryLock::inUseMessage());
 }
 
 QTEST_GUILESS_MAIN(TestDirectoryLock)

@@ -10,6 +10,7 @@
 #include "richtext/RichTextToolBar.h"
 
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -276,6 +277,73 @@ private slots:
         QCOMPARE(storedNote(7000), std::optional<QString>(QStringLiteral("Wichtig")));
         QCOMPARE(notes->reference(), 7003);
         QCOMPARE(noteCount(), 2);
+    }
+
+    void endAsksForANoteThatCannotBeStored_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Zurück") << 0;
+        QTest::newRow("Als Datei sichern…") << 1;
+        QTest::newRow("Beenden") << 2;
+    }
+
+    void endAsksForANoteThatCannotBeStored()
+    {
+        QFETCH(int, answer);
+        TfrmNotes *notes = openNotes(0);
+        type(notes, QStringLiteral("Nicht verlieren"));
+        const QString name = main->tblAdre().fieldByName(QStringLiteral("ADRE_NAME")).asString();
+        auto conn = data::Session::instance().connect(dir->file(QStringLiteral("NOTE.FFD")), QStringLiteral("NOTE"));
+        conn->exec(QStringLiteral("PRAGMA query_only = 1"));
+        QTemporaryDir elsewhere;
+        const QString kept = elsewhere.filePath(QStringLiteral("notiz.rtf"));
+        if (answer == 1) {
+            // A first choice of file cancelled brings the question back.
+            controls::Modal::setNextAnswer(1);
+            controls::Modal::setNextFileName(QString());
+            controls::Modal::setNextFileName(kept);
+        }
+        controls::Modal::setNextAnswer(answer);
+        child<QPushButton>(main, "pbEnde")->click();
+        const auto boxes = controls::Modal::takeShown();
+        QCOMPARE(boxes.size(), answer == 1 ? 2 : 1);
+        QCOMPARE(boxes.first().kind, controls::Modal::Shown::Question);
+        const QString text = boxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Die Notiz zu „%1“ konnte nicht gespeichert werden (").arg(name)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("schreibgeschützt")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("). Trotzdem beenden?\nZurück|Als Datei sichern…|Beenden")),
+                 qPrintable(text));
+        // "Zurück": the program stays open with the text in the window.
+        QCOMPARE(main->isVisible(), answer == 0);
+        if (answer == 0) {
+            QVERIFY(notes->isVisible());
+            QCOMPARE(shown(notes), QStringLiteral("Nicht verlieren"));
+        }
+        if (answer == 1) {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.peek(5) == "{\\rtf");
+            const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+            if (!unrtf.isEmpty()) {
+                QProcess p;
+                p.start(unrtf, {QStringLiteral("--text"), kept});
+                QVERIFY(p.waitForFinished(30000));
+                QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(QStringLiteral("Nicht verlieren")));
+            }
+        }
+        conn->exec(QStringLiteral("PRAGMA query_only = 0"));
+        if (answer == 0) {
+            // Space freed: the next try stores it and ends.
+            child<QPushButton>(main, "pbEnde")->click();
+            QVERIFY(!main->isVisible());
+            QCOMPARE(storedNote(7000), std::optional<QString>(QStringLiteral("Nicht verlieren")));
+        }
+        // Ended without it: no second word about the dropped note.
+        main.reset();
+        QVERIFY(controls::Modal::takeShown().isEmpty());
+        if (answer != 0)
+            QVERIFY(!storedNote(7000));
     }
 
     void formattedNoteKeepsItsFormat()

@@ -45,10 +45,13 @@ class TestRelated : public ViewerTest {
     {
         if (!picture->isVisible())
             return QString();
+        // A stored picture that cannot be shown says so in its area.
+        const auto *image = child<controls::DbImage>(picture, "DBImage1");
         return picture->windowTitle() + QLatin1Char('|') + child<controls::DbText>(picture, "DBText1")->text()
                + QLatin1Char('|')
-               + (child<controls::DbImage>(picture, "DBImage1")->hasPicture() ? QStringLiteral("Bild")
-                                                                              : QStringLiteral("leer"));
+               + (image->hasPicture()         ? QStringLiteral("Bild")
+                  : image->notice().isEmpty() ? QStringLiteral("leer")
+                                              : image->notice());
     }
 
 private slots:
@@ -109,9 +112,9 @@ private slots:
         QTest::newRow("key naming no record") << 5 << ""
                                               << "";
         QTest::newRow("broken picture") << 7 << "Studio Kaputt|Studiotext Kaputt"
-                                        << "Studio Kaputt|Kaputtes Bild|leer";
+                                        << "Studio Kaputt|Kaputtes Bild|Bild kann nicht angezeigt werden";
         QTest::newRow("picture too large to read") << 9 << "Riesenstudio|Studiotext Riese"
-                                                   << "Riesenstudio|Riesig|leer";
+                                                   << "Riesenstudio|Riesig|Bild kann nicht angezeigt werden";
         QTest::newRow("neither text nor picture") << 12 << ""
                                                   << "";
     }

@@ -3,6 +3,7 @@
 
 #include "CsvFile.h"
 #include "Import.h"
+#include "TableFiles.h"
 #include "ToolRun.h"
 
 #include "data/DirectoryLock.h"
@@ -45,37 +46,10 @@ std::map<QString, QByteArray> fileHashes(const QString &dir)
     return hashes;
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
 // One value of a table file, by SQL.
 QString value(const QString &dir, const QString &table, const QString &sql)
 {
-    sqlite3 *db = nullptr;
-    QString result;
-    sqlite3_open_v2(QFile::encodeName(QDir(dir).filePath(table + ".FFD")).constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        qWarning("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
-    if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-        result = sqlite3_column_type(stmt, 0) == SQLITE_NULL
-                     ? QStringLiteral("<null>")
-                     : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return result;
+    return sqlOnTable(dir, table, sql);
 }
 
 bool execute(const QString &dir, const QString &table, const QString &sql)

@@ -4,7 +4,9 @@
 #include "CheckRules.h"
 #include "Commands.h"
 #include "Console.h"
+#include "DirectoryLocking.h"
 
+#include "data/SafetyCopy.h"
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "data/Statement.h"
@@ -31,6 +33,22 @@ qint64 rowCount(const QDir &directory, const QString &table)
     return count.integer(0);
 }
 
+void listCopies(const QDir &directory)
+{
+    const QList<data::SafetyCopy::Copy> copies = data::SafetyCopy::list(directory);
+    QTextStream &out = standardOutput();
+    if (copies.isEmpty()) {
+        out << QStringLiteral("Sicherungen: keine.\n");
+        return;
+    }
+    out << QStringLiteral("Sicherungen (neueste zuerst; zurückspielen mit tourbuch-db restore VERZEICHNIS NAME):\n");
+    for (const data::SafetyCopy::Copy &copy : copies)
+        out << QStringLiteral("  %1  %2\n")
+                   .arg(copy.name, copy.kind == data::SafetyCopy::Kind::BeforeImport
+                                       ? QStringLiteral("vor dem Einlesen")
+                                       : QStringLiteral("täglich"));
+}
+
 } // namespace
 
 int runCheck(const QStringList &arguments)
@@ -44,10 +62,12 @@ int runCheck(const QStringList &arguments)
         return ExitFailure;
     }
     const QDir directory(arguments.first());
+    const auto lock = readDirectoryReady(directory.path());
     CheckReport report(true);
 
     checkDatabase(directory, report);
     report.finish();
+    listCopies(directory);
     const QString hints = report.hints() == 1 ? QStringLiteral(", 1 Hinweis")
                                               : QStringLiteral(", %1 Hinweise").arg(report.hints());
     if (report.errors() > 0) {

@@ -34,6 +34,7 @@ int runFilter(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runDump(const QStringList &arguments);
 int runImport(const QStringList &arguments);
+int runRestore(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -87,6 +88,13 @@ inline constexpr Command commands[] = {
      "                         (Vorgabe database)\n"
      "  --dry-run              zeigt nur, was sich ändern würde",
      &runImport},
+    {"restore", "VERZEICHNIS SICHERUNG",
+     "Spielt die Sicherung SICHERUNG (ein Ordnername aus VERZEICHNIS/Sicherung, wie\n"
+     "\"tourbuch-db check\" sie auflistet) zurück: alle zwölf Tabellendateien auf einmal,\n"
+     "alles oder nichts. Das Programm darf dabei nicht laufen. Die Sicherungen macht\n"
+     "das Programm nach einem Lauf mit Änderungen höchstens einmal am Tag und\n"
+     "tourbuch-db import vor jedem Einlesen; je Art bleiben die neuesten sieben.",
+     &runRestore},
 };
 
 } // namespace tourbuchdb

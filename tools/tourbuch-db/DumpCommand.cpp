@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "DirectoryLocking.h"
 #include "Dump.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ int runDump(const QStringList &arguments)
                                .arg(QDir::toNativeSeparators(arguments[0]));
         return ExitFailure;
     }
+    const auto lock = readDirectoryReady(arguments[0]);
     const DumpResult result = dumpDatabase(arguments[0], arguments[1]);
     for (const QString &warning : result.warnings)
         standardOutput() << QStringLiteral("Hinweis: ") << warning << QLatin1Char('\n');

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Console.h"
+#include "DirectoryLocking.h"
 
 #include "app/Globals.h"
 #include "common/Cp1252.h"
@@ -97,6 +98,7 @@ int runExport(const QStringList &arguments)
     const QString dir = info.absoluteFilePath() + QLatin1Char('/');
     const QString fileName = positional[1];
 
+    const auto lock = readDirectoryReady(dir);
     Globals::ProgramDir = dir;
     Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);

@@ -12,7 +12,9 @@
 #include "data/DirectoryLock.h"
 #include "data/NameOrder.h"
 #include "data/Schema.h"
+#include "data/SafetyCopy.h"
 #include "data/Session.h"
+#include "data/TableSwap.h"
 #include "filter/FilterRun.h"
 
 #include <QCryptographicHash>
@@ -27,13 +29,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace tourbuchdb {
 
@@ -590,106 +590,6 @@ void writeImportState(const QString &path, const std::vector<AddressEntry> &addr
         throw data::DatabaseError(QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(shown(path)));
 }
 
-// --- replacing the files ---
-
-void syncDirectory(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-const QString stagingPrefix = QStringLiteral(".tourbuch-import-");
-const QString asideFolder = QStringLiteral("alt");
-// Written before the first file is moved: each file and whether an old one existed.
-const QString replacePlan = QStringLiteral("ersetzen");
-
-// Moves the new files in and the old ones aside; any failure moves back
-// what was moved, so the directory holds the old database. Should the
-// process die on the way, the plan lets the next import undo it.
-void replaceFiles(const QDir &target, const QDir &staging, const QStringList &files)
-{
-    if (!staging.mkdir(asideFolder))
-        throw data::DatabaseError(QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt werden.")
-                                      .arg(shown(staging.filePath(asideFolder))));
-    const QDir old(staging.filePath(asideFolder));
-    QByteArray plan;
-    for (const QString &file : files)
-        plan += file.toUtf8() + (QFileInfo::exists(target.filePath(file)) ? ";1\n" : ";0\n");
-    QSaveFile planFile(staging.filePath(replacePlan));
-    if (!planFile.open(QIODevice::WriteOnly) || planFile.write(plan) != plan.size() || !planFile.commit())
-        throw data::DatabaseError(
-            QStringLiteral("Der Arbeitsordner \"%1\" ist nicht beschreibbar.").arg(shown(staging.path())));
-    syncDirectory(staging.path());
-
-    struct Move {
-        QString from, to;
-    };
-    std::vector<Move> done;
-    const auto move = [&done](const QString &from, const QString &to) {
-        if (!QFile::rename(from, to))
-            return false;
-        done.push_back({from, to});
-        return true;
-    };
-    for (const QString &file : files) {
-        const QString current = target.filePath(file);
-        const bool ok = (!QFileInfo::exists(current) || move(current, old.filePath(file)))
-                        && move(staging.filePath(file), current);
-        if (!ok) {
-            for (auto it = done.rbegin(); it != done.rend(); ++it)
-                QFile::rename(it->to, it->from);
-            throw data::DatabaseError(
-                QStringLiteral("Die Datei \"%1\" kann nicht ersetzt werden; die alte Datenbank ist "
-                               "unverändert.")
-                    .arg(shown(current)));
-        }
-    }
-    syncDirectory(target.path());
-}
-
-// Work folders of earlier imports that did not end: the lock is ours, so
-// nobody uses them. One that died while replacing files is undone, so
-// the directory holds the database from before it. Returns true then.
-bool cleanUpInterruptedImports(const QDir &target)
-{
-    bool undone = false;
-    const QStringList folders = target.entryList({stagingPrefix + QLatin1Char('*')},
-                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : folders) {
-        QDir staging(target.filePath(name));
-        QFile planFile(staging.filePath(replacePlan));
-        if (planFile.open(QIODevice::ReadOnly)) {
-            const QDir old(staging.filePath(asideFolder));
-            while (!planFile.atEnd()) {
-                const QList<QByteArray> entry = planFile.readLine().trimmed().split(';');
-                if (entry.size() != 2)
-                    continue;
-                const QString file = QString::fromUtf8(entry[0]);
-                const QString current = target.filePath(file);
-                if (old.exists(file)) {
-                    QFile::remove(current);
-                    if (!QFile::rename(old.filePath(file), current))
-                        throw data::DatabaseError(
-                            QStringLiteral("Ein abgebrochenes Einlesen lässt sich nicht rückgängig "
-                                           "machen: \"%1\" kann nicht zurückgeholt werden.")
-                                .arg(shown(old.filePath(file))));
-                    undone = true;
-                } else if (entry[1] == "0" && !staging.exists(file) && QFileInfo::exists(current)) {
-                    QFile::remove(current);
-                    undone = true;
-                }
-            }
-            planFile.close();
-            syncDirectory(target.path());
-        }
-        staging.removeRecursively();
-    }
-    return undone;
-}
-
 // Runs the filter of the directory's settings over the new tables, as the
 // filter definition's OK does; leaves the program-wide values as they were.
 int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirectory)
@@ -880,7 +780,7 @@ ImportSummary importDatabase(const ImportOptions &options)
     ImportSummary summary;
     summary.prefer = options.prefer;
     if (!options.dryRun && targetExisted)
-        summary.undidInterruptedImport = cleanUpInterruptedImports(target);
+        summary.interruptedImport = data::TableSwap::recover(target).message;
     Directory old;
     ImportState oldState;
     if (targetExisted && existingDatabase(target)) {
@@ -1065,8 +965,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     progress.phase(QStringLiteral("Tabellen schreiben"));
     // A dry run builds and checks the database all the same, away from the directory.
     const auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
-                                        : std::make_unique<QTemporaryDir>(
-                                            target.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
+                                        : std::make_unique<QTemporaryDir>(target.filePath(
+                                            data::TableSwap::workFolderPrefix() + QStringLiteral("XXXXXX")));
     if (!staging->isValid())
         throw data::DatabaseError(
             QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
@@ -1097,8 +997,14 @@ ImportSummary importDatabase(const ImportOptions &options)
     if (options.dryRun)
         return summary;
 
+    if (!summary.newDatabase) {
+        progress.phase(QStringLiteral("Sicherung anlegen"));
+        data::SafetyCopy::make(target, data::SafetyCopy::Kind::BeforeImport);
+    }
     progress.phase(QStringLiteral("Dateien ersetzen"));
-    replaceFiles(target, stagingDir, tableFileNames() << importStateFileName());
+    // From here the swap owns the work folder: a kill must leave it for the next start.
+    staging->setAutoRemove(false);
+    data::TableSwap::replace(target, stagingDir, tableFileNames() << importStateFileName());
     return summary;
 }
 

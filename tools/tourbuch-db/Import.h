@@ -25,7 +25,7 @@ struct ImportOptions {
 
 struct ImportSummary {
     bool newDatabase = true;
-    bool undidInterruptedImport = false; // an earlier import died while replacing files
+    QString interruptedImport; // what became of an earlier import that died while replacing files
     int addresses = 0;
     int added = 0;
     int changed = 0;

@@ -75,8 +75,8 @@ int runImport(const QStringList &arguments)
     }
 
     QTextStream &out = standardOutput();
-    if (summary.undidInterruptedImport)
-        out << QStringLiteral("Ein früheres, abgebrochenes Einlesen wurde zuerst rückgängig gemacht.\n");
+    if (!summary.interruptedImport.isEmpty())
+        out << summary.interruptedImport << QLatin1Char('\n');
     if (options.dryRun)
         out << QStringLiteral("Probelauf: es wird nichts geschrieben.\n");
     for (const QString &line : summary.changes)
