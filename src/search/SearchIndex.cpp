@@ -330,6 +330,11 @@ QString SearchIndex::filePath() const
     return QDir(m_directory).filePath(fileName());
 }
 
+void SearchIndex::discard(const QString &directory)
+{
+    removeWithJournal(QDir(directory).filePath(fileName()));
+}
+
 void SearchIndex::close()
 {
     if (m_db)

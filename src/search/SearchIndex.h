@@ -77,6 +77,8 @@ public:
     // "Tourbuch.idx": no table file, so the table checks pass it by.
     static QString fileName();
     QString filePath() const;
+    // Removes the index of the tables in `directory`, after they were replaced.
+    static void discard(const QString &directory);
 
     // Opens the file and brings it to the state of the source: a missing,
     // damaged or foreign file is built anew and put in place of the old one,

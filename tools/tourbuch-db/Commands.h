@@ -34,6 +34,7 @@ int runFilter(const QStringList &arguments);
 int runExport(const QStringList &arguments);
 int runDump(const QStringList &arguments);
 int runImport(const QStringList &arguments);
+int runSearch(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -87,6 +88,16 @@ inline constexpr Command commands[] = {
      "                         (Vorgabe database)\n"
      "  --dry-run              zeigt nur, was sich ändern würde",
      &runImport},
+    {"search", "VERZEICHNIS WÖRTER... [--limit N]",
+     "Sucht wie das Suchfenster des Programms Adressen, in deren Name, Zusatz, Straße,\n"
+     "Ort, Beschreibung oder Notiz jedes der WÖRTER vorkommt, auch als Teil eines Wortes;\n"
+     "Groß- und Kleinschreibung, Umlaute (ä = ae = a), ß (= ss) und Akzente zählen nicht,\n"
+     "Wörter unter drei Buchstaben werden übergangen. Gibt je Treffer eine Zeile aus,\n"
+     "die besten zuerst: ADRE_ID, Tabulator, Name, Tabulator, wo die Wörter stehen\n"
+     "(Name, Beschreibung, Notiz). Der Suchindex VERZEICHNIS/Tourbuch.idx wird bei\n"
+     "Bedarf angelegt oder erneuert. Exit-Status 0 auch ohne Treffer.\n"
+     "  --limit N  höchstens N Treffer (Vorgabe 50, 0 für alle)",
+     &runSearch},
 };
 
 } // namespace tourbuchdb

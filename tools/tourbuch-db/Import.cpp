@@ -8,6 +8,7 @@
 #include "TransferFormat.h"
 
 #include "app/Globals.h"
+#include "search/SearchIndex.h"
 #include "data/DatabaseError.h"
 #include "data/DirectoryLock.h"
 #include "data/NameOrder.h"
@@ -1099,6 +1100,8 @@ ImportSummary importDatabase(const ImportOptions &options)
 
     progress.phase(QStringLiteral("Dateien ersetzen"));
     replaceFiles(target, stagingDir, tableFileNames() << importStateFileName());
+    // The search index of the old tables goes with them; the first search builds the new one.
+    search::SearchIndex::discard(target.path());
     return summary;
 }
 
