@@ -30,7 +30,7 @@ DetailWindow::Frame searchFrame()
     DetailWindow::Frame f{};
     f.section = "SUCHE";
     f.stayOnTop = &Globals::SearchOnTop;
-    f.defaultPlacement = QRect(60, 90, 640, 380);
+    f.defaultPlacement = QRect(652, 9, 620, 400); // beside the main window
     f.minimumTrackSize = QSize(420, 240);
     f.helpContext = 10;
     f.clientBorder = 6;
@@ -112,9 +112,9 @@ TfrmSuche::TfrmSuche(search::IndexKeeper &index, MainWindow mainWindow)
     m_lvErgebnis->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvErgebnis->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lvErgebnis->setItemDelegateForColumn(SnippetColumn, new SnippetDelegate(m_lvErgebnis));
-    m_lvErgebnis->header()->resizeSection(NameColumn, 190);
-    m_lvErgebnis->header()->resizeSection(PlaceColumn, 100);
-    m_lvErgebnis->header()->resizeSection(FoundColumn, 130);
+    m_lvErgebnis->header()->resizeSection(NameColumn, 160);
+    m_lvErgebnis->header()->resizeSection(PlaceColumn, 90);
+    m_lvErgebnis->header()->resizeSection(FoundColumn, 100);
     m_lvErgebnis->installEventFilter(this);
     controls::guardedConnect(m_lvErgebnis, &QTreeWidget::itemDoubleClicked, this, [this] { chooseCurrent(); });
     clientLayout()->addWidget(m_lvErgebnis, 1);

@@ -26,7 +26,7 @@ namespace {
 // Raised with every change of what the index holds or how it folds.
 constexpr int IndexFormat = 1;
 constexpr int ReportEvery = 256;
-constexpr int SnippetBefore = 30;
+constexpr int SnippetBefore = 20;
 constexpr int SnippetAfter = 50;
 
 const char *const Schema[] = {
