@@ -41,6 +41,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("memory"), memoryFigure},
         {QStringLiteral("import"), importFigure},
         {QStringLiteral("list-output"), listOutputFigure},
+        {QStringLiteral("search"), searchFigures},
     };
 }
 

@@ -17,6 +17,7 @@ int AddressTotal = 0;
 bool NotesOnTop = false;
 bool TextOnTop = false;
 bool PictureOnTop = false;
+bool SearchOnTop = false;
 bool AllATyp = false;
 bool AllRaum = false;
 bool AllStil = false;
@@ -33,7 +34,7 @@ void resetProgramState()
 {
     ProgramDir.clear();
     AddressTotal = 0;
-    NotesOnTop = TextOnTop = PictureOnTop = false;
+    NotesOnTop = TextOnTop = PictureOnTop = SearchOnTop = false;
     AllATyp = AllRaum = AllStil = AllLoka = AllPLZ = false;
     PLZFrom = PLZTo = 0;
     MarginLeft = MarginRight = MarginTop = MarginBottom = 0;
@@ -55,6 +56,7 @@ const QString OnTopKey = QStringLiteral("Immer im Vordergrund");
 const QString SectionNotes = QStringLiteral("NOTIZEN");
 const QString SectionTexts = QStringLiteral("TEXTE");
 const QString SectionPictures = QStringLiteral("BILDER");
+const QString SectionSearch = QStringLiteral("SUCHE");
 const QString SectionFilter = QStringLiteral("FILTER");
 const QString SectionPrinter = QStringLiteral("DRUCKER");
 
@@ -95,6 +97,7 @@ void LoadSettings()
     NotesOnTop = ini.readBool(SectionNotes, OnTopKey, true);
     TextOnTop = ini.readBool(SectionTexts, OnTopKey, true);
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
+    SearchOnTop = ini.readBool(SectionSearch, OnTopKey, true);
     AllATyp = ini.readBool(SectionFilter, QStringLiteral("Alle Adresstypen"), true);
     AllRaum = ini.readBool(SectionFilter, QStringLiteral("Alle Grossraeume"), true);
     AllStil = ini.readBool(SectionFilter, QStringLiteral("Alle Stilrichtungen"), true);

@@ -14,10 +14,13 @@ extern QString ProgramDir;
 // Number of records in ADRE, counted when the main window is created.
 extern int AddressTotal;
 
-// The fourteen settings, loaded by LoadSettings and saved by SaveSettings.
+// The settings loaded by LoadSettings and saved by SaveSettings.
 extern bool NotesOnTop;
 extern bool TextOnTop;
 extern bool PictureOnTop;
+// Kept in the file by the search window itself, so the file written at
+// the end stays as it always was.
+extern bool SearchOnTop;
 extern bool AllATyp;
 extern bool AllRaum;
 extern bool AllStil;

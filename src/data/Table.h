@@ -64,6 +64,8 @@ public:
     void setTableName(const QString &name);
     // After-open notification, e.g. DisableFieldTranslation.
     void setAfterOpen(std::function<void(Table &)> handler) { m_afterOpen = std::move(handler); }
+    // After a post has written the record; the fields still hold what was written.
+    void setAfterPost(std::function<void(Table &)> handler) { m_afterPost = std::move(handler); }
 
     // --- open / close ---
     void open();
@@ -212,6 +214,7 @@ private:
     QString m_databaseName = QStringLiteral("Tourbuch");
     QString m_tableName;
     std::function<void(Table &)> m_afterOpen;
+    std::function<void(Table &)> m_afterPost;
     std::shared_ptr<Connection> m_conn;
     const TableDef *m_def = nullptr;
 

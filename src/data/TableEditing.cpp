@@ -136,6 +136,8 @@ void Table::postRecord(bool askEditors)
     m_state = TableState::Browse;
     m_modified = false;
     m_changed.assign(m_fields.size(), false);
+    if (m_afterPost && (inserting || !cols.isEmpty()))
+        m_afterPost(*this);
     if (rowid == 0) { // an unchanged insert that stored nothing
         m_rowid = m_savedRowid;
         m_values = m_savedValues;

@@ -10,6 +10,10 @@
 #include "detail/DispBild.h"
 #include "detail/DispText.h"
 #include "detail/Notes.h"
+#include "Suche.h"
+#include "app/Globals.h"
+#include "data/Table.h"
+#include "search/IndexKeeper.h"
 
 namespace {
 
@@ -74,11 +78,43 @@ void TfrmMain::pbNotizenClick()
         setNotesWindow(notes, [notes](int adreRef) {
             TourbuchApplication::guarded([notes, adreRef] { notes->ShowNoteFor(adreRef); });
         });
+        // A stored note is found at once.
+        if (auto *tblNote = notes->findChild<data::Table *>(QStringLiteral("tblNote")))
+            tblNote->setAfterPost([this](data::Table &t) {
+                if (m_searchIndex)
+                    m_searchIndex->noteStored(t.fieldByName(QStringLiteral("ADRE_REF")).asInteger());
+            });
     }
     m_frmNotes->show();
     m_frmNotes->raise();
     m_frmNotes->activateWindow();
     dsAdreDataChange();
+}
+
+// --- search
+
+void TfrmMain::mnpSuchenClick()
+{
+    if (!m_searchIndex)
+        m_searchIndex = std::make_unique<search::IndexKeeper>(Globals::ProgramDir);
+    if (!m_frmSuche)
+        m_frmSuche = std::make_unique<TfrmSuche>(
+            *m_searchIndex,
+            TfrmSuche::MainWindow{[this] { return filterOn(); },
+                                  [this](int adreId, bool outsideFilter) { showAddress(adreId, outsideFilter); }});
+    m_frmSuche->show();
+    m_frmSuche->raise();
+    m_frmSuche->activateWindow();
+}
+
+void TfrmMain::showAddress(int adreId, bool outsideFilter)
+{
+    if (outsideFilter && filterOn())
+        mnpFilterOffClick(); // as the "Aus" button would
+    if (filterOn())
+        m_tblAdre->findKey({1, adreId});
+    else
+        m_tblAdre->findKey({adreId});
 }
 
 void TfrmMain::destroyNotesWindow()

@@ -11,6 +11,10 @@ class Table;
 
 namespace mainwin {
 
+// The pause after the last key before a search runs: typing on is not
+// held up by searches for what is no longer wanted.
+inline constexpr int TypingPauseMs = 300;
+
 // Over the full list (index AD_ID): halves the interval of address numbers.
 // It starts below the first number, so the first address can be the result,
 // and probes with a nearest-key lookup, so gaps in the numbering (a table

@@ -2,6 +2,7 @@
 
 #include "GotoSearch.h"
 #include "SplitControl.h"
+#include "Suche.h"
 
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -18,6 +19,7 @@
 #include "detail/Notes.h"
 #include "filter/Filter.h"
 #include "richtext/DbRichText.h"
+#include "search/IndexKeeper.h"
 
 #include <QActionGroup>
 #include <algorithm>
@@ -109,6 +111,11 @@ TfrmMain::TfrmMain(QWidget *parent) : Form<QMainWindow>(parent)
     m_tblAdre->setTableName(QStringLiteral("ADRE"));
     m_tblAdre->setIndexName(QStringLiteral("AD_ID"));
     m_tblAdre->setAfterOpen([](data::Table &t) { data::DisableFieldTranslation(t); });
+    // A stored description is found at once.
+    m_tblAdre->setAfterPost([this](data::Table &t) {
+        if (m_searchIndex)
+            m_searchIndex->addressStored(t.fieldByName(QStringLiteral("ADRE_ID")).asInteger());
+    });
     m_dsAdre = new data::DataSource(this);
     m_dsAdre->setObjectName(QStringLiteral("dsAdre"));
     m_dsAdre->setDataSet(m_tblAdre);
@@ -116,7 +123,7 @@ TfrmMain::TfrmMain(QWidget *parent) : Form<QMainWindow>(parent)
 
     m_Timer1 = new QTimer(this);
     m_Timer1->setObjectName(QStringLiteral("Timer1"));
-    m_Timer1->setInterval(300);
+    m_Timer1->setInterval(mainwin::TypingPauseMs);
     controls::guardedConnect(m_Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     buildWindow();
@@ -130,6 +137,10 @@ TfrmMain::~TfrmMain()
 {
     // A destructor must not throw: a failure here (a read-only settings file)
     // is shown like any other error.
+    // The search window keeps its place and style on hiding.
+    if (m_frmSuche && m_frmSuche->isVisible())
+        TourbuchApplication::guarded([this] { m_frmSuche->hide(); });
+    m_frmSuche.reset();
     destroyNotesWindow();
     TourbuchApplication::guarded([this] { FormDestroy(); });
 }
@@ -318,6 +329,11 @@ void TfrmMain::buildMenus()
         checks->addAction(a);
     }
     m_mnpFilterOff->setChecked(true);
+    mnhDatei->addSeparator()->setObjectName(QStringLiteral("N3"));
+    m_mnpSuchen = item(mnhDatei, "mnpSuchen", QStringLiteral("&Suchen..."),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &TfrmMain::mnpSuchenClick);
+    // F3 as in the file managers and browsers: search from wherever the focus is.
+    m_mnpSuchen->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::Key_F3)});
     mnhDatei->addSeparator()->setObjectName(QStringLiteral("N2"));
     m_mnpDrucken = item(mnhDatei, "mnpDrucken", QStringLiteral("&Drucken"), QKeySequence(Qt::CTRL | Qt::Key_P),
                         &TfrmMain::mnpDruckenClick);

@@ -24,6 +24,7 @@ class TSplitControl;
 class TfrmDispBild;
 class TfrmDispText;
 class TfrmNotes;
+class TfrmSuche;
 
 namespace controls {
 class DbGrid;
@@ -31,6 +32,9 @@ class Lamp;
 } // namespace controls
 namespace richtext {
 class DbRichText;
+}
+namespace search {
+class IndexKeeper;
 }
 
 class TfrmMain : public Form<QMainWindow> {
@@ -74,8 +78,14 @@ public:
     void mnpDruckenClick();
     void mnpRaenderClick(); // printer margins dialog
     void pbNotizenClick();  // notes window
-    void pbInfosClick();    // related studio, band or label
-    void mnpInfoClick();    // About window
+    void mnpSuchenClick();  // search window
+    // Makes the address current, the filter switched off first when it is
+    // outside the filter; the list and the description follow.
+    void showAddress(int adreId, bool outsideFilter);
+    // The search window once "&Suchen..." has made it, else nullptr.
+    TfrmSuche *frmSuche() const { return m_frmSuche.get(); }
+    void pbInfosClick(); // related studio, band or label
+    void mnpInfoClick(); // About window
     void pbHilfeClick();
     void pbEndeClick();
     void mnpBeendenClick();
@@ -134,6 +144,9 @@ private:
     QPointer<QWidget> m_notesWindow;
     std::function<void(int)> m_showNoteFor;
     std::unique_ptr<TfrmNotes> m_frmNotes;
+    // Made when first searched; the window uses the index, so it goes first.
+    std::unique_ptr<search::IndexKeeper> m_searchIndex;
+    std::unique_ptr<TfrmSuche> m_frmSuche;
     data::Table *m_tblStud = nullptr;
     data::Table *m_tblBand = nullptr;
     data::Table *m_tblLabe = nullptr;
@@ -169,6 +182,7 @@ private:
     QAction *m_mnpFilter = nullptr;
     QAction *m_mnpFilterOn = nullptr;
     QAction *m_mnpFilterOff = nullptr;
+    QAction *m_mnpSuchen = nullptr;
     QAction *m_mnpDrucken = nullptr;
     QAction *m_mnpRaender = nullptr;
     QAction *m_mnpBeenden = nullptr;

@@ -36,4 +36,12 @@ QString decodePlainText(const QByteArray &bytes)
     return cp1252::decode(bytes);
 }
 
+QByteArray storedTextBytes(const QString &text)
+{
+    const QByteArray head = text.left(64).trimmed().toLatin1();
+    if (head.startsWith("{\\rtf"))
+        return cp1252::encode(text);
+    return text.toUtf8();
+}
+
 } // namespace richtext

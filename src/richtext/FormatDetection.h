@@ -14,4 +14,8 @@ TextFormat detectFormat(const QByteArray &bytes);
 // without byte-order mark), Windows-1252 otherwise.
 QString decodePlainText(const QByteArray &bytes);
 
+// The bytes of a text field as the reader takes them: RTF keeps its bytes
+// in its own code page, everything else is Unicode.
+QByteArray storedTextBytes(const QString &text);
+
 } // namespace richtext

@@ -4,7 +4,6 @@
 #include "FormatDetection.h"
 #include "Printing.h"
 #include "RtfWriter.h"
-#include "common/Cp1252.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -70,11 +69,7 @@ QString RichTextEditor::setContent(const QByteArray &bytes)
 
 QString RichTextEditor::setContentString(const QString &text)
 {
-    const QByteArray head = text.left(64).trimmed().toLatin1();
-    // RTF keeps its bytes in its own code page; everything else is Unicode.
-    if (head.startsWith("{\\rtf"))
-        return setContent(cp1252::encode(text));
-    return setContent(text.toUtf8());
+    return setContent(storedTextBytes(text));
 }
 
 void RichTextEditor::clearContent()

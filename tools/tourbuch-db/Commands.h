@@ -35,6 +35,7 @@ int runExport(const QStringList &arguments);
 int runDump(const QStringList &arguments);
 int runImport(const QStringList &arguments);
 int runRestore(const QStringList &arguments);
+int runSearch(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",
@@ -95,6 +96,16 @@ inline constexpr Command commands[] = {
      "das Programm nach einem Lauf mit Änderungen höchstens einmal am Tag und\n"
      "tourbuch-db import vor jedem Einlesen; je Art bleiben die neuesten sieben.",
      &runRestore},
+    {"search", "VERZEICHNIS WÖRTER... [--limit N]",
+     "Sucht wie das Suchfenster des Programms Adressen, in deren Name, Zusatz, Straße,\n"
+     "Ort, Beschreibung oder Notiz jedes der WÖRTER vorkommt, auch als Teil eines Wortes;\n"
+     "Groß- und Kleinschreibung, Umlaute (ä = ae = a), ß (= ss) und Akzente zählen nicht,\n"
+     "Wörter unter drei Buchstaben werden übergangen. Gibt je Treffer eine Zeile aus,\n"
+     "die besten zuerst: ADRE_ID, Tabulator, Name, Tabulator, wo die Wörter stehen\n"
+     "(Name, Beschreibung, Notiz). Der Suchindex VERZEICHNIS/Tourbuch.idx wird bei\n"
+     "Bedarf angelegt oder erneuert. Exit-Status 0 auch ohne Treffer.\n"
+     "  --limit N  höchstens N Treffer (Vorgabe 50, 0 für alle)",
+     &runSearch},
 };
 
 } // namespace tourbuchdb

@@ -610,6 +610,46 @@ QString Generator::styleText(const DemoAddress &address) const
     return listing(names);
 }
 
+// Words worth searching for: open air, beer garden, step-free access,
+// capacities, mail and web addresses, half of them without umlauts as
+// many write them. Chosen from the name, so the other demo data stays
+// exactly as the seed makes it.
+void addSearchWords(RtfText &rtf, const DemoAddress &address)
+{
+    std::size_t pick = 2166136261u;
+    for (const QChar ch : address.name)
+        pick = (pick ^ ch.unicode()) * 16777619u % 4294967296u;
+    if (pick % 3 != 0)
+        return;
+    const bool umlauts = (pick / 3) % 2 == 0;
+    static const char *const withUmlauts[] = {
+        "Im Sommer Open Air im Hof, bei Regen in der Halle.",
+        "Großer Biergarten mit Bühne, geöffnet von Mai bis September.",
+        "Der Saal ist barrierefrei, für bis zu %1 Gäste.",
+        "Barrierefreier Zugang über den Hof; Open-Air-Bühne für %1 Zuhörer.",
+    };
+    static const char *const withoutUmlauts[] = {
+        "Im Sommer Open Air im Hof, bei Regen in der Halle.",
+        "Grosser Biergarten mit Buehne, geoeffnet von Mai bis September.",
+        "Der Saal ist barrierefrei, fuer bis zu %1 Gaeste.",
+        "Barrierefreier Zugang ueber den Hof; Open-Air-Buehne fuer %1 Zuhoerer.",
+    };
+    const std::size_t sentence = (pick / 6) % std::size(withUmlauts);
+    QString text = QString::fromUtf8(umlauts ? withUmlauts[sentence] : withoutUmlauts[sentence]);
+    if (text.contains(QLatin1String("%1")))
+        text = text.arg(int((pick / 24) % 40 + 2) * 25);
+    rtf.paragraph(text);
+    // Plain contact addresses, as people paste them into a description.
+    QString key;
+    for (const QChar ch : address.name.toLower())
+        if (ch.isLetterOrNumber() && ch.unicode() < 0x80)
+            key += ch;
+    if (key.isEmpty())
+        return;
+    key = key.left(20);
+    rtf.labelledParagraph(QStringLiteral("Kontakt:"), QStringLiteral("booking@%1.de, www.%1.de").arg(key));
+}
+
 QString Generator::description(const DemoAddress &address)
 {
     RtfText rtf;
@@ -699,6 +739,7 @@ QString Generator::description(const DemoAddress &address)
         rtf.italicParagraph(QStringLiteral("Demos nur per Post, keine Rücksendung."));
         break;
     }
+    addSearchWords(rtf, address);
     return rtf.document();
 }
 

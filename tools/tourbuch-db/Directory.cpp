@@ -24,34 +24,6 @@ QString fileOf(const QDir &directory, const QString &table)
     return directory.filePath(table + QLatin1String(data::tableFileExtension));
 }
 
-std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString &table, Access access)
-{
-    const QString path = fileOf(directory, table);
-    if (!QFileInfo(path).isFile())
-        throw data::DatabaseError(
-            QStringLiteral("Die Tabellendatei \"%1\" fehlt.").arg(QDir::toNativeSeparators(path)));
-    sqlite3 *db = nullptr;
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    auto connection = std::make_unique<data::Connection>(db, path);
-    if (rc != SQLITE_OK)
-        throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" kann nicht geöffnet werden: %2")
-                                      .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
-    sqlite3_busy_timeout(db, 2000);
-    // The first read tells a file in use from one that is no table file.
-    Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&path](sqlite3 *failed) {
-        const int code = sqlite3_errcode(failed) & 0xff;
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            return data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" ist gesperrt: ein anderes Programm, "
-                                                      "etwa Tourbuch, hat sie in Gebrauch. Bitte das Programm beenden "
-                                                      "und den Befehl dann wiederholen.")
-                                           .arg(QDir::toNativeSeparators(path)));
-        return data::DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: %2")
-                                       .arg(QDir::toNativeSeparators(path), data::sqliteMessage(failed)));
-    }).step();
-    return connection;
-}
-
 std::optional<QString> optionalText(const Statement &s, int column)
 {
     if (s.isNull(column))
@@ -221,6 +193,34 @@ void writeRelated(const QDir &directory, const QString &x, const std::vector<Rel
 }
 
 } // namespace
+
+std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString &table, Access access)
+{
+    const QString path = fileOf(directory, table);
+    if (!QFileInfo(path).isFile())
+        throw data::DatabaseError(
+            QStringLiteral("Die Tabellendatei \"%1\" fehlt.").arg(QDir::toNativeSeparators(path)));
+    sqlite3 *db = nullptr;
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    auto connection = std::make_unique<data::Connection>(db, path);
+    if (rc != SQLITE_OK)
+        throw data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" kann nicht geöffnet werden: %2")
+                                      .arg(QDir::toNativeSeparators(path), data::sqliteMessage(db)));
+    sqlite3_busy_timeout(db, 2000);
+    // The first read tells a file in use from one that is no table file.
+    Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), [&path](sqlite3 *failed) {
+        const int code = sqlite3_errcode(failed) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return data::DatabaseError(QStringLiteral("Die Tabellendatei \"%1\" ist gesperrt: ein anderes Programm, "
+                                                      "etwa Tourbuch, hat sie in Gebrauch. Bitte das Programm beenden "
+                                                      "und den Befehl dann wiederholen.")
+                                           .arg(QDir::toNativeSeparators(path)));
+        return data::DatabaseError(QStringLiteral("Die Datei \"%1\" ist keine gültige Tabellendatei: %2")
+                                       .arg(QDir::toNativeSeparators(path), data::sqliteMessage(failed)));
+    }).step();
+    return connection;
+}
 
 QStringList tableFileNames()
 {

@@ -5,8 +5,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace data {
+class Connection;
+}
 
 namespace tourbuchdb {
 
@@ -59,6 +64,11 @@ Directory readDirectory(const QDir &directory, Access access = Access::ReadOnly)
 // Writes the tables (all but NOTE) into new files in an empty directory.
 // The files are flushed to the disk before this returns.
 void writeDirectory(const QDir &directory, const Directory &content);
+
+// A connection to one table file ("ADRE"). A missing file, one another
+// program holds and one that is no table file are errors with their
+// German message. Throws data::DatabaseError.
+std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString &table, Access access);
 
 // The table files "ADRE.FFD" ... in the order of the schema.
 QStringList tableFileNames();

@@ -8,6 +8,7 @@
 #include "TransferFormat.h"
 
 #include "app/Globals.h"
+#include "search/SearchIndex.h"
 #include "data/DatabaseError.h"
 #include "data/DirectoryLock.h"
 #include "data/NameOrder.h"
@@ -1005,6 +1006,8 @@ ImportSummary importDatabase(const ImportOptions &options)
     // From here the swap owns the work folder: a kill must leave it for the next start.
     staging->setAutoRemove(false);
     data::TableSwap::replace(target, stagingDir, tableFileNames() << importStateFileName());
+    // The search index of the old tables goes with them; the first search builds the new one.
+    search::SearchIndex::discard(target.path());
     return summary;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The form in which text and query are compared: lower case, umlauts and
+// the pairs ae, oe, ue as a, o, u, ß as ss, other accents dropped. The same
+// folding on both sides makes "Müller", "Mueller" and "muller" one word.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace search {
+
+// Folded text and, for every folded character, the position of the source
+// character it came from; one more entry at the end for the source's length.
+struct FoldedText {
+    QString text;
+    std::vector<qsizetype> origin;
+};
+
+QString fold(QStringView text);
+FoldedText foldWithOrigin(QStringView text);
+
+// The words of a query as they are looked up: split at white space,
+// punctuation around a word dropped, folded, each once; words that fold to
+// fewer than three characters are left out.
+QStringList queryWords(QStringView query);
+
+// Fewer characters than this cannot be looked up (the index keeps triples).
+inline constexpr int MinimumWordLength = 3;
+
+} // namespace search
