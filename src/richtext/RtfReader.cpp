@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "PageLayout.h"
+#include "ResourcePolicy.h"
 #include "common/Cp1252.h"
 
 #include <QBuffer>
@@ -610,7 +611,6 @@ private:
     std::vector<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
-    int m_pictureCount = 0;
     bool m_shapeHadPicture = false;
 
     PageLayout m_page;
@@ -1453,7 +1453,8 @@ bool Reader::insertPicture(const PictureData &picture)
         return false;
     }
     ensureBlock();
-    const QString name = QStringLiteral("rtf-picture-%1").arg(++m_pictureCount);
+    // The picture travels with its name into every copy of the text.
+    const QString name = embeddedPictureName(picture.bytes, picture.png ? "image/png" : "image/jpeg");
     m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat format;
     format.setName(name);
