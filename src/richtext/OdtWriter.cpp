@@ -403,6 +403,10 @@ QByteArray Writer::write()
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             const QString style = textStyle(format);
+            const bool link = format.isAnchor() && !format.anchorHref().isEmpty();
+            if (link)
+                m_body += QStringLiteral("<text:a xlink:type=\"simple\" xlink:href=\"%1\">")
+                              .arg(escaped(QString::fromLatin1(QUrl(format.anchorHref()).toEncoded())));
             if (!style.isEmpty())
                 m_body += QStringLiteral("<text:span text:style-name=\"%1\">").arg(style);
             if (format.isImageFormat()) {
@@ -413,6 +417,8 @@ QByteArray Writer::write()
             }
             if (!style.isEmpty())
                 m_body += QStringLiteral("</text:span>");
+            if (link)
+                m_body += QStringLiteral("</text:a>");
         }
         if (!table || (lastInCell && cell.column() + cell.columnSpan() >= table->columns())) {
             m_body += QStringLiteral("</text:p>");

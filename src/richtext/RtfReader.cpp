@@ -46,10 +46,28 @@ constexpr int maxTabStops = 64;
 constexpr int maxFontNameLength = 256;
 constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
+constexpr qsizetype maxFieldInstructionLength = 4096;
+
+// The target of a HYPERLINK field instruction (HYPERLINK "url" \o "tip"),
+// empty for any other field and for a jump within the document (\l).
+QString hyperlinkTarget(const QString &instruction)
+{
+    const QString text = instruction.trimmed();
+    if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return QString();
+    const QString rest = text.mid(9).trimmed();
+    if (rest.startsWith(QLatin1String("\\l")))
+        return QString();
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype end = rest.indexOf(QLatin1Char('"'), 1);
+        return rest.mid(1, end < 0 ? -1 : end - 1).trimmed();
+    }
+    return rest.section(QLatin1Char(' '), 0, 0);
+}
 
 // Shape: a drawing object's properties; only a picture in it is read.
 // Upr: the ANSI half of \upr, skipped for its Unicode half \ud.
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr };
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr, FieldInstruction };
 
 enum class Kw {
     // document
@@ -131,6 +149,10 @@ enum class Kw {
     Char,
     Upr,
     Ud,
+    // fields
+    Field,
+    FldInst,
+    FldRslt,
     // pictures
     PngBlip,
     JpegBlip,
@@ -177,6 +199,9 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"fonttbl", {Kw::FontTable}},
             {"colortbl", {Kw::ColorTable}},
             {"pict", {Kw::Pict}},
+            {"field", {Kw::Field}},
+            {"fldinst", {Kw::FldInst}},
+            {"fldrslt", {Kw::FldRslt}},
             {"shppict", {Kw::ShpPict}},
             {"nonshppict", {Kw::NonShpPict}},
             {"shpinst", {Kw::ShpInst}},
@@ -268,57 +293,16 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
               "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave", "ulhair"})
             t.emplace(name, KeywordInfo{Kw::Ul});
         // Destinations whose content is never shown as text.
-        for (const char *name : {"stylesheet",
-                                 "info",
-                                 "header",
-                                 "headerl",
-                                 "headerr",
-                                 "headerf",
-                                 "footer",
-                                 "footerl",
-                                 "footerr",
-                                 "footerf",
-                                 "footnote",
-                                 "object",
-                                 "fldinst",
-                                 "xe",
-                                 "tc",
-                                 "txe",
-                                 "rxe",
-                                 "bkmkstart",
-                                 "bkmkend",
-                                 "annotation",
-                                 "atnid",
-                                 "atnauthor",
-                                 "listtable",
-                                 "listoverridetable",
-                                 "revtbl",
-                                 "rsidtbl",
-                                 "filetbl",
-                                 "pn",
-                                 "template",
-                                 "private",
-                                 "comment",
-                                 "title",
-                                 "author",
-                                 "operator",
-                                 "keywords",
-                                 "subject",
-                                 "doccomm",
-                                 "company",
-                                 "pgdsctbl",
-                                 "objdata",
-                                 "datafield",
-                                 "themedata",
-                                 "colorschememapping",
-                                 "latentstyles",
-                                 "datastore",
-                                 "xmlnstbl",
-                                 "generator",
-                                 "userprops",
-                                 "docvar",
-                                 "fchars",
-                                 "lchars"})
+        for (const char *name :
+             {"stylesheet",   "info",      "header",    "headerl",   "headerr",           "headerf",
+              "footer",       "footerl",   "footerr",   "footerf",   "footnote",          "object",
+              "xe",           "tc",        "txe",       "rxe",       "bkmkstart",         "bkmkend",
+              "annotation",   "atnid",     "atnauthor", "listtable", "listoverridetable", "revtbl",
+              "rsidtbl",      "filetbl",   "pn",        "template",  "private",           "comment",
+              "title",        "author",    "operator",  "keywords",  "subject",           "doccomm",
+              "company",      "pgdsctbl",  "objdata",   "datafield", "themedata",         "colorschememapping",
+              "latentstyles", "datastore", "xmlnstbl",  "generator", "userprops",         "docvar",
+              "fchars",       "lchars"})
             t.emplace(name, KeywordInfo{Kw::SkipDest});
         return t;
     }();
@@ -337,6 +321,7 @@ struct CharProps {
     bool hidden = false;
     char valign = 0; // 0 normal, 1 subscript, 2 superscript
     char caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
+    int link = -1;   // index of the hyperlink target, -1 = none
     bool operator==(const CharProps &) const = default;
 };
 
@@ -529,7 +514,7 @@ struct CharPropsHash {
         size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 7919u ^ size_t(c.color) * 131u;
         h ^= size_t(c.bold) | size_t(c.italic) << 1 | size_t(c.underline) << 2 | size_t(c.strike) << 3
              | size_t(c.valign) << 4 | size_t(c.caps) << 6;
-        h ^= size_t(c.background) * 65599u;
+        h ^= size_t(c.background) * 65599u ^ size_t(c.link + 1) * 40503u;
         return h;
     }
 };
@@ -612,6 +597,9 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
     bool m_shapeHadPicture = false;
+    QString m_fieldInstruction;
+    QString m_fieldLink;          // the target of the field being read, empty if it is no hyperlink
+    std::vector<QString> m_links; // hyperlink targets by CharProps::link
 
     PageLayout m_page;
     bool m_landscape = false;
@@ -928,6 +916,9 @@ bool Reader::popGroup()
 void Reader::endDestination(const GroupState &closed)
 {
     switch (closed.dest) {
+    case Destination::FieldInstruction:
+        m_fieldLink = hyperlinkTarget(m_fieldInstruction);
+        break;
     case Destination::FontTable:
         addFont();
         break;
@@ -1043,6 +1034,20 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         m_colors.clear();
         m_red = m_green = m_blue = -1;
         break;
+    case Kw::Field:
+        m_fieldLink.clear();
+        break;
+    case Kw::FldInst:
+        m_fieldInstruction.clear();
+        beginDestination(Destination::FieldInstruction);
+        break;
+    case Kw::FldRslt:
+        // The result is shown; a hyperlink's result is its link text.
+        if (!m_fieldLink.isEmpty()) {
+            m_links.push_back(m_fieldLink);
+            state().ch.link = int(m_links.size() - 1);
+        }
+        break;
     case Kw::SkipDest:
     case Kw::NonShpPict:
         beginDestination(Destination::Skip);
@@ -1092,9 +1097,12 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Blue:
         m_blue = std::clamp(param, 0, 255);
         break;
-    case Kw::Plain:
+    case Kw::Plain: {
+        const int link = s.ch.link; // a field's result stays its link
         s.ch = CharProps{};
+        s.ch.link = link;
         break;
+    }
     case Kw::B:
         s.ch.bold = on;
         break;
@@ -1297,6 +1305,10 @@ void Reader::emitChar(char16_t ch)
             m_red = m_green = m_blue = -1;
         }
         return;
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < maxFieldInstructionLength)
+            m_fieldInstruction.append(QChar(ch));
+        return;
     case Destination::Skip:
     case Destination::Picture:
     case Destination::Shape:
@@ -1334,6 +1346,10 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
     if (props.background > 0 && size_t(props.background) < m_colors.size()
         && m_colors[size_t(props.background)].isValid())
         format.setBackground(m_colors[size_t(props.background)]);
+    if (props.link >= 0 && size_t(props.link) < m_links.size()) {
+        format.setAnchor(true);
+        format.setAnchorHref(m_links[size_t(props.link)]);
+    }
     if (props.caps == 1)
         format.setFontCapitalization(QFont::AllUppercase);
     else if (props.caps == 2)

@@ -389,7 +389,18 @@ QByteArray Writer::write()
             if (!fragment.isValid())
                 continue;
             const RunProps props = runProps(fragment.charFormat());
-            if (props.valign != 0) {
+            if (const QString href = fragment.charFormat().anchorHref();
+                fragment.charFormat().isAnchor() && !href.isEmpty()) {
+                // A link is a HYPERLINK field whose result is its text.
+                m_body.append("{\\field{\\*\\fldinst HYPERLINK \"");
+                appendEscaped(
+                    m_body,
+                    QString::fromLatin1(QUrl(href).toEncoded()).replace(QLatin1Char('"'), QLatin1String("%22")));
+                m_body.append("\"}{\\fldrslt{");
+                appendRunProps(props);
+                writeFragment(fragment);
+                m_body.append("}}}");
+            } else if (props.valign != 0) {
                 // Raised and lowered text in a group of its own: some readers
                 // keep \super past a later \plain and lose the text after it.
                 m_body.append('{');

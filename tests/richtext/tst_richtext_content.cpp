@@ -97,6 +97,32 @@ QList<ShownPicture> picturesOf(const QTextDocument &doc)
     return out;
 }
 
+// The links of a document as "text=target", a run of one target once.
+QStringList linksOf(const QTextDocument &doc)
+{
+    QStringList out;
+    QString text, target;
+    const auto flush = [&] {
+        if (!target.isEmpty())
+            out << text + QLatin1Char('=') + target;
+        text.clear();
+        target.clear();
+    };
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QString href = format.isAnchor() ? format.anchorHref() : QString();
+            if (href != target)
+                flush();
+            target = href;
+            if (!href.isEmpty())
+                text += it.fragment().text();
+        }
+        flush();
+    }
+    return out;
+}
+
 // The full-text output of a description, as the preview and the export build it.
 void buildFullText(QTextDocument &out, const QTextDocument &description)
 {
@@ -156,6 +182,9 @@ private slots:
     void noTextReadsAFile();
     void plainTextLinks_data();
     void plainTextLinks();
+    void savedFormsKeepLinks_data();
+    void savedFormsKeepLinks();
+    void ctrlClickOpensOnlyWebAndMail();
 };
 
 void TestContent::initTestCase()
@@ -170,12 +199,14 @@ void TestContent::reader_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("pictures");
+    QTest::addColumn<QStringList>("links"); // "text=target"
 
     QTest::newRow("LibreOffice shppict PNG")
         << fixture(QStringLiteral("picture-shppict.rtf")) << QStringLiteral("Vor dem Bild \uFFFC nach dem Bild.")
-        << QStringList{"37x23"};
+        << QStringList{"37x23"} << QStringList();
     QTest::newRow("plain pict JPEG") << fixture(QStringLiteral("picture-plain-jpeg.rtf"))
-                                     << QStringLiteral("Ein Foto: \uFFFC Ende.") << QStringList{"29x17"};
+                                     << QStringLiteral("Ein Foto: \uFFFC Ende.") << QStringList{"29x17"}
+                                     << QStringList();
     QImage red(5, 4, QImage::Format_RGB32);
     red.fill(Qt::red);
     QByteArray png;
@@ -186,10 +217,20 @@ void TestContent::reader_data()
     }
     QTest::newRow("HTML data URI") << ("<html><body><p>Bild <img src=\"data:image/png;base64," + png.toBase64()
                                        + "\" alt=\"Rot\"></p></body></html>")
-                                   << QStringLiteral("Bild \uFFFC") << QStringList{"5x4"};
+                                   << QStringLiteral("Bild \uFFFC") << QStringList{"5x4"} << QStringList();
     QTest::newRow("HTML file reference") << QByteArray("<html><body><p>Bild <img src=\"file:///etc/passwd\" "
                                                        "alt=\"Plan\"></p></body></html>")
-                                         << QStringLiteral("Bild \uFFFC") << QStringList{"frame"};
+                                         << QStringLiteral("Bild \uFFFC") << QStringList{"frame"} << QStringList();
+    QTest::newRow("LibreOffice HYPERLINK fields")
+        << fixture(QStringLiteral("hyperlinks.rtf"))
+        << QStringLiteral("Programm unter Programmseite, Post an Booking, Plan in Datei.") << QStringList()
+        << QStringList{"Programmseite=https://www.example.org/programm", "Booking=mailto:booking@example.org",
+                       "Datei=file:///etc/passwd"};
+    QTest::newRow("HTML a href") << QByteArray(
+        "<html><body><p>Zur <a href=\"https://example.org/x?a=1&amp;b=2\">Seite</a> "
+        "und <a href=\"javascript:alert(1)\">hier</a>.</p></body></html>")
+                                 << QStringLiteral("Zur Seite und hier.") << QStringList()
+                                 << QStringList{"Seite=https://example.org/x?a=1&b=2", "hier=javascript:alert(1)"};
 }
 
 void TestContent::reader()
@@ -197,8 +238,10 @@ void TestContent::reader()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(QStringList, pictures);
+    QFETCH(QStringList, links);
     QTextDocument doc;
     QVERIFY(richtext::loadDocument(bytes, doc).isEmpty());
+    QCOMPARE(linksOf(doc), links);
     QCOMPARE(doc.toPlainText(), text);
     QStringList shown;
     for (const ShownPicture &p : picturesOf(doc))
@@ -361,6 +404,129 @@ void TestContent::plainTextLinks()
     QFETCH(int, position);
     QFETCH(QString, link);
     QCOMPARE(richtext::plainTextLinkAt(text, position).toString(), link);
+}
+
+// The links of the full-text output in every saved form, as another
+// reader sees them.
+void TestContent::savedFormsKeepLinks_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("RTF") << QStringLiteral("a.rtf");
+    QTest::newRow("ODT") << QStringLiteral("a.odt");
+    QTest::newRow("HTM") << QStringLiteral("a.htm");
+    QTest::newRow("PDF") << QStringLiteral("a.pdf");
+}
+
+void TestContent::savedFormsKeepLinks()
+{
+    QFETCH(QString, fileName);
+    QTextDocument description;
+    QVERIFY(richtext::loadDocument(fixture(QStringLiteral("hyperlinks.rtf")), description).isEmpty());
+    QTextDocument out;
+    buildFullText(out, description);
+    const QByteArray bytes = saved(out, fileName);
+    const QStringList targets{QStringLiteral("https://www.example.org/programm"),
+                              QStringLiteral("mailto:booking@example.org"), QStringLiteral("file:///etc/passwd")};
+    QStringList found;
+    if (fileName.endsWith(QLatin1String(".rtf"))) {
+        QTextDocument back;
+        richtext::readRtf(bytes, back);
+        QCOMPARE(linksOf(back), linksOf(description));
+        if (!have(QStringLiteral("unrtf")))
+            return;
+        const QByteArray html = runProgram(QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("@IN@")},
+                                           bytes, QStringLiteral("a.rtf"));
+        QVERIFY2(html.contains("Programmseite") && html.contains("Booking"), html.constData());
+        return;
+    }
+    if (fileName.endsWith(QLatin1String(".odt"))) {
+        for (const QXmlStreamAttributes &a :
+             elements(odtMember(bytes, QStringLiteral("content.xml")), QStringLiteral("text:a")))
+            found << a.value(QLatin1String("xlink:href")).toString();
+    } else if (fileName.endsWith(QLatin1String(".htm"))) {
+        // Python's HTML parser, a reader that is not ours.
+        const QByteArray script = "import sys, html.parser\n"
+                                  "class P(html.parser.HTMLParser):\n"
+                                  "    def handle_starttag(self, tag, attrs):\n"
+                                  "        if tag == 'a': print(dict(attrs).get('href'))\n"
+                                  "P().feed(open(sys.argv[1], encoding='utf-8').read())\n";
+        if (!have(QStringLiteral("python3")))
+            QSKIP("python3 is not installed");
+        found = QString::fromUtf8(
+                    runProgram(QStringLiteral("python3"),
+                               {QStringLiteral("-c"), QString::fromLatin1(script), QStringLiteral("@IN@")}, bytes,
+                               QStringLiteral("a.htm")))
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } else {
+        if (!have(QStringLiteral("pdfinfo")))
+            QSKIP("pdfinfo is not installed");
+        const QString list = QString::fromUtf8(runProgram(QStringLiteral("pdfinfo"),
+                                                          {QStringLiteral("-url"), QStringLiteral("@IN@")}, bytes,
+                                                          QStringLiteral("a.pdf")));
+        for (const QString &target : targets)
+            if (list.contains(target))
+                found << target;
+    }
+    QCOMPARE(found, targets);
+}
+
+// Ctrl+click opens web and e-mail links, marked up or written as text,
+// through the seam; a file or script link never; a plain click edits.
+void TestContent::ctrlClickOpensOnlyWebAndMail()
+{
+    QStringList opened;
+    richtext::setLinkOpener([&opened](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    const auto restore = qScopeGuard([] { richtext::setLinkOpener({}); });
+
+    richtext::RichTextEditor editor;
+    editor.resize(700, 300);
+    const QByteArray html = "<html><body><p>Web <a href=\"https://example.org/a\">Seite</a> Datei "
+                            "<a href=\"file:///etc/passwd\">Plan</a> Skript <a href=\"javascript:alert(1)\">Los</a></p>"
+                            "<p>Text www.example.org/b und post@example.org hier</p></body></html>";
+    QVERIFY(editor.setContent(html).isEmpty());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const auto pointOf = [&editor](const QString &word) {
+        const int at = editor.document()->find(word).selectionStart() + 1;
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(at);
+        return editor.cursorRect(cursor).center() + QPoint(2, 0);
+    };
+    const auto ctrlClick = [&](const QString &word) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(word));
+    };
+    ctrlClick(QStringLiteral("Seite"));
+    ctrlClick(QStringLiteral("Plan"));
+    ctrlClick(QStringLiteral("Los"));
+    ctrlClick(QStringLiteral("example.org/b"));
+    ctrlClick(QStringLiteral("post@"));
+    ctrlClick(QStringLiteral("hier"));
+    QCOMPARE(opened, (QStringList{QStringLiteral("https://example.org/a"), QStringLiteral("http://www.example.org/b"),
+                                  QStringLiteral("mailto:post@example.org")}));
+    QVERIFY(!richtext::openLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+    QVERIFY(!richtext::openLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+
+    // The tooltip names the target and the way to open it.
+    QCOMPARE(editor.linkAt(pointOf(QStringLiteral("Seite"))), QUrl(QStringLiteral("https://example.org/a")));
+    QCOMPARE(richtext::linkToolTip(QUrl(QStringLiteral("https://example.org/a"))),
+             QStringLiteral("https://example.org/a\nStrg+Klick öffnet den Link"));
+    QVERIFY(!richtext::linkToolTip(QUrl(QStringLiteral("file:///etc/passwd"))).contains(QLatin1String("öffnet")));
+
+    // A plain click puts the cursor into the link text, which stays editable;
+    // Ctrl+Enter there opens it from the keyboard.
+    opened.clear();
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, pointOf(QStringLiteral("Seite")));
+    QVERIFY(opened.isEmpty());
+    editor.setFocus();
+    QTest::keyClick(editor.viewport(), Qt::Key_X);
+    QVERIFY(editor.toPlainText().contains(QLatin1String("SxEite"))
+            || editor.toPlainText().contains(QLatin1String("Sxeite"))
+            || editor.toPlainText().contains(QLatin1String("Sexite")));
+    QTest::keyClick(editor.viewport(), Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(opened, QStringList{QStringLiteral("https://example.org/a")});
 }
 
 QTEST_MAIN(TestContent)
