@@ -15,6 +15,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTextImageFormat>
 #include <QTextOption>
 #include <QUrl>
@@ -47,6 +48,8 @@ constexpr int maxFontNameLength = 256;
 constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
 constexpr qsizetype maxFieldInstructionLength = 4096;
+constexpr int maxTableColumns = 64;
+constexpr int edgeTolerance = 30; // twips: edges written by different rows of one grid
 
 // The target of a HYPERLINK field instruction (HYPERLINK "url" \o "tip"),
 // empty for any other field and for a jump within the document (\l).
@@ -149,6 +152,11 @@ enum class Kw {
     Char,
     Upr,
     Ud,
+    // tables
+    Trowd,
+    Cellx,
+    Intbl,
+    CellBorder,
     // fields
     Field,
     FldInst,
@@ -200,6 +208,17 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"colortbl", {Kw::ColorTable}},
             {"pict", {Kw::Pict}},
             {"field", {Kw::Field}},
+            {"trowd", {Kw::Trowd}},
+            {"cellx", {Kw::Cellx}},
+            {"intbl", {Kw::Intbl}},
+            {"clbrdrt", {Kw::CellBorder}},
+            {"clbrdrb", {Kw::CellBorder}},
+            {"clbrdrl", {Kw::CellBorder}},
+            {"clbrdrr", {Kw::CellBorder}},
+            {"trbrdrt", {Kw::CellBorder}},
+            {"trbrdrb", {Kw::CellBorder}},
+            {"trbrdrl", {Kw::CellBorder}},
+            {"trbrdrr", {Kw::CellBorder}},
             {"fldinst", {Kw::FldInst}},
             {"fldrslt", {Kw::FldRslt}},
             {"shppict", {Kw::ShpPict}},
@@ -341,6 +360,7 @@ struct ParaProps {
     int lineSpacing = 0;       // \sl: >0 at least, <0 exactly, in twips; 0 single
     bool lineMultiple = false; // \slmult1: \sl is in 240ths of a single line
     bool pageBreakBefore = false;
+    bool inTable = false; // \intbl: the paragraph is in a table cell
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool operator==(const ParaProps &o) const
@@ -597,6 +617,20 @@ private:
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
     bool m_shapeHadPicture = false;
+    // tables: the row being defined, the table being filled
+    void syncTable();
+    void startRow();
+    void nextCell();
+    void leaveTable();
+    std::vector<int> m_rowEdges; // \cellx of the row being defined, twips
+    bool m_rowBorders = false;
+    std::vector<int> m_tableEdges; // the cell edges of the table's first row
+    QTextTable *m_table = nullptr;
+    int m_tableRow = -1;
+    int m_tableColumn = 0;
+    std::vector<int> m_rowSpans; // columns each cell of the current row covers
+    int m_rowCell = 0;
+    bool m_rowEnded = false;
     QString m_fieldInstruction;
     QString m_fieldLink;          // the target of the field being read, empty if it is no hyperlink
     std::vector<QString> m_links; // hyperlink targets by CharProps::link
@@ -1037,6 +1071,20 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Field:
         m_fieldLink.clear();
         break;
+    case Kw::Trowd:
+        m_rowEdges.clear();
+        m_rowBorders = false;
+        break;
+    case Kw::Cellx:
+        if (m_rowEdges.size() < size_t(maxTableColumns))
+            m_rowEdges.push_back(std::clamp(param, 0, 31680));
+        break;
+    case Kw::Intbl:
+        s.para.inTable = true;
+        break;
+    case Kw::CellBorder:
+        m_rowBorders = true;
+        break;
     case Kw::FldInst:
         m_fieldInstruction.clear();
         beginDestination(Destination::FieldInstruction);
@@ -1159,9 +1207,18 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         s.ch.hidden = on;
         break;
     case Kw::Par:
-    case Kw::Row:
         if (s.dest == Destination::Text)
             endParagraph();
+        break;
+    case Kw::Row:
+        if (s.dest != Destination::Text)
+            break;
+        if (m_table) {
+            flushRun();
+            m_rowEnded = true;
+        } else {
+            endParagraph();
+        }
         break;
     case Kw::Page:
     case Kw::Sect:
@@ -1229,7 +1286,10 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Tab:
     case Kw::Cell:
-        emitChar(u'\t');
+        if (m_table && s.dest == Destination::Text)
+            nextCell();
+        else
+            emitChar(u'\t');
         break;
     case Kw::Line:
         emitChar(0x2028);
@@ -1368,6 +1428,7 @@ void Reader::flushRun()
 
 void Reader::ensureBlock()
 {
+    syncTable();
     if (!m_blockPending)
         return;
     m_blockPending = false;
@@ -1397,6 +1458,11 @@ void Reader::finishText()
         return;
     m_textFinished = true;
     flushRun();
+    if (m_table) {
+        applyParagraphFormat();
+        leaveTable();
+        return;
+    }
     if (!m_blockPending)
         applyParagraphFormat();
 }
@@ -1448,6 +1514,102 @@ void Reader::applyParagraphFormat()
         format.setTabPositions(list);
     }
     m_cursor.setBlockFormat(format);
+}
+
+// Text of a paragraph marked \intbl goes into a table: the first such text
+// begins it, the first after \row begins the next row, the first without
+// \intbl ends the table.
+void Reader::syncTable()
+{
+    if (state().dest != Destination::Text)
+        return;
+    const bool inTable = state().para.inTable;
+    if (inTable && (!m_table || m_rowEnded))
+        startRow();
+    else if (!inTable && m_table && m_rowEnded)
+        leaveTable();
+}
+
+void Reader::startRow()
+{
+    flushRun();
+    std::vector<int> edges = m_rowEdges.empty() ? m_tableEdges : m_rowEdges;
+    if (edges.empty())
+        edges.push_back(m_page.textWidth());
+    if (!m_table) {
+        m_blockPending = false; // the table follows the paragraph before it
+        m_tableEdges = edges;
+        QTextTableFormat format;
+        format.setCellPadding(twipsToDocumentUnits(108) / 2);
+        format.setCellSpacing(0);
+        format.setBorderCollapse(true);
+        format.setBorder(m_rowBorders ? 1 : 0);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(QColor(Qt::black));
+        format.setAlignment(Qt::AlignLeft);
+        QList<QTextLength> widths;
+        int left = 0;
+        for (const int edge : edges) {
+            widths << QTextLength(QTextLength::FixedLength, twipsToDocumentUnits(std::max(edge - left, 1)));
+            left = std::max(left, edge);
+        }
+        format.setColumnWidthConstraints(widths);
+        m_table = m_cursor.insertTable(1, int(edges.size()), format);
+        m_tableRow = 0;
+    } else {
+        m_table->appendRows(1);
+        ++m_tableRow;
+        if (int(edges.size()) > m_table->columns() && m_tableRow > 0 && edges.size() > m_tableEdges.size())
+            m_table->appendColumns(int(edges.size()) - m_table->columns());
+    }
+    // A row with fewer cells than the grid (merged in LibreOffice) spans
+    // the grid's columns up to each of its edges.
+    m_rowSpans.clear();
+    int column = 0;
+    for (size_t i = 0; i < edges.size() && column < m_table->columns(); ++i) {
+        int span = 1;
+        while (column + span < m_table->columns() && size_t(column + span) <= m_tableEdges.size()
+               && m_tableEdges[size_t(column + span - 1)] < edges[i] - edgeTolerance)
+            ++span;
+        if (i + 1 == edges.size())
+            span = m_table->columns() - column;
+        if (span > 1)
+            m_table->mergeCells(m_tableRow, column, 1, span);
+        m_rowSpans.push_back(span);
+        column += span;
+    }
+    m_tableColumn = 0;
+    m_rowCell = 0;
+    m_rowEnded = false;
+    m_cursor = m_table->cellAt(m_tableRow, 0).firstCursorPosition();
+    m_blockPending = false;
+    m_firstBlock = true;
+}
+
+void Reader::nextCell()
+{
+    ensureBlock();
+    flushRun();
+    applyParagraphFormat();
+    const int span = size_t(m_rowCell) < m_rowSpans.size() ? m_rowSpans[size_t(m_rowCell)] : 1;
+    if (m_tableColumn + span >= m_table->columns())
+        return; // more cells than the row defines: the rest stays in the last
+    m_tableColumn += span;
+    ++m_rowCell;
+    m_cursor = m_table->cellAt(m_tableRow, m_tableColumn).firstCursorPosition();
+    m_blockPending = false;
+    m_firstBlock = true;
+}
+
+void Reader::leaveTable()
+{
+    flushRun();
+    m_cursor = m_table->lastCursorPosition();
+    m_cursor.movePosition(QTextCursor::NextBlock);
+    m_table = nullptr;
+    m_rowEnded = false;
+    m_blockPending = false;
+    m_firstBlock = true;
 }
 
 bool Reader::insertPicture(const PictureData &picture)

@@ -24,6 +24,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QTextTable>
+#include <QTextFrame>
 #include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
@@ -185,6 +187,9 @@ private slots:
     void savedFormsKeepLinks_data();
     void savedFormsKeepLinks();
     void ctrlClickOpensOnlyWebAndMail();
+    void tableRead();
+    void tableWritten_data();
+    void tableWritten();
 };
 
 void TestContent::initTestCase()
@@ -527,6 +532,132 @@ void TestContent::ctrlClickOpensOnlyWebAndMail()
             || editor.toPlainText().contains(QLatin1String("Sexite")));
     QTest::keyClick(editor.viewport(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(opened, QStringList{QStringLiteral("https://example.org/a")});
+}
+
+namespace {
+// The first table of a document.
+const QTextTable *firstTable(const QTextDocument &doc)
+{
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (const auto *table = qobject_cast<const QTextTable *>(frame))
+            return table;
+    return nullptr;
+}
+
+QString cellText(const QTextTable &table, int row, int column)
+{
+    const QTextTableCell cell = table.cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+const QString tableText = QStringLiteral("Preise:\nEintritt\tAbendkasse\tVorverkauf\nErwachsene\t12 €\t10 €\n"
+                                         "Gruppen ab 10 Personen (verbunden)\t\t8 €\nDanach.");
+
+// A table as LibreOffice writes it, read as the same table.
+void checkTable(const QTextDocument &doc)
+{
+    const QTextTable *table = firstTable(doc);
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 3);
+    QVERIFY(table->format().border() > 0);
+    QCOMPARE(cellText(*table, 0, 1), QStringLiteral("Abendkasse"));
+    const QTextTableCell header = table->cellAt(0, 1);
+    QCOMPARE(header.firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(header.firstCursorPosition().block().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(table->cellAt(2, 0).columnSpan(), 2);
+    QCOMPARE(cellText(*table, 2, 2), QStringLiteral("8 €"));
+    QCOMPARE(richtext::plainText(doc), tableText);
+}
+} // namespace
+
+void TestContent::tableRead()
+{
+    QTextDocument doc;
+    QVERIFY(richtext::loadDocument(fixture(QStringLiteral("table.rtf")), doc).isEmpty());
+    checkTable(doc);
+    QTextDocument out;
+    buildFullText(out, doc);
+    checkTable(out);
+}
+
+// The table of the full-text output in every saved form.
+void TestContent::tableWritten_data()
+{
+    QTest::addColumn<QString>("fileName");
+    for (const char *name : {"a.rtf", "a.odt", "a.htm", "a.pdf", "a.txt"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestContent::tableWritten()
+{
+    QFETCH(QString, fileName);
+    QTextDocument doc;
+    QVERIFY(richtext::loadDocument(fixture(QStringLiteral("table.rtf")), doc).isEmpty());
+    QTextDocument out;
+    buildFullText(out, doc);
+    const QByteArray bytes = saved(out, fileName);
+    const QString kind = fileName.mid(2);
+    if (kind == QLatin1String("rtf")) {
+        QTextDocument back;
+        richtext::readRtf(bytes, back);
+        checkTable(back);
+        QVERIFY(bytes.contains("\\trowd") && bytes.contains("\\cellx") && bytes.contains("\\row"));
+        if (have(QStringLiteral("unrtf"))) {
+            const QByteArray html = runProgram(QStringLiteral("unrtf"),
+                                               {QStringLiteral("--html"), QStringLiteral("@IN@")}, bytes,
+                                               QStringLiteral("a.rtf"));
+            QVERIFY2(html.contains("<table") && html.contains("Abendkasse"), html.constData());
+        }
+    } else if (kind == QLatin1String("odt")) {
+        const QByteArray xml = odtMember(bytes, QStringLiteral("content.xml"));
+        QCOMPARE(elements(xml, QStringLiteral("table:table")).size(), 1);
+        QCOMPARE(elements(xml, QStringLiteral("table:table-row")).size(), 3);
+        QCOMPARE(elements(xml, QStringLiteral("table:table-cell")).size(), 8);
+        QCOMPARE(elements(xml, QStringLiteral("table:covered-table-cell")).size(), 1);
+    } else if (kind == QLatin1String("htm")) {
+        if (!have(QStringLiteral("python3")))
+            QSKIP("python3 is not installed");
+        const QByteArray script =
+            "import sys, html.parser\n"
+            "class P(html.parser.HTMLParser):\n"
+            "    def handle_starttag(self, tag, attrs):\n"
+            "        if tag in ('table', 'tr', 'td'): print(tag, dict(attrs).get('colspan', '1'))\n"
+            "P().feed(open(sys.argv[1], encoding='utf-8').read())\n";
+        const QStringList tags = QString::fromUtf8(runProgram(QStringLiteral("python3"),
+                                                              {QStringLiteral("-c"), QString::fromLatin1(script),
+                                                               QStringLiteral("@IN@")},
+                                                              bytes, QStringLiteral("a.htm")))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(tags.count(QStringLiteral("table 1")), 1);
+        QCOMPARE(tags.filter(QStringLiteral("tr")).size(), 3);
+        QVERIFY(tags.contains(QStringLiteral("td 2")));
+    } else if (kind == QLatin1String("pdf")) {
+        if (!secondreaders::havePdfToText())
+            QSKIP("pdftotext is not installed");
+        QString error;
+        const QList<secondreaders::PdfWord> words = secondreaders::pdfWords(bytes, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto find = [&words](const QString &text) {
+            for (const auto &w : words)
+                if (w.text == text)
+                    return w.box;
+            return QRectF();
+        };
+        // The header row on one line, each title in its column.
+        const QRectF a = find(QStringLiteral("Eintritt")), b = find(QStringLiteral("Abendkasse")),
+                     c = find(QStringLiteral("Vorverkauf")), d = find(QStringLiteral("Erwachsene"));
+        QVERIFY(!a.isNull() && !b.isNull() && !c.isNull() && !d.isNull());
+        QVERIFY(qAbs(a.top() - b.top()) < 1 && qAbs(b.top() - c.top()) < 1);
+        QVERIFY(a.right() < b.left() && b.right() < c.left());
+        QVERIFY(d.top() > a.bottom());
+    } else {
+        QString text = QString::fromUtf8(bytes);
+        text.remove(QChar(0xFEFF)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        QCOMPARE(text, tableText);
+    }
 }
 
 QTEST_MAIN(TestContent)
