@@ -49,6 +49,8 @@ constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
 constexpr qsizetype maxFieldInstructionLength = 4096;
 constexpr int maxTableColumns = 64;
+constexpr qsizetype maxFootnoteLength = 64 * 1024;
+constexpr int maxFootnotes = 10000;
 constexpr int edgeTolerance = 30; // twips: edges written by different rows of one grid
 
 // The target of a HYPERLINK field instruction (HYPERLINK "url" \o "tip"),
@@ -70,7 +72,7 @@ QString hyperlinkTarget(const QString &instruction)
 
 // Shape: a drawing object's properties; only a picture in it is read.
 // Upr: the ANSI half of \upr, skipped for its Unicode half \ud.
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr, FieldInstruction };
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr, FieldInstruction, Footnote };
 
 enum class Kw {
     // document
@@ -157,6 +159,7 @@ enum class Kw {
     Cellx,
     Intbl,
     CellBorder,
+    Footnote,
     // fields
     Field,
     FldInst,
@@ -208,6 +211,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"colortbl", {Kw::ColorTable}},
             {"pict", {Kw::Pict}},
             {"field", {Kw::Field}},
+            {"footnote", {Kw::Footnote}},
             {"trowd", {Kw::Trowd}},
             {"cellx", {Kw::Cellx}},
             {"intbl", {Kw::Intbl}},
@@ -312,16 +316,55 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
               "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave", "ulhair"})
             t.emplace(name, KeywordInfo{Kw::Ul});
         // Destinations whose content is never shown as text.
-        for (const char *name :
-             {"stylesheet",   "info",      "header",    "headerl",   "headerr",           "headerf",
-              "footer",       "footerl",   "footerr",   "footerf",   "footnote",          "object",
-              "xe",           "tc",        "txe",       "rxe",       "bkmkstart",         "bkmkend",
-              "annotation",   "atnid",     "atnauthor", "listtable", "listoverridetable", "revtbl",
-              "rsidtbl",      "filetbl",   "pn",        "template",  "private",           "comment",
-              "title",        "author",    "operator",  "keywords",  "subject",           "doccomm",
-              "company",      "pgdsctbl",  "objdata",   "datafield", "themedata",         "colorschememapping",
-              "latentstyles", "datastore", "xmlnstbl",  "generator", "userprops",         "docvar",
-              "fchars",       "lchars"})
+        for (const char *name : {"stylesheet",
+                                 "info",
+                                 "header",
+                                 "headerl",
+                                 "headerr",
+                                 "headerf",
+                                 "footer",
+                                 "footerl",
+                                 "footerr",
+                                 "footerf",
+                                 "object",
+                                 "xe",
+                                 "tc",
+                                 "txe",
+                                 "rxe",
+                                 "bkmkstart",
+                                 "bkmkend",
+                                 "annotation",
+                                 "atnid",
+                                 "atnauthor",
+                                 "listtable",
+                                 "listoverridetable",
+                                 "revtbl",
+                                 "rsidtbl",
+                                 "filetbl",
+                                 "pn",
+                                 "template",
+                                 "private",
+                                 "comment",
+                                 "title",
+                                 "author",
+                                 "operator",
+                                 "keywords",
+                                 "subject",
+                                 "doccomm",
+                                 "company",
+                                 "pgdsctbl",
+                                 "objdata",
+                                 "datafield",
+                                 "themedata",
+                                 "colorschememapping",
+                                 "latentstyles",
+                                 "datastore",
+                                 "xmlnstbl",
+                                 "generator",
+                                 "userprops",
+                                 "docvar",
+                                 "fchars",
+                                 "lchars"})
             t.emplace(name, KeywordInfo{Kw::SkipDest});
         return t;
     }();
@@ -631,6 +674,11 @@ private:
     std::vector<int> m_rowSpans; // columns each cell of the current row covers
     int m_rowCell = 0;
     bool m_rowEnded = false;
+    // footnotes: a raised number in the text, the notes at the end
+    void insertFootnoteMark();
+    void writeFootnotes();
+    QString m_footnoteText;
+    QStringList m_footnotes;
     QString m_fieldInstruction;
     QString m_fieldLink;          // the target of the field being read, empty if it is no hyperlink
     std::vector<QString> m_links; // hyperlink targets by CharProps::link
@@ -953,6 +1001,9 @@ void Reader::endDestination(const GroupState &closed)
     case Destination::FieldInstruction:
         m_fieldLink = hyperlinkTarget(m_fieldInstruction);
         break;
+    case Destination::Footnote:
+        insertFootnoteMark();
+        break;
     case Destination::FontTable:
         addFont();
         break;
@@ -1070,6 +1121,15 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Field:
         m_fieldLink.clear();
+        break;
+    case Kw::Footnote:
+        if (s.dest == Destination::Text) {
+            flushRun();
+            m_footnoteText.clear();
+            beginDestination(Destination::Footnote);
+        } else {
+            beginDestination(Destination::Skip);
+        }
         break;
     case Kw::Trowd:
         m_rowEdges.clear();
@@ -1209,6 +1269,8 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Par:
         if (s.dest == Destination::Text)
             endParagraph();
+        else if (s.dest == Destination::Footnote)
+            emitChar(u' ');
         break;
     case Kw::Row:
         if (s.dest != Destination::Text)
@@ -1365,6 +1427,10 @@ void Reader::emitChar(char16_t ch)
             m_red = m_green = m_blue = -1;
         }
         return;
+    case Destination::Footnote:
+        if (m_footnoteText.size() < maxFootnoteLength)
+            m_footnoteText.append(QChar(ch));
+        return;
     case Destination::FieldInstruction:
         if (m_fieldInstruction.size() < maxFieldInstructionLength)
             m_fieldInstruction.append(QChar(ch));
@@ -1461,8 +1527,15 @@ void Reader::finishText()
     if (m_table) {
         applyParagraphFormat();
         leaveTable();
+    }
+    if (!m_footnotes.isEmpty()) {
+        if (!m_blockPending)
+            applyParagraphFormat();
+        writeFootnotes();
         return;
     }
+    if (m_table)
+        return;
     if (!m_blockPending)
         applyParagraphFormat();
 }
@@ -1610,6 +1683,40 @@ void Reader::leaveTable()
     m_rowEnded = false;
     m_blockPending = false;
     m_firstBlock = true;
+}
+
+void Reader::insertFootnoteMark()
+{
+    QString text = m_footnoteText.simplified();
+    m_footnoteText.clear();
+    if (text.isEmpty() || m_footnotes.size() >= maxFootnotes)
+        return;
+    // The note's own number (\chftn) is no text of it.
+    m_footnotes << text;
+    flushRun();
+    ensureBlock();
+    QTextCharFormat format = charFormat(state().ch);
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    format.setProperty(footnoteMarkProperty, text);
+    m_cursor.insertText(QString::number(m_footnotes.size()), format);
+}
+
+// The notes, numbered, after the text: each a paragraph of its own that
+// the RTF writer knows as a note and writes back as \footnote.
+void Reader::writeFootnotes()
+{
+    const QTextCharFormat text = charFormat(CharProps{});
+    QTextCharFormat number = text;
+    number.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTextBlockFormat block;
+    block.setProperty(footnoteBlockProperty, true);
+    QTextBlockFormat first = block;
+    first.setTopMargin(twipsToDocumentUnits(240));
+    for (qsizetype i = 0; i < m_footnotes.size(); ++i) {
+        m_cursor.insertBlock(i == 0 ? first : block, text);
+        m_cursor.insertText(QString::number(i + 1), number);
+        m_cursor.insertText(QLatin1Char(' ') + m_footnotes[i], text);
+    }
 }
 
 bool Reader::insertPicture(const PictureData &picture)

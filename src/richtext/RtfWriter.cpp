@@ -3,6 +3,7 @@
 #include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
+#include "RtfReader.h"
 #include "common/Cp1252.h"
 
 #include <QBuffer>
@@ -407,6 +408,8 @@ QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() + m_document.blockCount() * 16 + 256);
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(footnoteBlockProperty))
+            continue; // a note at the end: written with its mark
         // Tables are written as rows of tab-separated cells.
         const auto *table = qobject_cast<const QTextTable *>(m_document.frameAt(block.position()));
         const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
@@ -425,6 +428,15 @@ QByteArray Writer::write()
             if (!fragment.isValid())
                 continue;
             const RunProps props = runProps(fragment.charFormat());
+            if (const QString note = fragment.charFormat().property(footnoteMarkProperty).toString(); !note.isEmpty()) {
+                // A footnote: its number is the reader's to count.
+                m_body.append("{");
+                appendRunProps(props);
+                m_body.append("\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ");
+                writeText(note);
+                m_body.append("}");
+                continue;
+            }
             if (const QString href = fragment.charFormat().anchorHref();
                 fragment.charFormat().isAnchor() && !href.isEmpty()) {
                 // A link is a HYPERLINK field whose result is its text.

@@ -187,6 +187,7 @@ private slots:
     void savedFormsKeepLinks_data();
     void savedFormsKeepLinks();
     void ctrlClickOpensOnlyWebAndMail();
+    void footnotesKept();
     void tableRead();
     void tableWritten_data();
     void tableWritten();
@@ -657,6 +658,42 @@ void TestContent::tableWritten()
         QString text = QString::fromUtf8(bytes);
         text.remove(QChar(0xFEFF)).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         QCOMPARE(text, tableText);
+    }
+}
+
+// Footnotes stay: a raised number in the text, the numbered notes at the
+// end; written back as RTF footnotes, as text in every other form.
+void TestContent::footnotesKept()
+{
+    const QString text = QStringLiteral("Die Bühne1 ist klein, der Saal2 fasst 300.\n1 Laut Betreiber 6 × 4 m.\n"
+                                        "2 Stehplätze. Sitzplätze auf Anfrage.");
+    QTextDocument doc;
+    QVERIFY(richtext::loadDocument(fixture(QStringLiteral("footnote.rtf")), doc).isEmpty());
+    QCOMPARE(richtext::plainText(doc), text);
+    QTextCursor mark = doc.find(QStringLiteral("1"));
+    QCOMPARE(mark.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+
+    QTextDocument out;
+    buildFullText(out, doc);
+    QCOMPARE(richtext::plainText(out), text);
+    const QByteArray rtf = saved(out, QStringLiteral("a.rtf"));
+    QCOMPARE(rtf.count("\\footnote"), 2);
+    QTextDocument back;
+    richtext::readRtf(rtf, back);
+    QCOMPARE(richtext::plainText(back), text);
+    if (have(QStringLiteral("unrtf"))) {
+        const QString html = QString::fromUtf8(runProgram(
+            QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("@IN@")}, rtf, QStringLiteral("a.rtf")));
+        QVERIFY2(html.contains(QLatin1String("Laut Betreiber")) && html.contains(QLatin1String("fasst 300")),
+                 qPrintable(html));
+    }
+    if (secondreaders::havePdfToText()) {
+        QString error;
+        QStringList words;
+        for (const auto &w : secondreaders::pdfWords(saved(out, QStringLiteral("a.pdf")), &error))
+            words << w.text;
+        QVERIFY2(words.contains(QStringLiteral("Betreiber")) && words.contains(QStringLiteral("Anfrage.")),
+                 qPrintable(words.join(' ')));
     }
 }
 
