@@ -3,6 +3,7 @@
 #include "common/CsvField.h"
 #include "data/Table.h"
 #include "data/ViewReader.h"
+#include "richtext/ResourcePolicy.h"
 
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -186,7 +187,10 @@ QString mailMergeLine(const Address &address)
 
 // --- PageWriter
 
-PageWriter::PageWriter(QTextDocument &document) : m_document(document), m_cursor(&document) {}
+PageWriter::PageWriter(QTextDocument &document) : m_document(document), m_cursor(&document)
+{
+    richtext::installResourcePolicy();
+}
 
 void PageWriter::preparePage(bool landscape, const Margins &margins)
 {

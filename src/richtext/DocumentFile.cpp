@@ -5,6 +5,7 @@
 #include "OdtWriter.h"
 #include "PageLayout.h"
 #include "Printing.h"
+#include "ResourcePolicy.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "common/FileErrors.h"
@@ -23,6 +24,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTextTable>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -67,9 +69,11 @@ QByteArray htmlBytes(const QTextDocument &document)
             if (it.fragment().charFormat().isImageFormat())
                 names.insert(it.fragment().charFormat().toImageFormat().name());
     for (const QString &name : std::as_const(names)) {
+        if (isEmbeddedPictureName(name))
+            continue; // already in the file
+        // A picture the text does not carry is neither embedded nor referenced.
         const QString uri = pictureDataUri(document, name);
-        if (!uri.isEmpty())
-            html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(uri));
+        html.replace(QStringLiteral("src=\"%1\"").arg(name.toHtmlEscaped()), QStringLiteral("src=\"%1\"").arg(uri));
     }
     if (!html.contains(QLatin1String("white-space: pre-wrap")))
         html.replace(QLatin1String("</head>"),
@@ -79,11 +83,70 @@ QByteArray htmlBytes(const QTextDocument &document)
 } // namespace
 
 namespace {
+// A block's text as a reader of plain text sees it: a picture leaves no
+// object character, a line break within the paragraph is a line end.
+void appendBlockText(QString &out, const QTextBlock &block)
+{
+    for (const QChar ch : block.text()) {
+        if (ch == QChar::ObjectReplacementCharacter)
+            continue;
+        out += ch == QChar::LineSeparator ? QChar(u'\n') : ch == QChar::Nbsp ? QChar(u' ') : ch;
+    }
+}
+
+void appendFrameText(QString &out, const QTextFrame &frame, bool &first);
+
+// A table row is one line, its cells separated by tabs; a merged cell
+// keeps the columns after it in place.
+void appendTableText(QString &out, const QTextTable &table, bool &first)
+{
+    for (int row = 0; row < table.rows(); ++row) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        for (int column = 0; column < table.columns(); ++column) {
+            if (column > 0)
+                out += QLatin1Char('\t');
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            QString text;
+            bool cellFirst = true;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (!cellFirst)
+                    text += QLatin1Char(' ');
+                cellFirst = false;
+                if (const QTextBlock block = it.currentBlock(); block.isValid())
+                    appendBlockText(text, block);
+            }
+            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            out += text;
+        }
+    }
+}
+
+void appendFrameText(QString &out, const QTextFrame &frame, bool &first)
+{
+    for (auto it = frame.begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame *child = it.currentFrame()) {
+            if (const auto *table = qobject_cast<const QTextTable *>(child))
+                appendTableText(out, *table, first);
+            else
+                appendFrameText(out, *child, first);
+            continue;
+        }
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        appendBlockText(out, it.currentBlock());
+    }
+}
+
 // UTF-8 with a byte-order mark and CR LF line ends. A list of many thousand
 // lines is encoded in one pass and copied once, not widened line by line.
 QByteArray plainTextBytes(const QTextDocument &document)
 {
-    const QByteArray utf8 = document.toPlainText().toUtf8();
+    const QByteArray utf8 = plainText(document).toUtf8();
     const QByteArrayView bom("\xEF\xBB\xBF");
     const char *const begin = utf8.constData();
     const char *const end = begin + utf8.size();
@@ -106,6 +169,14 @@ QByteArray plainTextBytes(const QTextDocument &document)
     return out;
 }
 } // namespace
+
+QString plainText(const QTextDocument &document)
+{
+    QString out;
+    bool first = true;
+    appendFrameText(out, *document.rootFrame(), first);
+    return out;
+}
 
 QByteArray encodeDocument(const QTextDocument &document, FileKind kind)
 {
@@ -279,6 +350,7 @@ QString htmlAsPlainText(const QString &html)
 
 QString loadDocument(const QByteArray &bytes, QTextDocument &document)
 {
+    installResourcePolicy();
     const PageLayout page = pageLayoutOf(document);
     switch (detectFormat(bytes)) {
     case TextFormat::Rtf:
@@ -293,6 +365,7 @@ QString loadDocument(const QByteArray &bytes, QTextDocument &document)
             return note;
         }
         document.setHtml(html);
+        neutralisePictureReferences(document);
         break;
     }
     case TextFormat::Plain:

@@ -33,6 +33,10 @@ void saveDocument(const QTextDocument &document, const QString &fileName, FileKi
 // the form office programs open with umlauts intact.
 QByteArray encodeDocument(const QTextDocument &document, FileKind kind);
 
+// The document as plain text: pictures leave nothing, a table row is one
+// line of tab-separated cells.
+QString plainText(const QTextDocument &document);
+
 // Replaces the document's content with RTF, HTML or plain text, detected
 // from the bytes. Returns a German note on damaged input, else empty.
 QString loadDocument(const QByteArray &bytes, QTextDocument &document);

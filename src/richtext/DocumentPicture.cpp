@@ -1,5 +1,7 @@
 #include "DocumentPicture.h"
 
+#include "ResourcePolicy.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPixmap>
@@ -11,6 +13,7 @@ namespace richtext {
 
 std::optional<PngPicture> documentPictureAsPng(const QTextDocument &document, const QString &name)
 {
+    installResourcePolicy();
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
     QImage image;
     if (resource.typeId() == QMetaType::QImage)
@@ -19,8 +22,8 @@ std::optional<PngPicture> documentPictureAsPng(const QTextDocument &document, co
         image = resource.value<QPixmap>().toImage();
     else if (resource.typeId() == QMetaType::QByteArray)
         image = QImage::fromData(resource.toByteArray());
-    if (image.isNull())
-        return std::nullopt;
+    if (image.isNull() || isPlaceholderPicture(image))
+        return std::nullopt; // a reference the text does not carry is never written
     PngPicture picture{QByteArray(), image.size()};
     QBuffer buffer(&picture.png);
     buffer.open(QIODevice::WriteOnly);

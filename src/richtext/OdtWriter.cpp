@@ -154,6 +154,9 @@ private:
     const QTextDocument &m_document;
     QString m_body;
     QString m_styles;
+    QString m_cellStyle;
+    int m_tables = 0;
+    void beginTable(const QTextTable &table);
     QHash<QString, QString> m_paragraphStyles;
     QHash<QString, QString> m_textStyles;
     QStringList m_fonts;
@@ -371,6 +374,42 @@ void Writer::writePicture(const QTextImageFormat &format)
     m_lastWasSpace = false;
 }
 
+// A table with its columns' widths and, where it has them, borders.
+void Writer::beginTable(const QTextTable &table)
+{
+    ++m_tables;
+    const QTextTableFormat format = table.format();
+    const int columns = std::max(1, table.columns());
+    const double textWidth = twipsToDocumentUnits(pageLayoutOf(m_document).textWidth());
+    const QList<QTextLength> widths = format.columnWidthConstraints();
+    const QString name = QStringLiteral("Tabelle%1").arg(m_tables);
+    double total = 0;
+    QString columnElements;
+    for (int column = 0; column < columns; ++column) {
+        double width = textWidth / columns;
+        if (widths.size() == columns && widths[column].type() == QTextLength::FixedLength)
+            width = widths[column].rawValue();
+        else if (widths.size() == columns && widths[column].type() == QTextLength::PercentageLength)
+            width = textWidth * widths[column].rawValue() / 100;
+        total += width;
+        const QString columnStyle = QStringLiteral("%1.C%2").arg(name).arg(column + 1);
+        m_styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-column\">"
+                                   "<style:table-column-properties style:column-width=\"%2\"/></style:style>")
+                        .arg(columnStyle, unitsLength(width));
+        columnElements += QStringLiteral("<table:table-column table:style-name=\"%1\"/>").arg(columnStyle);
+    }
+    m_styles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table\"><style:table-properties "
+                               "style:width=\"%2\" table:align=\"left\"/></style:style>")
+                    .arg(name, unitsLength(total));
+    m_cellStyle = name + QStringLiteral(".A1");
+    const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    m_styles += QStringLiteral(
+                    "<style:style style:name=\"%1\" style:family=\"table-cell\"><style:table-cell-properties "
+                    "fo:padding=\"0.1cm\" fo:border=\"%2\"/></style:style>")
+                    .arg(m_cellStyle, borders ? QStringLiteral("0.5pt solid #000000") : QStringLiteral("none"));
+    m_body += QStringLiteral("<table:table table:name=\"%1\" table:style-name=\"%1\">").arg(name) + columnElements;
+}
+
 QByteArray Writer::write()
 {
     bool open = false; // a paragraph is open (table rows span blocks)
@@ -383,9 +422,24 @@ QByteArray Writer::write()
         const QTextList *list = block.textList();
         const QString marker = list ? listMarker(*list, block) : QString();
         const double listIndent = list ? list->format().indent() * m_document.indentWidth() : 0;
+        const bool firstInCell = table && cell.firstPosition() == block.position();
+        if (table && firstInCell) {
+            if (cell.row() == 0 && cell.column() == 0)
+                beginTable(*table);
+            if (cell.column() == 0)
+                m_body += QStringLiteral("<table:table-row>");
+            m_body += cell.columnSpan() > 1 ? QStringLiteral("<table:table-cell table:style-name=\"%1\" "
+                                                             "table:number-columns-spanned=\"%2\" "
+                                                             "office:value-type=\"string\">")
+                                                  .arg(m_cellStyle)
+                                                  .arg(cell.columnSpan())
+                                            : QStringLiteral("<table:table-cell table:style-name=\"%1\" "
+                                                             "office:value-type=\"string\">")
+                                                  .arg(m_cellStyle);
+        }
         if (!open) {
             m_body += QStringLiteral("<text:p text:style-name=\"%1\">")
-                          .arg(paragraphStyle(block, table, !marker.isEmpty(), listIndent));
+                          .arg(paragraphStyle(block, nullptr, !marker.isEmpty(), listIndent));
             m_lastWasSpace = true;
             open = true;
         }
@@ -403,6 +457,10 @@ QByteArray Writer::write()
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             const QString style = textStyle(format);
+            const bool link = format.isAnchor() && !format.anchorHref().isEmpty();
+            if (link)
+                m_body += QStringLiteral("<text:a xlink:type=\"simple\" xlink:href=\"%1\">")
+                              .arg(escaped(QString::fromLatin1(QUrl(format.anchorHref()).toEncoded())));
             if (!style.isEmpty())
                 m_body += QStringLiteral("<text:span text:style-name=\"%1\">").arg(style);
             if (format.isImageFormat()) {
@@ -413,15 +471,20 @@ QByteArray Writer::write()
             }
             if (!style.isEmpty())
                 m_body += QStringLiteral("</text:span>");
+            if (link)
+                m_body += QStringLiteral("</text:a>");
         }
-        if (!table || (lastInCell && cell.column() + cell.columnSpan() >= table->columns())) {
-            m_body += QStringLiteral("</text:p>");
-            open = false;
-        } else if (!lastInCell) {
-            m_body += QStringLiteral("<text:line-break/>");
-        } else {
-            for (int i = 0; i < cell.columnSpan(); ++i)
-                m_body += QStringLiteral("<text:tab/>");
+        m_body += QStringLiteral("</text:p>");
+        open = false;
+        if (table && lastInCell) {
+            m_body += QStringLiteral("</table:table-cell>");
+            for (int i = 1; i < cell.columnSpan(); ++i)
+                m_body += QStringLiteral("<table:covered-table-cell/>");
+            if (cell.column() + cell.columnSpan() >= table->columns()) {
+                m_body += QStringLiteral("</table:table-row>");
+                if (cell.row() + cell.rowSpan() >= table->rows())
+                    m_body += QStringLiteral("</table:table>");
+            }
         }
     }
     if (open)

@@ -3,9 +3,14 @@
 #include "DocumentFile.h"
 #include "FormatDetection.h"
 #include "Printing.h"
+#include "ResourcePolicy.h"
 #include "RtfWriter.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QToolTip>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -18,6 +23,7 @@ constexpr int defaultTabStopTwips = 720;
 
 RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
 {
+    installResourcePolicy();
     setAcceptRichText(true);
     setTabChangesFocus(false);
     setOverwriteMode(false);
@@ -190,7 +196,90 @@ void RichTextEditor::keyPressEvent(QKeyEvent *event)
         QAbstractScrollArea::focusNextPrevChild(next);
         return;
     }
+    // Ctrl+Enter opens the link at the cursor: the keyboard's Ctrl+click.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::ControlModifier) {
+        if (const QUrl link = linkAtCursor(); !link.isEmpty()) {
+            openLink(link);
+            return;
+        }
+    }
     QTextEdit::keyPressEvent(event);
+}
+
+namespace {
+QUrl linkAtTextCursor(const QTextCursor &cursor)
+{
+    if (cursor.charFormat().isAnchor() && !cursor.charFormat().anchorHref().isEmpty())
+        return QUrl(cursor.charFormat().anchorHref());
+    return plainTextLinkAt(cursor.block().text(), cursor.positionInBlock());
+}
+} // namespace
+
+QUrl RichTextEditor::linkAt(const QPoint &viewportPosition) const
+{
+    if (const QString href = anchorAt(viewportPosition); !href.isEmpty())
+        return QUrl(href);
+    const QTextCursor cursor = cursorForPosition(viewportPosition);
+    const QRect line = cursorRect(cursor);
+    if (viewportPosition.y() < line.top() || viewportPosition.y() > line.bottom())
+        return QUrl(); // beside the text, not on it
+    return plainTextLinkAt(cursor.block().text(), cursor.positionInBlock());
+}
+
+QUrl RichTextEditor::linkAtCursor() const
+{
+    return linkAtTextCursor(textCursor());
+}
+
+void RichTextEditor::mousePressEvent(QMouseEvent *event)
+{
+    // A plain click edits, as in word processors; Ctrl+click follows.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        if (const QUrl link = linkAt(event->position().toPoint()); !link.isEmpty()) {
+            openLink(link);
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichTextEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool onLink = (event->modifiers() & Qt::ControlModifier)
+                        && isOpenableLink(linkAt(event->position().toPoint()));
+    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    QTextEdit::mouseMoveEvent(event);
+}
+
+bool RichTextEditor::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QUrl link = linkAt(help->pos());
+        if (link.isEmpty()) {
+            QToolTip::hideText();
+            return QTextEdit::viewportEvent(event);
+        }
+        QToolTip::showText(help->globalPos(), linkToolTip(link), viewport());
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
+}
+
+QVariant RichTextEditor::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QString(); // no style sheets or other documents from outside
+    return policyPicture(name);
+}
+
+QString linkToolTip(const QUrl &link)
+{
+    const QString target = link.toDisplayString();
+    return isOpenableLink(link) ? QStringLiteral("%1\nStrg+Klick öffnet den Link").arg(target)
+                                : QStringLiteral("%1\nDieser Link wird nicht geöffnet.").arg(target);
 }
 
 } // namespace richtext

@@ -7,8 +7,12 @@
 
 #include <QByteArray>
 #include <QTextEdit>
+#include <QUrl>
 
 namespace richtext {
+
+// The tooltip of a link: its target and whether Ctrl+click opens it.
+QString linkToolTip(const QUrl &link);
 
 class RichTextEditor : public QTextEdit {
     Q_OBJECT
@@ -50,6 +54,12 @@ public:
     // the start of the text line, for the ruler.
     double textLeftInViewport() const;
 
+    // The link under a point of the viewport: a marked-up link or a web or
+    // e-mail address written as text; empty if none.
+    QUrl linkAt(const QPoint &viewportPosition) const;
+    // The same at the text cursor.
+    QUrl linkAtCursor() const;
+
 signals:
     void pageLayoutChanged();
     // The user changed the text or its formats (not a load).
@@ -57,6 +67,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    // Text pasted or typed here never makes the editor read a file either.
+    QVariant loadResource(int type, const QUrl &name) override;
 
 private:
     void applyLayout();

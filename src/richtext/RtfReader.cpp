@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "PageLayout.h"
+#include "ResourcePolicy.h"
 #include "common/Cp1252.h"
 
 #include <QBuffer>
@@ -14,6 +15,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QTextImageFormat>
 #include <QTextOption>
 #include <QUrl>
@@ -45,10 +47,32 @@ constexpr int maxTabStops = 64;
 constexpr int maxFontNameLength = 256;
 constexpr qsizetype maxPictureBytes = 32 * 1024 * 1024;
 constexpr int maxPictureSide = 10000;
+constexpr qsizetype maxFieldInstructionLength = 4096;
+constexpr int maxTableColumns = 64;
+constexpr qsizetype maxFootnoteLength = 64 * 1024;
+constexpr int maxFootnotes = 10000;
+constexpr int edgeTolerance = 30; // twips: edges written by different rows of one grid
+
+// The target of a HYPERLINK field instruction (HYPERLINK "url" \o "tip"),
+// empty for any other field and for a jump within the document (\l).
+QString hyperlinkTarget(const QString &instruction)
+{
+    const QString text = instruction.trimmed();
+    if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return QString();
+    const QString rest = text.mid(9).trimmed();
+    if (rest.startsWith(QLatin1String("\\l")))
+        return QString();
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype end = rest.indexOf(QLatin1Char('"'), 1);
+        return rest.mid(1, end < 0 ? -1 : end - 1).trimmed();
+    }
+    return rest.section(QLatin1Char(' '), 0, 0);
+}
 
 // Shape: a drawing object's properties; only a picture in it is read.
 // Upr: the ANSI half of \upr, skipped for its Unicode half \ud.
-enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr };
+enum class Destination { Text, Skip, FontTable, ColorTable, Picture, Shape, Upr, FieldInstruction, Footnote };
 
 enum class Kw {
     // document
@@ -130,6 +154,16 @@ enum class Kw {
     Char,
     Upr,
     Ud,
+    // tables
+    Trowd,
+    Cellx,
+    Intbl,
+    CellBorder,
+    Footnote,
+    // fields
+    Field,
+    FldInst,
+    FldRslt,
     // pictures
     PngBlip,
     JpegBlip,
@@ -176,6 +210,21 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"fonttbl", {Kw::FontTable}},
             {"colortbl", {Kw::ColorTable}},
             {"pict", {Kw::Pict}},
+            {"field", {Kw::Field}},
+            {"footnote", {Kw::Footnote}},
+            {"trowd", {Kw::Trowd}},
+            {"cellx", {Kw::Cellx}},
+            {"intbl", {Kw::Intbl}},
+            {"clbrdrt", {Kw::CellBorder}},
+            {"clbrdrb", {Kw::CellBorder}},
+            {"clbrdrl", {Kw::CellBorder}},
+            {"clbrdrr", {Kw::CellBorder}},
+            {"trbrdrt", {Kw::CellBorder}},
+            {"trbrdrb", {Kw::CellBorder}},
+            {"trbrdrl", {Kw::CellBorder}},
+            {"trbrdrr", {Kw::CellBorder}},
+            {"fldinst", {Kw::FldInst}},
+            {"fldrslt", {Kw::FldRslt}},
             {"shppict", {Kw::ShpPict}},
             {"nonshppict", {Kw::NonShpPict}},
             {"shpinst", {Kw::ShpInst}},
@@ -277,9 +326,7 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
                                  "footerl",
                                  "footerr",
                                  "footerf",
-                                 "footnote",
                                  "object",
-                                 "fldinst",
                                  "xe",
                                  "tc",
                                  "txe",
@@ -336,6 +383,7 @@ struct CharProps {
     bool hidden = false;
     char valign = 0; // 0 normal, 1 subscript, 2 superscript
     char caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
+    int link = -1;   // index of the hyperlink target, -1 = none
     bool operator==(const CharProps &) const = default;
 };
 
@@ -355,6 +403,7 @@ struct ParaProps {
     int lineSpacing = 0;       // \sl: >0 at least, <0 exactly, in twips; 0 single
     bool lineMultiple = false; // \slmult1: \sl is in 240ths of a single line
     bool pageBreakBefore = false;
+    bool inTable = false; // \intbl: the paragraph is in a table cell
     std::vector<TabStop> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
     bool operator==(const ParaProps &o) const
@@ -528,7 +577,7 @@ struct CharPropsHash {
         size_t h = size_t(c.font) * 1000003u ^ size_t(c.halfPoints) * 7919u ^ size_t(c.color) * 131u;
         h ^= size_t(c.bold) | size_t(c.italic) << 1 | size_t(c.underline) << 2 | size_t(c.strike) << 3
              | size_t(c.valign) << 4 | size_t(c.caps) << 6;
-        h ^= size_t(c.background) * 65599u;
+        h ^= size_t(c.background) * 65599u ^ size_t(c.link + 1) * 40503u;
         return h;
     }
 };
@@ -610,8 +659,29 @@ private:
     std::vector<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     PictureData m_picture;
-    int m_pictureCount = 0;
     bool m_shapeHadPicture = false;
+    // tables: the row being defined, the table being filled
+    void syncTable();
+    void startRow();
+    void nextCell();
+    void leaveTable();
+    std::vector<int> m_rowEdges; // \cellx of the row being defined, twips
+    bool m_rowBorders = false;
+    std::vector<int> m_tableEdges; // the cell edges of the table's first row
+    QTextTable *m_table = nullptr;
+    int m_tableRow = -1;
+    int m_tableColumn = 0;
+    std::vector<int> m_rowSpans; // columns each cell of the current row covers
+    int m_rowCell = 0;
+    bool m_rowEnded = false;
+    // footnotes: a raised number in the text, the notes at the end
+    void insertFootnoteMark();
+    void writeFootnotes();
+    QString m_footnoteText;
+    QStringList m_footnotes;
+    QString m_fieldInstruction;
+    QString m_fieldLink;          // the target of the field being read, empty if it is no hyperlink
+    std::vector<QString> m_links; // hyperlink targets by CharProps::link
 
     PageLayout m_page;
     bool m_landscape = false;
@@ -928,6 +998,12 @@ bool Reader::popGroup()
 void Reader::endDestination(const GroupState &closed)
 {
     switch (closed.dest) {
+    case Destination::FieldInstruction:
+        m_fieldLink = hyperlinkTarget(m_fieldInstruction);
+        break;
+    case Destination::Footnote:
+        insertFootnoteMark();
+        break;
     case Destination::FontTable:
         addFont();
         break;
@@ -1043,6 +1119,43 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         m_colors.clear();
         m_red = m_green = m_blue = -1;
         break;
+    case Kw::Field:
+        m_fieldLink.clear();
+        break;
+    case Kw::Footnote:
+        if (s.dest == Destination::Text) {
+            flushRun();
+            m_footnoteText.clear();
+            beginDestination(Destination::Footnote);
+        } else {
+            beginDestination(Destination::Skip);
+        }
+        break;
+    case Kw::Trowd:
+        m_rowEdges.clear();
+        m_rowBorders = false;
+        break;
+    case Kw::Cellx:
+        if (m_rowEdges.size() < size_t(maxTableColumns))
+            m_rowEdges.push_back(std::clamp(param, 0, 31680));
+        break;
+    case Kw::Intbl:
+        s.para.inTable = true;
+        break;
+    case Kw::CellBorder:
+        m_rowBorders = true;
+        break;
+    case Kw::FldInst:
+        m_fieldInstruction.clear();
+        beginDestination(Destination::FieldInstruction);
+        break;
+    case Kw::FldRslt:
+        // The result is shown; a hyperlink's result is its link text.
+        if (!m_fieldLink.isEmpty()) {
+            m_links.push_back(m_fieldLink);
+            state().ch.link = int(m_links.size() - 1);
+        }
+        break;
     case Kw::SkipDest:
     case Kw::NonShpPict:
         beginDestination(Destination::Skip);
@@ -1092,9 +1205,12 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Blue:
         m_blue = std::clamp(param, 0, 255);
         break;
-    case Kw::Plain:
+    case Kw::Plain: {
+        const int link = s.ch.link; // a field's result stays its link
         s.ch = CharProps{};
+        s.ch.link = link;
         break;
+    }
     case Kw::B:
         s.ch.bold = on;
         break;
@@ -1151,9 +1267,20 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         s.ch.hidden = on;
         break;
     case Kw::Par:
-    case Kw::Row:
         if (s.dest == Destination::Text)
             endParagraph();
+        else if (s.dest == Destination::Footnote)
+            emitChar(u' ');
+        break;
+    case Kw::Row:
+        if (s.dest != Destination::Text)
+            break;
+        if (m_table) {
+            flushRun();
+            m_rowEnded = true;
+        } else {
+            endParagraph();
+        }
         break;
     case Kw::Page:
     case Kw::Sect:
@@ -1221,7 +1348,10 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Tab:
     case Kw::Cell:
-        emitChar(u'\t');
+        if (m_table && s.dest == Destination::Text)
+            nextCell();
+        else
+            emitChar(u'\t');
         break;
     case Kw::Line:
         emitChar(0x2028);
@@ -1297,6 +1427,14 @@ void Reader::emitChar(char16_t ch)
             m_red = m_green = m_blue = -1;
         }
         return;
+    case Destination::Footnote:
+        if (m_footnoteText.size() < maxFootnoteLength)
+            m_footnoteText.append(QChar(ch));
+        return;
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < maxFieldInstructionLength)
+            m_fieldInstruction.append(QChar(ch));
+        return;
     case Destination::Skip:
     case Destination::Picture:
     case Destination::Shape:
@@ -1334,6 +1472,10 @@ QTextCharFormat Reader::charFormat(const CharProps &props)
     if (props.background > 0 && size_t(props.background) < m_colors.size()
         && m_colors[size_t(props.background)].isValid())
         format.setBackground(m_colors[size_t(props.background)]);
+    if (props.link >= 0 && size_t(props.link) < m_links.size()) {
+        format.setAnchor(true);
+        format.setAnchorHref(m_links[size_t(props.link)]);
+    }
     if (props.caps == 1)
         format.setFontCapitalization(QFont::AllUppercase);
     else if (props.caps == 2)
@@ -1352,6 +1494,7 @@ void Reader::flushRun()
 
 void Reader::ensureBlock()
 {
+    syncTable();
     if (!m_blockPending)
         return;
     m_blockPending = false;
@@ -1381,6 +1524,18 @@ void Reader::finishText()
         return;
     m_textFinished = true;
     flushRun();
+    if (m_table) {
+        applyParagraphFormat();
+        leaveTable();
+    }
+    if (!m_footnotes.isEmpty()) {
+        if (!m_blockPending)
+            applyParagraphFormat();
+        writeFootnotes();
+        return;
+    }
+    if (m_table)
+        return;
     if (!m_blockPending)
         applyParagraphFormat();
 }
@@ -1434,6 +1589,136 @@ void Reader::applyParagraphFormat()
     m_cursor.setBlockFormat(format);
 }
 
+// Text of a paragraph marked \intbl goes into a table: the first such text
+// begins it, the first after \row begins the next row, the first without
+// \intbl ends the table.
+void Reader::syncTable()
+{
+    if (state().dest != Destination::Text)
+        return;
+    const bool inTable = state().para.inTable;
+    if (inTable && (!m_table || m_rowEnded))
+        startRow();
+    else if (!inTable && m_table && m_rowEnded)
+        leaveTable();
+}
+
+void Reader::startRow()
+{
+    flushRun();
+    std::vector<int> edges = m_rowEdges.empty() ? m_tableEdges : m_rowEdges;
+    if (edges.empty())
+        edges.push_back(m_page.textWidth());
+    if (!m_table) {
+        m_blockPending = false; // the table follows the paragraph before it
+        m_tableEdges = edges;
+        QTextTableFormat format;
+        format.setCellPadding(twipsToDocumentUnits(108) / 2);
+        format.setCellSpacing(0);
+        format.setBorderCollapse(true);
+        format.setBorder(m_rowBorders ? 1 : 0);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(QColor(Qt::black));
+        format.setAlignment(Qt::AlignLeft);
+        QList<QTextLength> widths;
+        int left = 0;
+        for (const int edge : edges) {
+            widths << QTextLength(QTextLength::FixedLength, twipsToDocumentUnits(std::max(edge - left, 1)));
+            left = std::max(left, edge);
+        }
+        format.setColumnWidthConstraints(widths);
+        m_table = m_cursor.insertTable(1, int(edges.size()), format);
+        m_tableRow = 0;
+    } else {
+        m_table->appendRows(1);
+        ++m_tableRow;
+        if (int(edges.size()) > m_table->columns() && m_tableRow > 0 && edges.size() > m_tableEdges.size())
+            m_table->appendColumns(int(edges.size()) - m_table->columns());
+    }
+    // A row with fewer cells than the grid (merged in LibreOffice) spans
+    // the grid's columns up to each of its edges.
+    m_rowSpans.clear();
+    int column = 0;
+    for (size_t i = 0; i < edges.size() && column < m_table->columns(); ++i) {
+        int span = 1;
+        while (column + span < m_table->columns() && size_t(column + span) <= m_tableEdges.size()
+               && m_tableEdges[size_t(column + span - 1)] < edges[i] - edgeTolerance)
+            ++span;
+        if (i + 1 == edges.size())
+            span = m_table->columns() - column;
+        if (span > 1)
+            m_table->mergeCells(m_tableRow, column, 1, span);
+        m_rowSpans.push_back(span);
+        column += span;
+    }
+    m_tableColumn = 0;
+    m_rowCell = 0;
+    m_rowEnded = false;
+    m_cursor = m_table->cellAt(m_tableRow, 0).firstCursorPosition();
+    m_blockPending = false;
+    m_firstBlock = true;
+}
+
+void Reader::nextCell()
+{
+    ensureBlock();
+    flushRun();
+    applyParagraphFormat();
+    const int span = size_t(m_rowCell) < m_rowSpans.size() ? m_rowSpans[size_t(m_rowCell)] : 1;
+    if (m_tableColumn + span >= m_table->columns())
+        return; // more cells than the row defines: the rest stays in the last
+    m_tableColumn += span;
+    ++m_rowCell;
+    m_cursor = m_table->cellAt(m_tableRow, m_tableColumn).firstCursorPosition();
+    m_blockPending = false;
+    m_firstBlock = true;
+}
+
+void Reader::leaveTable()
+{
+    flushRun();
+    m_cursor = m_table->lastCursorPosition();
+    m_cursor.movePosition(QTextCursor::NextBlock);
+    m_table = nullptr;
+    m_rowEnded = false;
+    m_blockPending = false;
+    m_firstBlock = true;
+}
+
+void Reader::insertFootnoteMark()
+{
+    QString text = m_footnoteText.simplified();
+    m_footnoteText.clear();
+    if (text.isEmpty() || m_footnotes.size() >= maxFootnotes)
+        return;
+    // The note's own number (\chftn) is no text of it.
+    m_footnotes << text;
+    flushRun();
+    ensureBlock();
+    QTextCharFormat format = charFormat(state().ch);
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    format.setProperty(footnoteMarkProperty, text);
+    m_cursor.insertText(QString::number(m_footnotes.size()), format);
+}
+
+// The notes, numbered, after the text: each a paragraph of its own that
+// the RTF writer knows as a note and writes back as \footnote.
+void Reader::writeFootnotes()
+{
+    const QTextCharFormat text = charFormat(CharProps{});
+    QTextCharFormat number = text;
+    number.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTextBlockFormat block;
+    block.setProperty(footnoteBlockProperty, true);
+    QTextBlockFormat first = block;
+    first.setTopMargin(twipsToDocumentUnits(240));
+    for (qsizetype i = 0; i < m_footnotes.size(); ++i) {
+        m_cursor.insertBlock(i == 0 ? first : block, text);
+        m_cursor.insertText(QString::number(i + 1), number);
+        m_cursor.insertText(QLatin1Char(' ') + m_footnotes[i], text);
+    }
+}
+
 bool Reader::insertPicture(const PictureData &picture)
 {
     if (!picture.png && !picture.jpeg) {
@@ -1453,7 +1738,8 @@ bool Reader::insertPicture(const PictureData &picture)
         return false;
     }
     ensureBlock();
-    const QString name = QStringLiteral("rtf-picture-%1").arg(++m_pictureCount);
+    // The picture travels with its name into every copy of the text.
+    const QString name = embeddedPictureName(picture.bytes, picture.png ? "image/png" : "image/jpeg");
     m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat format;
     format.setName(name);

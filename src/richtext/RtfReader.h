@@ -7,10 +7,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 
 namespace richtext {
+
+// A footnote's raised number in the text holds the note's text; the
+// numbered notes at the end are marked as such, so the RTF writer writes
+// them back as footnotes and every other form shows them as they stand.
+inline constexpr int footnoteMarkProperty = QTextFormat::UserProperty + 0x250;
+inline constexpr int footnoteBlockProperty = QTextFormat::UserProperty + 0x251;
 
 struct RtfReadReport {
     bool wellFormed = true;  // braces balanced and a closing brace seen

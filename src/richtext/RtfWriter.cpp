@@ -3,6 +3,7 @@
 #include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
+#include "RtfReader.h"
 #include "common/Cp1252.h"
 
 #include <QBuffer>
@@ -66,6 +67,7 @@ private:
     int colorIndex(const QColor &color);
     RunProps runProps(const QTextCharFormat &format);
     void writeParagraphFormat(const QTextBlock &block, const QTextTable *table);
+    void writeRowDefinition(const QTextTable &table, int row);
     void writeListMarker(const QTextBlock &block);
     void writeRunProps(const RunProps &props);
     void appendRunProps(const RunProps &props);
@@ -152,6 +154,38 @@ RunProps Writer::runProps(const QTextCharFormat &format)
 }
 
 constexpr int listHangingIndent = 360; // twips between marker and text
+
+// A table row: its cells' right edges in twips from the margin, with the
+// table's borders; a merged cell reaches to the edge of its last column.
+void Writer::writeRowDefinition(const QTextTable &table, int row)
+{
+    const QTextTableFormat format = table.format();
+    const int columns = std::max(1, table.columns());
+    const int textWidth = pageLayoutOf(m_document).textWidth();
+    const QList<QTextLength> widths = format.columnWidthConstraints();
+    std::vector<int> edges;
+    int edge = 0;
+    for (int column = 0; column < columns; ++column) {
+        const bool fixed = widths.size() == columns && widths[column].type() == QTextLength::FixedLength;
+        const bool share = widths.size() == columns && widths[column].type() == QTextLength::PercentageLength;
+        edge += fixed   ? toTwips(widths[column].rawValue())
+                : share ? int(std::lround(textWidth * widths[column].rawValue() / 100))
+                        : textWidth / columns;
+        edges.push_back(edge);
+    }
+    m_body.append("\\trowd\\trgaph108\\trleft0");
+    const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+    for (int column = 0; column < columns;) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        const int span = std::max(1, cell.isValid() ? cell.columnSpan() - (column - cell.column()) : 1);
+        if (borders)
+            m_body.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                          "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
+        column = std::min(columns, column + span);
+        appendNumber(m_body, "cellx", edges[size_t(column - 1)]);
+    }
+    m_body.append("\r\n");
+}
 
 void Writer::writeParagraphFormat(const QTextBlock &block, const QTextTable *table)
 {
@@ -374,6 +408,8 @@ QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() + m_document.blockCount() * 16 + 256);
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(footnoteBlockProperty))
+            continue; // a note at the end: written with its mark
         // Tables are written as rows of tab-separated cells.
         const auto *table = qobject_cast<const QTextTable *>(m_document.frameAt(block.position()));
         const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
@@ -381,15 +417,38 @@ QByteArray Writer::write()
             table = nullptr;
         const bool firstInCell = table && cell.firstPosition() == block.position();
         const bool lastInCell = table && block.position() + block.length() > cell.lastPosition();
-        if (!table || (firstInCell && cell.column() == 0))
-            writeParagraphFormat(block, table);
+        if (table && firstInCell && cell.column() == 0)
+            writeRowDefinition(*table, cell.row());
+        writeParagraphFormat(block, nullptr);
+        if (table)
+            m_body.append("\\intbl ");
         writeListMarker(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             const RunProps props = runProps(fragment.charFormat());
-            if (props.valign != 0) {
+            if (const QString note = fragment.charFormat().property(footnoteMarkProperty).toString(); !note.isEmpty()) {
+                // A footnote: its number is the reader's to count.
+                m_body.append("{");
+                appendRunProps(props);
+                m_body.append("\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ");
+                writeText(note);
+                m_body.append("}");
+                continue;
+            }
+            if (const QString href = fragment.charFormat().anchorHref();
+                fragment.charFormat().isAnchor() && !href.isEmpty()) {
+                // A link is a HYPERLINK field whose result is its text.
+                m_body.append("{\\field{\\*\\fldinst HYPERLINK \"");
+                appendEscaped(
+                    m_body,
+                    QString::fromLatin1(QUrl(href).toEncoded()).replace(QLatin1Char('"'), QLatin1String("%22")));
+                m_body.append("\"}{\\fldrslt{");
+                appendRunProps(props);
+                writeFragment(fragment);
+                m_body.append("}}}");
+            } else if (props.valign != 0) {
                 // Raised and lowered text in a group of its own: some readers
                 // keep \super past a later \plain and lose the text after it.
                 m_body.append('{');
@@ -401,13 +460,12 @@ QByteArray Writer::write()
                 writeFragment(fragment);
             }
         }
-        if (!table || (lastInCell && cell.column() + cell.columnSpan() >= table->columns()))
+        if (!table || !lastInCell)
             m_body.append("\\par\r\n");
-        else if (!lastInCell)
-            m_body.append("\\line ");
+        else if (cell.column() + cell.columnSpan() < table->columns())
+            m_body.append("\\cell ");
         else
-            for (int i = 0; i < cell.columnSpan(); ++i)
-                m_body.append("\\tab ");
+            m_body.append("\\cell\\row\r\n");
     }
 
     QByteArray out;

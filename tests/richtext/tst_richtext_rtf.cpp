@@ -6,6 +6,7 @@
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
 #include "SecondReaders.h"
+#include "richtext/DocumentFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -655,7 +656,7 @@ void TestRtf::writtenForOtherReaders_data()
                                    "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
     }) << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a
                                                                                         // paragraph of its own
-                                     << QByteArrayList{"Halle\\tab K\\'f6ln\\tab 50667\\par"} << QStringList{};
+                                     << QByteArrayList{"\\trowd", "Halle\\cell", "50667\\cell\\row"} << QStringList{};
     QTest::newRow("page break, line spacing, background, capitals, soft hyphen")
         << DocumentBuilder([](QTextDocument &doc) {
                QTextCursor cursor(&doc);
@@ -708,14 +709,20 @@ void TestRtf::writtenForOtherReaders()
 
     QTextDocument ours;
     QVERIFY(readRtf(rtf, ours).wellFormed);
-    QCOMPARE(ours.toPlainText(), text);
+    QCOMPARE(plainText(ours), text); // a table row as one line of cells
 
     // A soft hyphen shows only where a line breaks: a reader may drop it.
     const auto visible = [](QString s) { return s.remove(QChar(0x00AD)); };
     if (secondreaders::haveUnrtf()) {
         const secondreaders::TextResult unrtf = secondreaders::unrtfText(rtf);
         QVERIFY2(unrtf.ok, qPrintable(unrtf.error));
-        QCOMPARE(visible(unrtf.text), visible(text));
+        if (rtf.contains("\\trowd")) {
+            // unrtf lays a table out in cells of its own: the same characters in the same order.
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            QCOMPARE(visible(unrtf.text).remove(space), visible(text).remove(space));
+        } else {
+            QCOMPARE(visible(unrtf.text), visible(text));
+        }
     }
     if (!secondreaders::haveLibreOffice())
         QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by our reader and unrtf only");

@@ -6,6 +6,9 @@
 
 #include "data/NameOrder.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <algorithm>
 #include <numeric>
@@ -309,6 +312,7 @@ private:
     QString addition(int type, const Town &town);
     void fillLinks(DemoAddress &address, const Town &town, const GeneratedName &name);
     QString description(const DemoAddress &address);
+    static void addRichContent(RtfText &rtf, const DemoAddress &address);
     QString styleText(const DemoAddress &address) const;
     void makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses);
     void assignReferences(std::vector<DemoAddress> &addresses);
@@ -740,7 +744,97 @@ QString Generator::description(const DemoAddress &address)
         break;
     }
     addSearchWords(rtf, address);
+    addRichContent(rtf, address);
     return rtf.document();
+}
+
+namespace {
+
+// A stage plan as a small PNG drawn here, so a newcomer meets a picture
+// in a description: stage, drum riser, amplifiers and the mixing desk.
+const QString &stagePlanHex()
+{
+    static const QString hex = [] {
+        QImage image(160, 100, QImage::Format_RGB32);
+        image.fill(QColor(0xf4, 0xf1, 0xe8));
+        QPainter painter(&image);
+        painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 2));
+        painter.setBrush(QColor(0x9c, 0x6b, 0x3c));
+        painter.drawRect(10, 8, 140, 50); // stage
+        painter.setBrush(QColor(0x55, 0x55, 0x55));
+        painter.drawRect(65, 14, 30, 18); // drum riser
+        painter.setBrush(QColor(0x20, 0x20, 0x20));
+        painter.drawRect(20, 16, 16, 12); // amplifiers
+        painter.drawRect(124, 16, 16, 12);
+        painter.setBrush(QColor(0x2a, 0x6f, 0xb0));
+        painter.drawEllipse(QPoint(40, 46), 5, 5); // microphones
+        painter.drawEllipse(QPoint(80, 46), 5, 5);
+        painter.drawEllipse(QPoint(120, 46), 5, 5);
+        painter.setBrush(QColor(0x70, 0x70, 0x70));
+        painter.drawRect(62, 78, 36, 14); // mixing desk
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QString::fromLatin1(png.toHex());
+    }();
+    return hex;
+}
+
+// The address's name as a web host name: letters and digits only.
+QString hostName(const QString &name)
+{
+    QString host;
+    for (const QChar ch : name.normalized(QString::NormalizationForm_KD).toLower())
+        if ((ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')))
+            host += ch;
+    return host.left(24).isEmpty() ? QStringLiteral("veranstalter") : host.left(24);
+}
+
+QString tableRow(const QStringList &cells, bool header)
+{
+    QString row = QStringLiteral("\\trowd\\trgaph108\\trleft0");
+    int edge = 0;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        edge += 2200;
+        row += QStringLiteral("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                              "\\clbrdrr\\brdrs\\brdrw10\\cellx%1")
+                   .arg(edge);
+    }
+    row += QStringLiteral("\r\n");
+    for (const QString &cell : cells)
+        row += QStringLiteral("\\pard\\intbl%1 %2%3\\cell ")
+                   .arg(header ? QStringLiteral("\\qc\\b") : QString(), RtfText::escape(cell),
+                        header ? QStringLiteral("\\b0") : QString());
+    return row + QStringLiteral("\\row\r\n");
+}
+
+} // namespace
+
+// Some clubs and festivals show what descriptions can hold: a web link,
+// an e-mail address written as text, a table of prices and a picture.
+// Chosen by name, so the rest of the generated data stays as it was.
+void Generator::addRichContent(RtfText &rtf, const DemoAddress &address)
+{
+    int pick = 0;
+    for (const QChar ch : address.name)
+        pick += ch.unicode();
+    if ((address.type != typeClub && address.type != 4) || pick % 4 != 1)
+        return;
+    const QString host = hostName(address.name);
+    rtf.raw(QStringLiteral("\\pard\\sa120\\b Im Netz:\\b0  {\\field{\\*\\fldinst HYPERLINK \"https://www.%1.example/\"}"
+                           "{\\fldrslt{\\ul\\cf1 www.%1.example\\ul0\\cf0}}}, Booking: booking@%1.example\\par\r\n")
+                .arg(host));
+    const int entry = 8 + pick % 9;
+    rtf.raw(tableRow({QStringLiteral("Eintritt"), QStringLiteral("Vorverkauf"), QStringLiteral("Abendkasse")}, true));
+    rtf.raw(tableRow(
+        {QStringLiteral("regulär"), QStringLiteral("%1 €").arg(entry), QStringLiteral("%1 €").arg(entry + 3)}, false));
+    rtf.raw(tableRow(
+        {QStringLiteral("ermäßigt"), QStringLiteral("%1 €").arg(entry - 3), QStringLiteral("%1 €").arg(entry)}, false));
+    rtf.raw(QStringLiteral("\\pard\\sa120\\b B\\'fchnenplan:\\b0\\par\r\n\\pard\\sa120 {\\*\\shppict{\\pict\\pngblip"
+                           "\\picw160\\pich100\\picwgoal2400\\pichgoal1500\r\n%1}}\\par\r\n")
+                .arg(stagePlanHex()));
 }
 
 // The key set misses names the collator still finds equal; give those the

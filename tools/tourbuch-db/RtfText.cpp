@@ -53,6 +53,12 @@ RtfText &RtfText::labelledParagraph(const QString &label, const QString &text)
     return *this;
 }
 
+RtfText &RtfText::raw(const QString &rtf)
+{
+    m_body += rtf;
+    return *this;
+}
+
 QString RtfText::document() const
 {
     return QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0"

@@ -13,6 +13,8 @@ public:
     RtfText &italicParagraph(const QString &text);
     // A paragraph that starts with a bold label: "Technik: 2 kW PA".
     RtfText &labelledParagraph(const QString &label, const QString &text);
+    // RTF control words and groups as they are (a field, a table, a picture).
+    RtfText &raw(const QString &rtf);
     QString document() const;
 
     // Text as RTF: control characters escaped, other characters as \'xx of
