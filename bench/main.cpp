@@ -40,6 +40,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("preview"), previewFigure},
         {QStringLiteral("memory"), memoryFigure},
         {QStringLiteral("import"), importFigure},
+        {QStringLiteral("pdf-save"), pdfSaveFigure},
     };
 }
 
