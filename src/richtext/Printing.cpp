@@ -185,6 +185,10 @@ bool splitAtPages(QTextDocument &document, const std::vector<Line> &lines, const
     if (cuts.empty())
         return false;
     std::sort(cuts.begin(), cuts.end(), std::greater<>());
+    // Without a page the layout waits: laid out once afterwards, not after
+    // every cut.
+    const QSizeF size = document.pageSize();
+    document.setPageSize(QSizeF());
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (const int position : cuts) {
@@ -207,6 +211,7 @@ bool splitAtPages(QTextDocument &document, const std::vector<Line> &lines, const
         cursor.setBlockFormat(head);
     }
     cursor.endEditBlock();
+    document.setPageSize(size);
     return true;
 }
 } // namespace
