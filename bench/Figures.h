@@ -18,6 +18,7 @@ std::vector<Row> mailMergeFigure(const Context &context);
 std::vector<Row> previewFigure(const Context &context);
 std::vector<Row> listOutputFigure(const Context &context);
 std::vector<Row> searchFigures(const Context &context);
+std::vector<Row> pdfSaveFigure(const Context &context);
 
 // The child process of the memory figure: opens the main window ("ours") or
 // the bare list window ("peer") on the directory and prints its peak

@@ -42,6 +42,7 @@ std::vector<Figure> allFigures()
         {QStringLiteral("import"), importFigure},
         {QStringLiteral("list-output"), listOutputFigure},
         {QStringLiteral("search"), searchFigures},
+        {QStringLiteral("pdf-save"), pdfSaveFigure},
     };
 }
 

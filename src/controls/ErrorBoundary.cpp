@@ -2,6 +2,7 @@
 
 #include "Modal.h"
 #include "common/AppError.h"
+#include "common/Progress.h"
 
 #include <QApplication>
 #include <QThread>
@@ -73,6 +74,12 @@ void reportError(std::exception_ptr error)
 {
     if (!error)
         return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const progress::Cancelled &) {
+        return; // the user stopped the action: nothing failed
+    } catch (...) {
+    }
     ++reportCount();
     if (Frame *frame = currentFrame()) {
         if (!frame->error)

@@ -1,6 +1,7 @@
 #include "OutputDocument.h"
 
 #include "common/CsvField.h"
+#include "common/Progress.h"
 #include "data/Table.h"
 #include "data/ViewReader.h"
 #include "richtext/ResourcePolicy.h"
@@ -117,6 +118,35 @@ bool isLandscape(Mode mode)
 {
     return mode == Mode::List || mode == Mode::MailMerge;
 }
+
+QString outputTitle(Mode mode)
+{
+    QString name;
+    switch (mode) {
+    case Mode::Address:
+        name = QStringLiteral("Anschrift");
+        break;
+    case Mode::FullText:
+        name = QStringLiteral("Volltext");
+        break;
+    case Mode::List:
+        name = QStringLiteral("Liste");
+        break;
+    case Mode::MailMerge:
+        name = QStringLiteral("Serienbrief");
+        break;
+    case Mode::None:
+        return QStringLiteral("Orbenland");
+    }
+    return QStringLiteral("Orbenland – ") + name;
+}
+
+namespace {
+void setTitle(PageWriter &writer, Mode mode)
+{
+    writer.document().setMetaInformation(QTextDocument::DocumentTitle, outputTitle(mode));
+}
+} // namespace
 
 richtext::PageLayout outputPage(bool landscape, const Margins &margins)
 {
@@ -262,6 +292,7 @@ void PageWriter::setTabStops(const QList<int> &twips)
 
 void writeAddress(PageWriter &writer, const Address &address)
 {
+    setTitle(writer, Mode::Address);
     writer.addLine(address.name, addressPoints, false);
     writer.addLine(address.zus1, addressPoints, false);
     writer.addLine(address.str, addressPoints, false);
@@ -270,6 +301,7 @@ void writeAddress(PageWriter &writer, const Address &address)
 
 void writeFullText(PageWriter &writer, const QTextDocument &description)
 {
+    setTitle(writer, Mode::FullText);
     QTextDocument &target = writer.document();
     // Text without a font of its own looks as in the description.
     target.setDefaultFont(description.defaultFont());
@@ -305,6 +337,7 @@ struct ListStyle {
 
 void writeHeader(PageWriter &writer, const ListStyle &style)
 {
+    setTitle(writer, style.list ? Mode::List : Mode::MailMerge);
     writer.addLine(style.list ? listHeader() : mailMergeHeader(), style.points, style.list);
 }
 
@@ -315,7 +348,24 @@ void writeLines(PageWriter &writer, const ListStyle &style, const QString &lines
     // so a document shown in an editor is laid out once, not twice.
     if (style.list)
         writer.setTabStops(listTabStops());
-    writer.addParagraphs(lines, style.points, false);
+    if (!progress::watched()) {
+        writer.addParagraphs(lines, style.points, false);
+        return;
+    }
+    // In an editor every insertion is laid out at once: in parts, a window
+    // can show how far it is and stop between two of them.
+    constexpr int linesPerPart = 2048;
+    const qsizetype total = lines.count(QLatin1Char('\n'));
+    qsizetype from = 0;
+    for (qsizetype done = 0; from < lines.size(); done += linesPerPart) {
+        progress::report(QStringLiteral("Adresse"), done, total);
+        qsizetype to = from;
+        for (int n = 0; n <= linesPerPart && to >= 0; ++n)
+            to = lines.indexOf(QLatin1Char('\n'), to + 1);
+        const qsizetype end = to < 0 ? lines.size() : to;
+        writer.addParagraphs(lines.mid(from, end - from), style.points, false);
+        from = end;
+    }
 }
 
 // The lines of a list, written in place field by field as read in UTF-8.
@@ -396,7 +446,10 @@ int writeList(PageWriter &writer, Mode mode, const data::Table &table)
     const int columns = rows.columnCount();
     LineText text(style);
     int count = 0;
+    const int total = progress::watched() ? table.recordCount() : 0;
     while (rows.next()) {
+        if (count % 256 == 0)
+            progress::report(QStringLiteral("Adresse"), count, total);
         text.beginLine();
         text.field(rows.utf8(0));
         for (int c = 1; c < columns; ++c) {

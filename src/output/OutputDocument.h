@@ -25,6 +25,10 @@ enum class Mode { None = 0, Address = 1, FullText = 2, List = 3, MailMerge = 4 }
 
 bool isLandscape(Mode mode);
 
+// The name an output carries as its title, in the print queue and in a
+// saved file: "Orbenland – Liste".
+QString outputTitle(Mode mode);
+
 // Page margins in millimetres, as the settings keep them.
 struct Margins {
     int left = 5;
@@ -91,7 +95,8 @@ private:
     bool m_empty = true;
 };
 
-// Each fills a document after preparePage for the mode's page.
+// Each fills a document after preparePage for the mode's page and gives
+// it the mode's title.
 void writeAddress(PageWriter &writer, const Address &address);
 void writeFullText(PageWriter &writer, const QTextDocument &description);
 // Mode List or MailMerge: the header, then one line per address.

@@ -203,6 +203,7 @@ QByteArray pdfBytes(const QTextDocument &document)
     QPdfWriter writer(&buffer);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Tourbuch"));
+    writer.setTitle(documentTitle(document));
     const PageLayout page = pageLayoutOf(document);
     applyPageLayout(document, writer, page.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (paintDocument(document, writer) < 0)

@@ -6,6 +6,7 @@
 #include "RichTextToolBar.h"
 #include "ToolIcons.h"
 #include "controls/Modal.h"
+#include "controls/ProgressWindow.h"
 #include "controls/WaitCursor.h"
 
 #include <QFileInfo>
@@ -58,10 +59,14 @@ void saveAsChosen(QWidget *parent, const RichTextEditor &editor, const DocumentS
     if (fileName.isEmpty())
         return;
     try {
+        const controls::WaitCursor hourglass;
+        const controls::ProgressWindow progress(parent, QStringLiteral("Speichern…"));
         if (how.format == DocumentSave::Format::Rtf)
             saveDocument(*editor.document(), fileName, FileKind::Rtf);
         else
             saveDocument(*editor.document(), fileName);
+    } catch (const progress::Cancelled &) {
+        // Stopped by the user: an older file of the name stays as it was.
     } catch (const SaveError &error) {
         controls::Modal::error(parent, error.message());
     } catch (const std::exception &) {

@@ -1,7 +1,10 @@
 #include "Printing.h"
 
 #include "PageLayout.h"
+#include "PrintService.h"
+#include "common/Progress.h"
 #include "controls/Modal.h"
+#include "controls/ProgressWindow.h"
 #include "controls/WaitCursor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <algorithm>
 #include <vector>
 #include <memory>
@@ -27,7 +31,12 @@ bool printerInstalled()
 
 void showNoPrinter(QWidget *parent)
 {
-    controls::Modal::information(parent, QStringLiteral("Es ist kein Drucker eingerichtet."));
+    if (printService() == PrintService::Unreachable)
+        controls::Modal::information(parent, QStringLiteral("Der Druckdienst des Systems (CUPS) antwortet nicht, daher "
+                                                            "sind die Drucker nicht erreichbar. Bitte starten Sie den "
+                                                            "Druckdienst und versuchen Sie es noch einmal."));
+    else
+        controls::Modal::information(parent, QStringLiteral("Es ist kein Drucker eingerichtet."));
 }
 
 namespace {
@@ -88,23 +97,122 @@ void scaleIndents(QTextDocument &document, double factor)
 } // namespace
 
 namespace {
-// The top of every line, in layout coordinates, in ascending order.
-std::vector<double> lineTops(const QTextDocument &document)
+// One line of the laid-out document, in layout coordinates.
+struct Line {
+    double top;
+    double bottom;
+    bool breakBefore; // the paragraph asks for a new page
+    int position;     // in the document, where the line's text begins
+    bool first;       // the paragraph's first line
+};
+
+// Every line of the document, in ascending order of their tops. Reading
+// the lines lays the document out, block by block: the watcher sees how far.
+std::vector<Line> documentLines(const QTextDocument &document)
 {
-    std::vector<double> tops;
+    std::vector<Line> lines;
     QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const int blocks = document.blockCount();
+    bool breakAfter = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *lines = block.layout();
-        if (!lines)
-            continue;
-        // The layout's position in the document (the rectangle's top is
-        // the position, whatever the first line's offset).
+        if (block.blockNumber() % 256 == 0)
+            progress::report(QStringLiteral("Absatz"), block.blockNumber(), blocks);
+        // The rectangle's top is the layout's position in the document,
+        // whatever the first line's offset.
         const double origin = layout->blockBoundingRect(block).top();
-        for (int i = 0; i < lines->lineCount(); ++i)
-            tops.push_back(origin + lines->lineAt(i).y());
+        const QTextLayout *text = block.layout();
+        const auto policy = block.blockFormat().pageBreakPolicy();
+        bool breakBefore = breakAfter || (policy & QTextFormat::PageBreak_AlwaysBefore);
+        breakAfter = policy & QTextFormat::PageBreak_AlwaysAfter;
+        for (int i = 0; text && i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            lines.push_back({origin + line.y(), origin + line.y() + line.height(), breakBefore,
+                             block.position() + line.textStart(), i == 0});
+            breakBefore = false;
+        }
     }
-    std::sort(tops.begin(), tops.end());
-    return tops;
+    std::stable_sort(lines.begin(), lines.end(), [](const Line &a, const Line &b) { return a.top < b.top; });
+    return lines;
+}
+
+// Where each page begins and ends in the laid-out document, with the part
+// its painting may touch. Pages are cut between lines: a line that does not
+// fit whole begins the next page, and each page begins with its first
+// line, not with the space after the last paragraph of the page before.
+struct Page {
+    double start;
+    double end;
+    double clipTop; // below every line of the pages before
+};
+
+std::vector<Page> cutPages(const std::vector<Line> &lines, double height)
+{
+    std::vector<Page> pages{{0, height, 0}};
+    double lowest = 0; // the lowest bottom of the lines placed so far
+    double lowestBefore = 0;
+    constexpr double tolerance = 0.01;
+    for (const Line &line : lines) {
+        Page &page = pages.back();
+        const bool starts = line.top > page.start + tolerance;
+        if (starts && (line.breakBefore || line.bottom > page.start + height + tolerance)) {
+            page.end = line.top;
+            lowestBefore = std::max(lowestBefore, lowest);
+            pages.push_back({line.top, line.top + height, std::max(line.top, lowestBefore)});
+        }
+        lowest = std::max(lowest, line.bottom);
+    }
+    return pages;
+}
+
+// Qt draws a paragraph's line just above the part of the page asked for
+// too, so a paragraph on two pages would leave its last line of the one
+// page, invisible, on top of the next. Such a paragraph becomes one per
+// page, cut between lines with nothing added: same lines, same spacing.
+// Returns whether any was cut.
+bool splitAtPages(QTextDocument &document, const std::vector<Line> &lines, const std::vector<Page> &pages)
+{
+    const auto pageOf = [&pages](double top) {
+        const auto after = std::upper_bound(pages.begin(), pages.end(), top + 0.01,
+                                            [](double y, const Page &page) { return y < page.start; });
+        return after - pages.begin();
+    };
+    std::vector<int> cuts;
+    for (const Line &line : lines)
+        if (!line.first
+            && pageOf(line.top)
+                   != pageOf(document.documentLayout()->blockBoundingRect(document.findBlock(line.position)).top()))
+            cuts.push_back(line.position);
+    if (cuts.empty())
+        return false;
+    std::sort(cuts.begin(), cuts.end(), std::greater<>());
+    // Without a page the layout waits: laid out once afterwards, not after
+    // every cut.
+    const QSizeF size = document.pageSize();
+    document.setPageSize(QSizeF());
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const int position : cuts) {
+        const QTextBlock block = document.findBlock(position);
+        QTextBlockFormat head = block.blockFormat();
+        QTextBlockFormat rest = head;
+        rest.setTopMargin(0);
+        rest.setTextIndent(0);
+        rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        if (const QTextList *list = block.textList()) {
+            // The rest is no new item: no marker, but the item's indent.
+            rest.setObjectIndex(-1);
+            rest.setIndent(rest.indent() + list->format().indent());
+        }
+        head.setBottomMargin(0);
+        head.setPageBreakPolicy(head.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysAfter);
+        cursor.setPosition(position);
+        cursor.insertBlock(rest, block.charFormat());
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(head);
+    }
+    cursor.endEditBlock();
+    document.setPageSize(size);
+    return true;
 }
 } // namespace
 
@@ -115,42 +223,59 @@ int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
     QPainter painter;
     if (!painter.begin(&device))
         return -1;
-    const QPageLayout layout = device.pageLayout();
-    const int dpi = device.logicalDpiY();
-    const QRectF full = layout.fullRectPixels(dpi);
-    const QMargins margins = layout.marginsPixels(dpi);
-    const QRectF body(margins.left(), margins.top(), std::max(1.0, full.width() - margins.left() - margins.right()),
-                      std::max(1.0, full.height() - margins.top() - margins.bottom()));
+    try {
+        const QPageLayout layout = device.pageLayout();
+        const int dpi = device.logicalDpiY();
+        const QRectF full = layout.fullRectPixels(dpi);
+        const QMargins margins = layout.marginsPixels(dpi);
+        const QRectF body(margins.left(), margins.top(), std::max(1.0, full.width() - margins.left() - margins.right()),
+                          std::max(1.0, full.height() - margins.top() - margins.bottom()));
 
-    copy->documentLayout()->setPaintDevice(&device);
-    copy->setDocumentMargin(0);
-    copy->setPageSize(body.size());
-    const int pages = std::max(1, copy->pageCount());
-    const std::vector<double> tops = lineTops(*copy);
-    // Lines that touch a page boundary belong to one page only, and each
-    // page begins with its first line: the space after the last paragraph
-    // of the page before, which the layout carries over, is not shown.
-    const double edge = 0.5;
-    for (int page = 0; page < pages; ++page) {
-        const double pageTop = page * body.height();
-        const double pageBottom = pageTop + body.height();
-        double start = pageTop;
-        const auto first = std::lower_bound(tops.begin(), tops.end(), pageTop - edge);
-        if (first != tops.end() && *first < pageBottom - edge)
-            start = std::max(pageTop, *first);
-        if (page > 0)
-            device.newPage();
-        painter.save();
-        painter.translate(body.left(), body.top() - start);
-        painter.setClipRect(QRectF(0, start, body.width(), pageBottom - start));
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, start + edge, body.width(), pageBottom - start - 2 * edge);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
-        painter.restore();
+        copy->documentLayout()->setPaintDevice(&device);
+        copy->setDocumentMargin(0);
+        // One endless page: the pages are cut below, between whole lines.
+        copy->setPageSize(QSizeF(body.width(), -1));
+        std::vector<Line> lines = documentLines(*copy);
+        std::vector<Page> pages = cutPages(lines, body.height());
+        // Cutting paragraphs keeps every line where it was; a second look
+        // makes sure.
+        for (int round = 0; round < 2 && splitAtPages(*copy, lines, pages); ++round) {
+            lines = documentLines(*copy);
+            pages = cutPages(lines, body.height());
+        }
+        // Qt draws every line that touches the clip: half a device pixel
+        // inside keeps the neighbours' lines off the page.
+        const double edge = 0.5;
+        const auto count = qint64(pages.size());
+        for (qint64 i = 0; i < count; ++i) {
+            progress::report(QStringLiteral("Seite"), i + 1, count);
+            const Page &page = pages[size_t(i)];
+            if (i > 0)
+                device.newPage();
+            painter.save();
+            painter.translate(body.left(), body.top() - page.start);
+            painter.setClipRect(QRectF(0, page.start, body.width(), body.height()));
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = QRectF(0, page.clipTop + edge, body.width(), page.end - page.clipTop - 2 * edge);
+            context.palette.setColor(QPalette::Text, Qt::black);
+            copy->documentLayout()->draw(&painter, context);
+            painter.restore();
+        }
+        painter.end();
+        return int(count);
+    } catch (const progress::Cancelled &) {
+        // A print job stopped half-way is withdrawn, not sent.
+        if (auto *printer = dynamic_cast<QPrinter *>(&device))
+            printer->abort();
+        painter.end();
+        throw;
     }
-    painter.end();
-    return pages;
+}
+
+QString documentTitle(const QTextDocument &document)
+{
+    const QString title = document.metaInformation(QTextDocument::DocumentTitle);
+    return title.isEmpty() ? QStringLiteral("Orbenland") : title;
 }
 
 bool printDocument(QWidget *parent, const QTextDocument &document)
@@ -163,13 +288,20 @@ bool printDocument(QWidget *parent, const QTextDocument &document)
     const controls::WaitCursor wait;
     printer.setCopyCount(1);
     printer.setPrintRange(QPrinter::AllPages);
-    const bool printed = controls::Modal::print(parent, printer, [&document](QPrinter &target) {
-        applyPageLayout(document, target, target.pageLayout().orientation());
-        return paintDocument(document, target) > 0;
-    });
-    if (!printed)
-        controls::Modal::error(parent, QStringLiteral("Das Dokument konnte nicht gedruckt werden."));
-    return printed;
+    // The print queue and a PDF printer's file name show it.
+    printer.setDocName(documentTitle(document));
+    try {
+        const controls::ProgressWindow progress(parent, QStringLiteral("Drucken…"));
+        const bool printed = controls::Modal::print(parent, printer, [&document](QPrinter &target) {
+            applyPageLayout(document, target, target.pageLayout().orientation());
+            return paintDocument(document, target) > 0;
+        });
+        if (!printed)
+            controls::Modal::error(parent, QStringLiteral("Das Dokument konnte nicht gedruckt werden."));
+        return printed;
+    } catch (const progress::Cancelled &) {
+        return false; // the job was withdrawn
+    }
 }
 
 bool printerSetup(QWidget *parent)

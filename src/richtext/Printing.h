@@ -4,6 +4,7 @@
 // device (printer or PDF writer) with the document's page layout.
 
 #include <QPageLayout>
+#include <QString>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -28,6 +29,10 @@ bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device, Q
 // Lays the document out on the device's pages and paints every page.
 // Returns the number of pages, or -1 when painting could not begin.
 int paintDocument(const QTextDocument &document, QPagedPaintDevice &device);
+
+// The title a print job or PDF of the document carries: its own title, else
+// the program's name.
+QString documentTitle(const QTextDocument &document);
 
 // Prints the whole document on the program printer, in the printer's
 // orientation, through the modal seam. Shows a German message and returns
