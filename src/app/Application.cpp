@@ -4,7 +4,10 @@
 #include "controls/Modal.h"
 #include "data/Table.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
+#include <cstdio>
 
 TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
@@ -19,6 +22,20 @@ TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(
         QMetaObject::invokeMethod(
             qApp, [error] { showException(error); }, Qt::QueuedConnection);
     });
+    // The program speaks German whatever the desktop's language is.
+    if (!loadGermanTranslations())
+        std::fprintf(stderr, "Qt-Übersetzungen (qtbase_de.qm) fehlen; Standarddialoge bleiben englisch.\n");
+}
+
+bool TourbuchApplication::loadGermanTranslations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }
 
 TourbuchApplication::~TourbuchApplication()

@@ -23,6 +23,11 @@ public:
     static bool guarded(const std::function<void()> &action);
     static void showException(std::exception_ptr error);
 
+    // Qt's own German texts: the standard dialogs, the context menus of text
+    // fields, the standard buttons. False when they are not installed; those
+    // then stay English.
+    static bool loadGermanTranslations();
+
 private:
     QString m_title;
 };

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "controls/WindowLook.h"
+#include "controls/WindowRoles.h"
 
 #include <QHideEvent>
 #include <QShowEvent>
@@ -17,7 +18,11 @@ class Form : public Base {
 public:
     template <class... Args>
     requires std::is_constructible_v<Base, Args...>
-    explicit Form(Args &&...args) : Base(std::forward<Args>(args)...) { controls::applyWindowFont(*this); }
+    explicit Form(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        controls::applyWindowFont(*this);
+        controls::exposeWindowRoles();
+    }
 
 protected:
     virtual void FormShow() {}

@@ -217,7 +217,8 @@ DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString
     setWordWrap(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setTabKeyNavigation(true);
+    // Tab leaves the list: its rows are walked with the arrow keys.
+    setTabKeyNavigation(false);
     setCornerButtonEnabled(false);
 
     // The selection stays visible when the list has no focus.

@@ -143,6 +143,7 @@ DbText::DbText(QWidget *parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
     setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
 void DbText::setDataSource(data::DataSource *source)
@@ -163,7 +164,9 @@ void DbText::setDataField(const QString &fieldName)
 void DbText::reload()
 {
     const data::Field *field = boundField(m_source, m_fieldName);
-    setText(field ? field->asString() : QString());
+    const QString text = field ? field->asString() : QString();
+    setText(text);
+    emit textShown(text);
 }
 
 } // namespace controls

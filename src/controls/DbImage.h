@@ -55,7 +55,9 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// A one-line label showing a text field of the current record.
+// A one-line label showing a text field of the current record. The text
+// can be selected and copied by keyboard; a screen reader reads it as the
+// label's name.
 class DbText : public QLabel {
     Q_OBJECT
 public:
@@ -64,6 +66,10 @@ public:
     void setDataField(const QString &fieldName);
     const QString &dataField() const { return m_fieldName; }
     void reload();
+
+signals:
+    // The text of a record is shown; also when it is empty.
+    void textShown(const QString &text);
 
 private:
     QPointer<data::DataSource> m_source;

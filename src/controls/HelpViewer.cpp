@@ -1,5 +1,6 @@
 #include "HelpViewer.h"
 #include "WindowLook.h"
+#include "WindowRoles.h"
 
 #include "Modal.h"
 
@@ -63,6 +64,7 @@ HelpViewer::HelpViewer(QWidget *parent)
     setObjectName(QStringLiteral("HelpViewer"));
     // The program's font, as in every window of it.
     applyWindowFont(*this);
+    exposeWindowRoles();
     m_browser->setObjectName(QStringLiteral("browser"));
     m_browser->setAccessibleName(QStringLiteral("Hilfetext"));
     m_browser->setOpenExternalLinks(false);

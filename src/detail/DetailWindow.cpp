@@ -253,6 +253,7 @@ DetailWindow::DocumentControls DetailWindow::addDocumentControls(richtext::RichT
     m_clientLayout->addWidget(toolBar);
     m_clientLayout->addWidget(ruler);
     m_clientLayout->addWidget(&editor, 1);
+    toolBar->chainBefore(&editor);
     setFirstControl(&editor);
     toolBar->setEditor(&editor);
     ruler->setEditor(&editor);

@@ -42,13 +42,24 @@ TfrmDispBild::TfrmDispBild(data::Table *pictureTable) : DetailWindow(pictureFram
     titel->setContentsMargins(0, 0, 0, 0);
     m_DBText1 = new controls::DbText(m_pnlTitel);
     m_DBText1->setObjectName(QStringLiteral("DBText1"));
-    m_DBText1->setAccessibleName(QStringLiteral("Bildunterschrift"));
+    m_DBText1->setAccessibleDescription(QStringLiteral("Bildunterschrift"));
+    // Read out as the line says; the picture has it as its description.
+    connect(m_DBText1, &controls::DbText::textShown, this, [this](const QString &caption) {
+        m_DBText1->setAccessibleName(caption.isEmpty() ? QStringLiteral("Keine Bildunterschrift") : caption);
+        m_DBImage1->setAccessibleDescription(caption);
+    });
     QFont bold = font();
     bold.setBold(true);
     m_DBText1->setFont(bold);
     m_DBText1->setDataSource(m_DataSource);
     titel->addWidget(m_DBText1);
     addAboveBottom(m_pnlTitel);
+
+    setWindowTitle(QStringLiteral("Bild"));
+    // The picture and its caption come first; the caption has the focus.
+    m_DBImage1->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(m_DBImage1, m_DBText1);
+    setFirstControl(m_DBText1);
 }
 
 void TfrmDispBild::setPictureField(const QString &fieldName)

@@ -26,6 +26,7 @@ DetailWindow::Frame textFrame()
 
 TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
 {
+    setWindowTitle(QStringLiteral("Text"));
     m_Table = new data::Table(this);
     m_Table->setObjectName(QStringLiteral("Table"));
     m_Table->setDatabaseName(QStringLiteral("Tourbuch"));

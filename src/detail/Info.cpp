@@ -31,7 +31,7 @@ TfrmInfo::TfrmInfo(QWidget *parent) : Form<QDialog>(parent)
     setWindowTitle(QStringLiteral("Info"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     controls::applyBlackCaptions(*this);
-    setFixedSize(436, 405);
+    setFixedSize(436, 351);
 
     m_Label1 = centredLabel(this, "Label1", QString::fromLatin1(Startup::ApplicationTitle), QRect(26, 14, 385, 19));
     QFont title = font();
@@ -53,7 +53,7 @@ TfrmInfo::TfrmInfo(QWidget *parent) : Form<QDialog>(parent)
 
     m_GroupBox1 = new QGroupBox(this);
     m_GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_GroupBox1->setGeometry(10, 164, 416, 190);
+    m_GroupBox1->setGeometry(10, 110, 416, 190);
     auto *credits = new QLabel(m_GroupBox1);
     credits->setObjectName(QStringLiteral("lblCredits"));
     credits->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -71,7 +71,7 @@ TfrmInfo::TfrmInfo(QWidget *parent) : Form<QDialog>(parent)
 
     m_BitBtn1 = new QPushButton(controls::pictures::ok(), QStringLiteral("Ok"), this);
     m_BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    m_BitBtn1->setGeometry(174, 364, 89, 33);
+    m_BitBtn1->setGeometry(174, 310, 89, 33);
     m_BitBtn1->setDefault(true);
     connect(m_BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }

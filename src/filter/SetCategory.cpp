@@ -74,8 +74,6 @@ CategoryDialog::CategoryDialog(const CategoryDialogConfig &config, QWidget *pare
         grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         grid->setShowGrid(false);
         grid->setWordWrap(false);
-        // Tab leaves a list here, as everywhere but in the main window's list.
-        grid->setTabKeyNavigation(false);
         grid->installEventFilter(this);
     }
 

@@ -30,8 +30,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, c
     auto *b = new QPushButton(icon, caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(left, 113, 97, 28);
-    b->setAutoDefault(false);
-    b->setDefault(false);
+    // Enter presses the focused button, elsewhere "Ausgabe".
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -53,6 +53,7 @@ TfrmPrint::TfrmPrint(QWidget *parent) : Form<QDialog>(parent)
     pbDrucken = button(this, "pbDrucken", QStringLiteral("Ausgabe"), controls::pictures::print(), 74);
     pbHilfe = button(this, "pbHilfe", QStringLiteral("&Hilfe"), controls::pictures::help(), 218);
     pbClose = button(this, "pbClose", QStringLiteral("Schließen"), controls::pictures::exit(), 321);
+    pbDrucken->setDefault(true);
 
     setTabOrder(rb1, rb2);
     setTabOrder(rb2, rb3);
@@ -114,11 +115,12 @@ void TfrmPrint::reject()
 
 void TfrmPrint::keyPressEvent(QKeyEvent *event)
 {
-    // No button is the default: Enter presses the focused button and does
-    // nothing on a choice.
+    // Enter presses the focused button; on a choice it runs "Ausgabe".
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (auto *focused = qobject_cast<QPushButton *>(focusWidget()))
             focused->click();
+        else
+            pbDrucken->click();
         return;
     }
     Form<QDialog>::keyPressEvent(event);

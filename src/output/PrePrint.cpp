@@ -85,6 +85,7 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     pbClose->resize(97, 28);
     pbClose->setAutoDefault(false);
 
+    WPToolBar1->chainBefore(WPRichText1);
     setTabOrder(WPRichText1, pbHilfe);
     setTabOrder(pbHilfe, pbClose);
 
@@ -128,7 +129,20 @@ void TfrmPrePrint::finishDocument()
     QTextCursor start(document);
     WPRichText1->setTextCursor(start);
     WPRichText1->ensureCursorVisible();
+    showLeftEdge();
     WPRichText1->viewport()->update();
+}
+
+void TfrmPrePrint::showLeftEdge()
+{
+    // The scroll range is known only once the document is laid out at the
+    // window's size: the view starts at the page's left edge, and so does
+    // the scroll bar's thumb.
+    WPRichText1->horizontalScrollBar()->setValue(WPRichText1->horizontalScrollBar()->minimum());
+    QMetaObject::invokeMethod(
+        WPRichText1,
+        [this] { WPRichText1->horizontalScrollBar()->setValue(WPRichText1->horizontalScrollBar()->minimum()); },
+        Qt::QueuedConnection);
 }
 
 // --- window
@@ -136,6 +150,7 @@ void TfrmPrePrint::finishDocument()
 void TfrmPrePrint::FormShow()
 {
     Globals::LoadWindowPlacement(Section, this, 10, 10, 630, 470);
+    showLeftEdge();
 }
 
 void TfrmPrePrint::FormHide()

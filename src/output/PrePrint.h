@@ -59,6 +59,7 @@ private:
     richtext::RichTextEditor *WPRichText1;
 
     void FormShow() override;
+    void showLeftEdge();
     void FormHide() override;
 
     std::unique_ptr<output::PageWriter> m_writer;

@@ -204,6 +204,10 @@ void RichTextEditor::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    if (!isReadOnly() && event->modifiers() == Qt::ControlModifier && applyFormatKey(event->key())) {
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -280,6 +284,38 @@ QString linkToolTip(const QUrl &link)
     const QString target = link.toDisplayString();
     return isOpenableLink(link) ? QStringLiteral("%1\nStrg+Klick öffnet den Link").arg(target)
                                 : QStringLiteral("%1\nDieser Link wird nicht geöffnet.").arg(target);
+}
+
+bool RichTextEditor::applyFormatKey(int key)
+{
+    // The keys of the usual word processors; a window whose menu has one of
+    // them gets it first (controls::MenuKeysFirst), so it never arrives here.
+    const QTextCharFormat format = currentCharFormat();
+    switch (key) {
+    case Qt::Key_B:
+        setBold(format.fontWeight() <= QFont::Medium);
+        return true;
+    case Qt::Key_I:
+        setItalic(!format.fontItalic());
+        return true;
+    case Qt::Key_U:
+        setUnderline(!format.fontUnderline());
+        return true;
+    case Qt::Key_L:
+        setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        return true;
+    case Qt::Key_E:
+        setAlignment(Qt::AlignHCenter);
+        return true;
+    case Qt::Key_R:
+        setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        return true;
+    case Qt::Key_J:
+        setAlignment(Qt::AlignJustify);
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace richtext

@@ -49,6 +49,9 @@ public:
     void setFontColor(const QColor &color);
     // Back to plain: no bold, italic, underline, strike-out or raised text.
     void setNormalStyle();
+    // Ctrl+B, I and U switch bold, italic and underline; Ctrl+L, E, R and J
+    // align the paragraph. False for any other key.
+    bool applyFormatKey(int key);
 
     // Document units (pixels at 96 dpi) between the viewport's left edge and
     // the start of the text line, for the ruler.

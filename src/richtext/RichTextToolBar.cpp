@@ -9,9 +9,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QToolButton>
 #include <algorithm>
 
@@ -74,21 +76,21 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
+    m_fontName->setObjectName(QStringLiteral("cbFontName"));
+    m_fontSize->setObjectName(QStringLiteral("cbFontSize"));
+    m_fontColor->setObjectName(QStringLiteral("cbFontColor"));
     m_fontName->setFontFilters(QFontComboBox::ScalableFonts);
     m_fontName->setToolTip(QStringLiteral("Schriftart"));
     m_fontName->setFixedWidth(150);
-    m_fontName->setFocusPolicy(Qt::ClickFocus);
 
     m_fontSize->setEditable(true);
     m_fontSize->setToolTip(QStringLiteral("Schriftgröße"));
     m_fontSize->setFixedWidth(56);
-    m_fontSize->setFocusPolicy(Qt::ClickFocus);
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         m_fontSize->addItem(QString::number(size));
 
     m_fontColor->setToolTip(QStringLiteral("Schriftfarbe"));
     m_fontColor->setFixedWidth(110);
-    m_fontColor->setFocusPolicy(Qt::ClickFocus);
     for (const NamedColor &c : colorTable)
         m_fontColor->addItem(colorSwatch(QColor(c.rgb)), QString::fromUtf8(c.name), QColor(c.rgb));
 
@@ -100,18 +102,23 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
             list->lineEdit()->setAccessibleName(list->toolTip());
     }
 
+    // A typing field also reports its text when the user tabs on: only a
+    // changed choice is applied, and the focus goes back to the text only
+    // from a list that still has it.
     connect(m_fontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
-        if (m_editor && !m_updating) {
+        if (m_editor && !m_updating && family != m_shownFamily) {
             m_editor->setFontFamilyName(family);
-            m_editor->setFocus();
+            if (m_fontName->hasFocus())
+                m_editor->setFocus();
         }
     });
     connect(m_fontSize, &QComboBox::textActivated, this, [this](const QString &text) {
         bool ok = false;
         const double size = QLocale().toDouble(text, &ok);
-        if (m_editor && !m_updating && ok && size >= 1 && size <= 1638) {
+        if (m_editor && !m_updating && text != m_shownSize && ok && size >= 1 && size <= 1638) {
             m_editor->setFontSize(size);
-            m_editor->setFocus();
+            if (m_fontSize->hasFocus())
+                m_editor->setFocus();
         }
     });
     connect(m_fontColor, &QComboBox::activated, this, [this](int index) {
@@ -120,7 +127,99 @@ RichTextToolBar::RichTextToolBar(QWidget *parent)
             m_editor->setFocus();
         }
     });
+    // Part of the Tab chain, so the keyboard reaches every control.
+    for (QComboBox *list : {static_cast<QComboBox *>(m_fontName), m_fontSize, m_fontColor}) {
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(this);
+        if (list->lineEdit())
+            list->lineEdit()->installEventFilter(this);
+    }
     setIcons(documentIcons());
+
+    // Save and print by key wherever the focus is in the window; these
+    // windows have no menu that claims the keys.
+    for (const ToolIcon icon : {ToolIcon::Save, ToolIcon::Print}) {
+        auto *key = new QShortcut(toolIconKey(icon), this);
+        key->setContext(Qt::WindowShortcut);
+        controls::guardedConnect(key, &QShortcut::activated, this, [this, icon] {
+            if (QToolButton *b = button(icon); b && b->isEnabled())
+                clickIcon(icon);
+        });
+    }
+    // The desktop's key for a window's toolbar.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_F10)}) {
+        auto *key = new QShortcut(keys, this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, &RichTextToolBar::focusFirstControl);
+    }
+}
+
+QList<QWidget *> RichTextToolBar::focusChain() const
+{
+    QList<QWidget *> chain;
+    if (m_fontListsVisible)
+        chain << m_fontName << m_fontSize << m_fontColor;
+    for (const ToolIcon icon : m_icons)
+        chain << m_buttons.value(int(icon));
+    return chain;
+}
+
+void RichTextToolBar::chainBefore(QWidget *next)
+{
+    // The lists and icons follow each other in the order they were made,
+    // the typing fields inside the lists included; moved one by one, a list
+    // would lose its field.
+    const QList<QWidget *> chain = focusChain();
+    if (!chain.isEmpty())
+        QWidget::setTabOrder(chain.constLast(), next);
+    m_afterLast = next;
+}
+
+bool RichTextToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backtab = key->key() == Qt::Key_Backtab
+                             || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if ((tab || backtab) && moveFocus(static_cast<QWidget *>(watched), !backtab))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool RichTextToolBar::moveFocus(QWidget *from, bool forward)
+{
+    // The typing fields inside the lists make Qt's own chain unreliable
+    // here; the toolbar walks its controls itself, in the order shown.
+    const QList<QWidget *> chain = focusChain();
+    // The typing field of a list stands for the list.
+    qsizetype at = chain.indexOf(from);
+    if (at < 0 && from->parentWidget())
+        at = chain.indexOf(from->parentWidget());
+    if (at < 0)
+        return false;
+    for (at += forward ? 1 : -1; at >= 0 && at < chain.size(); at += forward ? 1 : -1) {
+        QWidget *control = chain.at(at);
+        if (control->isEnabled() && control->isVisible()) {
+            control->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (forward && m_afterLast) {
+        m_afterLast->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false; // before the first: Qt's chain leads back out of the window's toolbar
+}
+
+void RichTextToolBar::focusFirstControl()
+{
+    for (QWidget *control : focusChain())
+        if (control->isEnabled() && control->isVisible()) {
+            control->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
 }
 
 QList<ToolIcon> RichTextToolBar::documentIcons()
@@ -142,10 +241,12 @@ void RichTextToolBar::setIcons(const QList<ToolIcon> &icons)
         button->setIcon(toolIconPicture(icon));
         button->setIconSize(QSize(18, 18));
         button->setFixedSize(buttonSize, buttonSize);
-        button->setToolTip(toolIconHint(icon));
+        button->setObjectName(QStringLiteral("tb") + toolIconHint(icon));
+        button->setToolTip(toolIconToolTip(icon));
         button->setAccessibleName(toolIconName(icon));
         button->setAutoRaise(false);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         button->setCheckable(isCheckable(icon));
         // The windows' answers to an icon may reach their tables.
         controls::guardedConnect(button, &QToolButton::clicked, this, [this, icon] { clickIcon(icon); });
@@ -325,11 +426,20 @@ void RichTextToolBar::updateState()
     }
     const QStringList families = format.fontFamilies().toStringList();
     const QString family = families.isEmpty() ? m_editor->document()->defaultFont().family() : families.constFirst();
-    m_fontName->setCurrentFont(QFont(family));
+    m_shownFamily = family;
+    // The font the document names, even where the system shows it in another.
+    const int familyIndex = m_fontName->findText(family, Qt::MatchFixedString);
+    if (familyIndex >= 0) {
+        m_fontName->setCurrentIndex(familyIndex);
+    } else {
+        m_fontName->setCurrentIndex(-1);
+        m_fontName->setEditText(family);
+    }
     double points = format.fontPointSize();
     if (points <= 0)
         points = m_editor->document()->defaultFont().pointSizeF();
-    m_fontSize->setEditText(points > 0 ? QLocale().toString(points, 'g', 4) : QString());
+    m_shownSize = points > 0 ? QLocale().toString(points, 'g', 4) : QString();
+    m_fontSize->setEditText(m_shownSize);
     const QColor color = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
                                                                           : QColor(Qt::black);
     const int colorIndex = m_fontColor->findData(color);

@@ -52,6 +52,14 @@ public:
     // Clicks an icon as the user would: offered to the window first.
     void clickIcon(ToolIcon icon);
 
+    // The lists and icons shown, in the order Tab visits them.
+    QList<QWidget *> focusChain() const;
+    // Puts the toolbar into the window's Tab chain, right before `next`
+    // (the editor): top to bottom as the window shows them. After setIcons.
+    void chainBefore(QWidget *next);
+    // F10 and Alt+F10: the first control that takes the focus.
+    void focusFirstControl();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -62,11 +70,16 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void runBuiltIn(ToolIcon icon, bool checked);
     void updateState();
     int arrange(int width, bool apply) const;
+
+    // Tab from one list or icon to the next; from the last to this.
+    bool moveFocus(QWidget *from, bool forward);
+    QPointer<QWidget> m_afterLast;
 
     QPointer<RichTextEditor> m_editor;
     QList<ToolIcon> m_icons;
@@ -75,6 +88,9 @@ private:
     QComboBox *m_fontSize;
     QComboBox *m_fontColor;
     bool m_fontListsVisible = true;
+    // What the font lists show for the text at the cursor.
+    QString m_shownFamily;
+    QString m_shownSize;
     bool m_updating = false;
     QList<QMetaObject::Connection> m_editorConnections;
 };

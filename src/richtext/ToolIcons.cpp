@@ -313,6 +313,56 @@ QString toolIconName(ToolIcon icon)
     return QString::fromUtf8(info(icon).name);
 }
 
+QKeySequence toolIconKey(ToolIcon icon)
+{
+    switch (icon) {
+    case ToolIcon::Bold:
+        return QKeySequence(Qt::CTRL | Qt::Key_B);
+    case ToolIcon::Italic:
+        return QKeySequence(Qt::CTRL | Qt::Key_I);
+    case ToolIcon::Under:
+        return QKeySequence(Qt::CTRL | Qt::Key_U);
+    case ToolIcon::Left:
+        return QKeySequence(Qt::CTRL | Qt::Key_L);
+    case ToolIcon::Center:
+        return QKeySequence(Qt::CTRL | Qt::Key_E);
+    case ToolIcon::Right:
+        return QKeySequence(Qt::CTRL | Qt::Key_R);
+    case ToolIcon::Justified:
+        return QKeySequence(Qt::CTRL | Qt::Key_J);
+    case ToolIcon::Copy:
+        return QKeySequence(Qt::CTRL | Qt::Key_C);
+    case ToolIcon::Cut:
+        return QKeySequence(Qt::CTRL | Qt::Key_X);
+    case ToolIcon::Paste:
+        return QKeySequence(Qt::CTRL | Qt::Key_V);
+    case ToolIcon::SelAll:
+        return QKeySequence(Qt::CTRL | Qt::Key_A);
+    case ToolIcon::Save:
+        return QKeySequence(Qt::CTRL | Qt::Key_S);
+    case ToolIcon::Print:
+        return QKeySequence(Qt::CTRL | Qt::Key_P);
+    default:
+        return {};
+    }
+}
+
+QString germanKeyText(const QKeySequence &key)
+{
+    QString text = key.toString(QKeySequence::PortableText);
+    text.replace(QLatin1String("Ctrl+"), QLatin1String("Strg+"));
+    text.replace(QLatin1String("Shift+"), QLatin1String("Umschalt+"));
+    return text;
+}
+
+QString toolIconToolTip(ToolIcon icon)
+{
+    const QKeySequence key = toolIconKey(icon);
+    if (key.isEmpty())
+        return toolIconName(icon);
+    return QStringLiteral("%1 (%2)").arg(toolIconName(icon), germanKeyText(key));
+}
+
 QIcon toolIconPicture(ToolIcon icon, int size)
 {
     QIcon result;

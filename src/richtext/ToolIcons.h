@@ -3,6 +3,7 @@
 // event reports them, their hint (the English name) and their picture.
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -68,6 +69,12 @@ ToolIconId toolIconId(ToolIcon icon);
 QString toolIconHint(ToolIcon icon);
 // The icon's German name, for screen readers; the hint stays English.
 QString toolIconName(ToolIcon icon);
+// The key that does the same in a document window's editor; empty if none.
+QKeySequence toolIconKey(ToolIcon icon);
+// What the button's tooltip says: its German name and its key ("Fett (Strg+B)").
+QString toolIconToolTip(ToolIcon icon);
+// A key as the German keyboard labels it: "Strg+Umschalt+S".
+QString germanKeyText(const QKeySequence &key);
 // Drawn here, at the given size in device-independent pixels.
 QIcon toolIconPicture(ToolIcon icon, int size = 20);
 QList<ToolIcon> allToolIcons();

@@ -5,6 +5,7 @@
 #include "AccessibleWalk.h"
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
+#include "TabWalk.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -28,8 +29,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -139,6 +143,157 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
+    // What a screen reader announces for each window: a window (or dialog)
+    // with its caption.
+    void openedWindowsAreWindows_data() { openedWindowsHaveNames_data(); }
+    void openedWindowsAreWindows()
+    {
+        QFETCH(QString, which);
+        opened::Program program;
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        QString caption;
+        program.open(which, [&](QWidget *window) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(window);
+            QVERIFY(node);
+            role = node->role();
+            name = node->text(QAccessible::Name);
+            caption = window->windowTitle();
+        });
+        QVERIFY2(role == QAccessible::Window || role == QAccessible::Dialog, qPrintable(QString::number(role)));
+        QVERIFY(!caption.isEmpty());
+        QCOMPARE(name, caption);
+    }
+
+    // Every toolbar control in the document windows: a German name and a
+    // tooltip that says it, with the key where there is one.
+    void toolbarControlsHaveGermanTips_data()
+    {
+        QTest::addColumn<QString>("which");
+        for (const char *which : {"preview", "notes window", "text window"})
+            QTest::newRow(which) << QString::fromLatin1(which);
+    }
+    void toolbarControlsHaveGermanTips()
+    {
+        QFETCH(QString, which);
+        opened::Program program;
+        QStringList wrong;
+        program.open(which, [&](QWidget *window) {
+            auto *bar = window->findChild<richtext::RichTextToolBar *>();
+            QVERIFY(bar);
+            for (QWidget *control : bar->focusChain()) {
+                // Qt reads a list's value as its name; the name we give it
+                // is in the property and, with the tooltip, its description.
+                const QString name = qobject_cast<QComboBox *>(control) ? control->accessibleName()
+                                                                        : accessible::nameOf(control);
+                if (name.isEmpty() || control->toolTip().isEmpty() || !control->toolTip().startsWith(name))
+                    wrong << tabwalk::label(control) + QStringLiteral(": ") + name + QStringLiteral(" / ")
+                                 + control->toolTip();
+            }
+            for (richtext::ToolIcon icon : bar->icons()) {
+                const QString tip = bar->button(icon)->toolTip();
+                if (tip.section(QStringLiteral(" ("), 0, 0) != richtext::toolIconName(icon))
+                    wrong << QStringLiteral("not the German name: ") + tip;
+                if (!richtext::toolIconKey(icon).isEmpty() && !tip.contains(QStringLiteral("(Strg+")))
+                    wrong << QStringLiteral("no key in ") + tip;
+            }
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // The picture window: its caption line is text a screen reader reads,
+    // and the picture has it as its description.
+    void pictureCaptionIsRead()
+    {
+        dir->exec(QStringLiteral("STUD"),
+                  {QStringLiteral("UPDATE STUD SET STUD_TEXT1 = 'Jürgen Huber & die Zwerge live'")});
+        opened::Program program;
+        QString captionName;
+        QString pictureDescription;
+        program.open(QStringLiteral("picture window"), [&](QWidget *window) {
+            captionName = accessible::nameOf(child<QWidget>(window, "DBText1"));
+            QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(child<QWidget>(window, "DBImage1"));
+            pictureDescription = picture->text(QAccessible::Description);
+        });
+        QCOMPARE(captionName, QStringLiteral("Jürgen Huber & die Zwerge live"));
+        QCOMPARE(pictureDescription, captionName);
+    }
+
+    // Every window the main window's menus and buttons open, also those
+    // added later: a window role, a caption, every control named and
+    // reached by Tab.
+    void everyWindowFromTheMainWindow()
+    {
+        opened::Program program;
+        TfrmMain &main = program.main;
+        QList<QObject *> openers;
+        const std::function<void(QMenu *)> items = [&](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                if (action->menu())
+                    items(action->menu());
+                else if (!action->isSeparator() && action->objectName() != QLatin1String("mnpBeenden"))
+                    openers << action;
+            }
+        };
+        for (QAction *top : main.menuBar()->actions())
+            if (top->menu())
+                items(top->menu());
+        for (QAbstractButton *button : main.findChildren<QAbstractButton *>())
+            if (button->objectName() != QLatin1String("pbEnde") && button->isVisible())
+                openers << button;
+
+        QStringList problems;
+        QSet<QString> looked;
+        const auto check = [&](QWidget *window, const QString &via) {
+            const QString caption = window->windowTitle();
+            looked.insert(caption);
+            if (caption.isEmpty())
+                problems << via + QStringLiteral(": window without caption");
+            if (!tabwalk::hasWindowRole(window))
+                problems << via + QStringLiteral(": no window role for ") + caption;
+            for (const QString &unnamed : accessible::unnamedControls(window))
+                problems << via + QStringLiteral(": unnamed ") + unnamed;
+            const tabwalk::Result walked = tabwalk::walk(window, false);
+            if (!walked.trappedIn.isEmpty())
+                problems << via + QStringLiteral(": focus stays in ") + walked.trappedIn;
+            for (const QString &unreached : walked.unreached)
+                problems << via + QStringLiteral(": not reached by Tab ") + unreached;
+        };
+        for (QObject *opener : std::as_const(openers)) {
+            const QString via = opener->objectName();
+            QWidgetList before;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    before << w;
+            QTimer poll;
+            poll.setInterval(20);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (QWidget *modal = QApplication::activeModalWidget()) {
+                    QTest::qWait(20);
+                    check(modal, via);
+                    modal->close();
+                }
+            });
+            poll.start();
+            if (auto *action = qobject_cast<QAction *>(opener))
+                action->trigger();
+            else
+                static_cast<QAbstractButton *>(opener)->click();
+            poll.stop();
+            QApplication::processEvents();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !before.contains(w) && !w->inherits("QMenu") && !w->inherits("QTipLabel")) {
+                    opened::activate(w);
+                    check(w, via);
+                    w->close();
+                }
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // At least the windows this round started with were looked at.
+        for (const char *caption : {"Daten ausgeben", "Info", "Notizen"})
+            QVERIFY2(looked.contains(QString::fromUtf8(caption)), caption);
+    }
+
     // The names say what a control is for, not only its caption.
     void namesSayWhatFor()
     {
@@ -193,7 +348,9 @@ private slots:
         richtext::RichTextToolBar bar;
         bar.setIcons(richtext::allToolIcons());
         QCOMPARE(accessible::nameOf(bar.button(icon)), name);
-        QCOMPARE(bar.button(icon)->toolTip(), richtext::toolIconHint(icon));
+        // The tooltip says it in German too, with the key that does the same.
+        QCOMPARE(bar.button(icon)->toolTip(), richtext::toolIconToolTip(icon));
+        QVERIFY(bar.button(icon)->toolTip().startsWith(name));
         // Every icon has a name of its own.
         QSet<QString> names;
         for (richtext::ToolIcon each : richtext::allToolIcons())

@@ -5,18 +5,51 @@
 #include "Child.h"
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
+#include "TabWalk.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
 #include "controls/Modal.h"
 #include "richtext/DbRichText.h"
+#include "richtext/RichTextToolBar.h"
+#include "richtext/ToolIcons.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QTest>
 #include <memory>
+
+namespace {
+
+// What a second program reads from a written file: unrtf for RTF,
+// pdftotext for PDF. Empty when the reader is missing.
+QString readBack(const QString &program, const QStringList &arguments)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return {};
+    QProcess reader;
+    reader.start(program, arguments);
+    if (!reader.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+const char *editorOf(const QString &which)
+{
+    if (which == QLatin1String("preview"))
+        return "WPRichText1";
+    if (which == QLatin1String("notes window"))
+        return "DBWPRichText1";
+    return "DBWPRichText2";
+}
+
+} // namespace
 
 class TestWindowKeys : public QObject {
     Q_OBJECT
@@ -126,8 +159,9 @@ private slots:
                                      << "DBWPRichText2" << false << "cbStayOnTop";
         QTest::newRow("preview") << "preview"
                                  << "WPRichText1" << false << "pbHilfe";
+        // The toolbar lies above the text, so it comes before it.
         QTest::newRow("notes window, backwards") << "notes window"
-                                                 << "DBWPRichText1" << true << "pbClose";
+                                                 << "DBWPRichText1" << true << "tbPrintSetup";
     }
     void ctrlTabLeavesTheText()
     {
@@ -153,6 +187,199 @@ private slots:
         });
         QCOMPARE(focusedAfter, reached);
         QCOMPARE(textAfter, QStringLiteral("unchanged"));
+    }
+
+    // Every control of every window is reached by Tab and by Shift+Tab,
+    // and the focus leaves each of them: no control keeps it.
+    void tabReachesEveryControl_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("backwards");
+        QStringList all{QStringLiteral("main window")};
+        all << opened::windows();
+        for (const QString &which : all) {
+            QTest::addRow("%s", qPrintable(which)) << which << false;
+            QTest::addRow("%s, backwards", qPrintable(which)) << which << true;
+        }
+    }
+    void tabReachesEveryControl()
+    {
+        QFETCH(QString, which);
+        QFETCH(bool, backwards);
+        opened::Program program;
+        tabwalk::Result result;
+        bool windowRole = false;
+        const auto look = [&](QWidget *window) {
+            windowRole = tabwalk::hasWindowRole(window);
+            result = tabwalk::walk(window, backwards);
+        };
+        if (which == QLatin1String("main window")) {
+            // After a click into the list, as a mouse user leaves it.
+            child<controls::DbGrid>(program.main, "gridAdre")->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(QApplication::focusWidget());
+            look(&program.main);
+        } else {
+            program.open(which, look);
+        }
+        QVERIFY(windowRole);
+        QVERIFY2(result.trappedIn.isEmpty(), qPrintable(QStringLiteral("focus stays in ") + result.trappedIn));
+        QVERIFY2(result.unreached.isEmpty(), qPrintable(result.unreached.join(QStringLiteral("; "))));
+    }
+
+    // In the document windows the toolbar lies in the Tab chain above the
+    // text: Shift+Tab from the text reaches its last icon, and F10 its first
+    // control.
+    void toolbarIsReachedFromTheText_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("reached");
+        for (const char *which : {"preview", "notes window", "text window"}) {
+            QTest::addRow("%s, Ctrl+Shift+Tab", which) << which << int(Qt::Key_Backtab) << "tbPrintSetup";
+            QTest::addRow("%s, F10", which) << which << int(Qt::Key_F10) << "";
+        }
+    }
+    void toolbarIsReachedFromTheText()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, key);
+        QFETCH(QString, reached);
+        opened::Program program;
+        QString focusedAfter;
+        QString first;
+        program.open(which, [&](QWidget *window) {
+            auto *editor = window->findChild<QTextEdit *>(QString::fromLatin1(editorOf(which)));
+            auto *toolBar = window->findChild<richtext::RichTextToolBar *>();
+            QVERIFY(editor && toolBar);
+            editor->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+            QTest::keyClick(editor, Qt::Key(key),
+                            key == Qt::Key_Backtab ? Qt::ControlModifier | Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY(now);
+            // The typing field of the font list stands for the list.
+            focusedAfter = tabwalk::label(tabwalk::stopOf(now, toolBar->focusChain()));
+            first = tabwalk::label(toolBar->focusChain().constFirst());
+        });
+        QCOMPARE(focusedAfter, reached.isEmpty() ? first : QStringLiteral("QToolButton ") + reached);
+    }
+
+    // Ctrl+S saves and Ctrl+P prints the document, wherever the focus is
+    // in the window; what was typed arrives in the file.
+    void saveAndPrintKeys_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("print");
+        for (const char *which : {"preview", "notes window", "text window"})
+            for (const char *focus : {"editor", "tbBold", "pbClose"}) {
+                QTest::addRow("%s, %s, Ctrl+S", which, focus) << which << focus << false;
+                QTest::addRow("%s, %s, Ctrl+P", which, focus) << which << focus << true;
+            }
+    }
+    void saveAndPrintKeys()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, focus);
+        QFETCH(bool, print);
+        opened::Program program;
+        const QString file = dir->file(print ? QStringLiteral("gedruckt.pdf") : QStringLiteral("gespeichert.RTF"));
+        if (print)
+            controls::Modal::setNextPrintFile(file);
+        else
+            controls::Modal::setNextFileName(file);
+        controls::Modal::takePrintCount();
+        program.open(which, [&](QWidget *window) {
+            auto *editor = window->findChild<QTextEdit *>(QString::fromLatin1(editorOf(which)));
+            QVERIFY(editor);
+            editor->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+            QTest::keyClicks(editor, QStringLiteral("Probelauf "));
+            QWidget *target = focus == QLatin1String("editor") ? editor : window->findChild<QWidget *>(focus);
+            QVERIFY2(target, qPrintable(focus));
+            target->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, print ? Qt::Key_P : Qt::Key_S, Qt::ControlModifier);
+            // The window stays, and so does the text.
+            QVERIFY(window->isVisible());
+            QVERIFY(editor->toPlainText().contains(QStringLiteral("Probelauf")));
+        });
+        QVERIFY2(QFile::exists(file), "nothing written");
+        if (print)
+            QCOMPARE(controls::Modal::takePrintCount(), 1);
+        const QString text = print ? readBack(QStringLiteral("pdftotext"), {file, QStringLiteral("-")})
+                                   : readBack(QStringLiteral("unrtf"), {QStringLiteral("--text"), file});
+        if (text.isEmpty())
+            QSKIP("no program to read the file back");
+        QVERIFY2(text.contains(QStringLiteral("Probelauf")), qPrintable(text));
+    }
+
+    // The formatting keys on the focused editor of every rich-text window;
+    // in the main window Ctrl+E stays "Filter ein", as its menu says.
+    void formattingKeys_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("effect");
+        const struct {
+            Qt::Key key;
+            const char *effect;
+        } keys[] = {{Qt::Key_B, "bold"},   {Qt::Key_I, "italic"}, {Qt::Key_U, "underline"}, {Qt::Key_L, "left"},
+                    {Qt::Key_E, "centre"}, {Qt::Key_R, "right"},  {Qt::Key_J, "justified"}};
+        for (const QString &which : {QStringLiteral("preview"), QStringLiteral("notes window"),
+                                     QStringLiteral("text window"), QStringLiteral("main window")})
+            for (const auto &k : keys) {
+                const bool filterKey = which == QLatin1String("main window") && k.key == Qt::Key_E;
+                const QString row = QStringLiteral("%1, Ctrl+%2").arg(which, QChar(k.key));
+                QTest::newRow(qPrintable(row))
+                    << which << int(k.key) << (filterKey ? QStringLiteral("filter on") : QString::fromLatin1(k.effect));
+            }
+    }
+    void formattingKeys()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, key);
+        QFETCH(QString, effect);
+        opened::Program program;
+        QString seen;
+        const auto press = [&](QTextEdit *editor) {
+            editor->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(editor));
+            // A right-aligned paragraph first, so that "left" shows.
+            if (effect == QLatin1String("left"))
+                QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("Wort"));
+            QTextCursor at = editor->textCursor();
+            const QTextCharFormat format = at.charFormat();
+            const Qt::Alignment align = at.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+            QStringList facts;
+            if (format.fontWeight() > QFont::Medium)
+                facts << QStringLiteral("bold");
+            if (format.fontItalic())
+                facts << QStringLiteral("italic");
+            if (format.fontUnderline())
+                facts << QStringLiteral("underline");
+            if (align & Qt::AlignHCenter)
+                facts << QStringLiteral("centre");
+            else if (align & Qt::AlignJustify)
+                facts << QStringLiteral("justified");
+            else if (align & Qt::AlignRight)
+                facts << QStringLiteral("right");
+            else if (effect == QLatin1String("left"))
+                facts << QStringLiteral("left");
+            if (which == QLatin1String("main window") && program.main.filterOn())
+                facts << QStringLiteral("filter on");
+            seen = facts.join(QLatin1Char(' '));
+        };
+        if (which == QLatin1String("main window"))
+            press(child<richtext::DbRichText>(program.main, "DBWPRichTextMain"));
+        else
+            program.open(which, [&](QWidget *window) {
+                press(window->findChild<QTextEdit *>(QString::fromLatin1(editorOf(which))));
+            });
+        QCOMPARE(seen, effect);
     }
 
     // The main menu's shortcuts reach it from every control of the main

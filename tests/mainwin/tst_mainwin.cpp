@@ -600,7 +600,9 @@ private slots:
         TfrmInfo info(w.get());
         info.show();
         QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
-        QCOMPARE(info.size(), QSize(436, 405));
+        // The credits follow the counts without an empty band between.
+        QCOMPARE(info.size(), QSize(436, 351));
+        QVERIFY(child<QWidget>(info, "GroupBox1")->y() - child<QLabel>(info, "lblBestand")->geometry().bottom() < 20);
         QCOMPARE(child<QLabel>(info, "lblBestand")->text(), QStringLiteral("Aktueller Bestand: 6 Adressen"));
         QCOMPARE(child<QLabel>(info, "lblVersion")->text(), QStringLiteral("Version 5.0 (09.11.2001)"));
         QVERIFY(child<QPushButton>(info, "BitBtn1")->isDefault());

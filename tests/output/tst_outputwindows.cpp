@@ -227,7 +227,8 @@ private slots:
         QCOMPARE(dialog.size(), QSize(429, 152));
         QCOMPARE(child<QRadioButton>(dialog, "rb4")->geometry(), QRect(57, 72, 328, 17));
         QCOMPARE(child<QPushButton>(dialog, "pbDrucken")->geometry(), QRect(74, 113, 97, 28));
-        QVERIFY(!child<QPushButton>(dialog, "pbDrucken")->isDefault()
+        // Enter after choosing an output runs it.
+        QVERIFY(child<QPushButton>(dialog, "pbDrucken")->isDefault()
                 && !child<QPushButton>(dialog, "pbClose")->isDefault()
                 && !child<QPushButton>(dialog, "pbHilfe")->isDefault());
         // Tab order.
@@ -490,7 +491,7 @@ private slots:
     }
 
     // Enter presses the focused button; on any other control it presses the
-    // default button, which only the margins dialog has.
+    // default button: "Ausgabe" in the output dialog, "OK" in the margins dialog.
     void enterKey_data()
     {
         QTest::addColumn<QString>("dialog");
@@ -498,7 +499,7 @@ private slots:
         QTest::addColumn<int>("result");            // -1: the dialog stays open
         QTest::addColumn<int>("help");              // topic shown, 0 for none
         QTest::addColumn<int>("value");             // PrintMode, or MarginLeft afterwards
-        QTest::newRow("output, on a choice") << "output" << QStringList{"rb3"} << -1 << 0 << 0;
+        QTest::newRow("output, on a choice") << "output" << QStringList{"rb3"} << 1 << 0 << 3;
         QTest::newRow("output, Ausgabe") << "output" << QStringList{"pbDrucken"} << 1 << 0 << 3;
         QTest::newRow("output, Hilfe") << "output" << QStringList{"pbHilfe"} << -1 << 5 << 0;
         QTest::newRow("output, Schließen") << "output" << QStringList{"pbClose"} << 2 << 0 << 0;

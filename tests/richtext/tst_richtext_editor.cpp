@@ -365,7 +365,8 @@ void TestEditor::iconNumbersAndHints()
     RichTextToolBar bar;
     for (const ToolIcon icon : RichTextToolBar::documentIcons()) {
         QVERIFY(bar.button(icon));
-        QCOMPARE(bar.button(icon)->toolTip(), toolIconHint(icon));
+        // The tooltip is German, with the key where there is one.
+        QCOMPARE(bar.button(icon)->toolTip(), toolIconToolTip(icon));
         QVERIFY(!bar.button(icon)->icon().isNull());
     }
     QVERIFY(!bar.button(ToolIcon::Next)); // no database icons
