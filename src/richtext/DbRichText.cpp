@@ -57,11 +57,23 @@ void DbRichText::loadField()
     m_changedByUser = false;
     data::Field *f = field();
     if (!f) {
+        m_loaded = false;
         clearContent();
         return;
     }
-    const QString problem = setContentString(f->asString());
+    // Switching the list around the same record reports it again: reading the
+    // same text into an untouched editor would only redo its layout.
+    const qint64 rowId = table()->currentRowId();
+    QString text = f->asString();
+    if (m_loaded && rowId == m_loadedRowId && document()->revision() == m_loadedRevision && text == m_loadedText)
+        return;
+    m_loaded = false;
+    const QString problem = setContentString(text);
     Q_UNUSED(problem); // a damaged memo shows what could be read
+    m_loaded = true;
+    m_loadedRowId = rowId;
+    m_loadedRevision = document()->revision();
+    m_loadedText = std::move(text);
 }
 
 void DbRichText::onDataChange(const data::Field *changed)

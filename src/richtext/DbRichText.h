@@ -37,6 +37,11 @@ private:
     bool m_changedByUser = false;
     bool m_selfChange = false; // our own edit or write: its notifications are ours
     QList<QMetaObject::Connection> m_connections;
+    // What the editor shows, as long as no one changed it since.
+    bool m_loaded = false;
+    qint64 m_loadedRowId = 0;
+    int m_loadedRevision = 0;
+    QString m_loadedText;
 };
 
 } // namespace richtext

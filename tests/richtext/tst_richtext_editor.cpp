@@ -111,6 +111,7 @@ private slots:
     void saveIconWritesRtf();
     void rulerFollowsScrolling();
     void boundEditorLoadsAndStores();
+    void boundEditorReloadsOnlyWhatChanged();
     void untouchedMemoIsNotRewritten();
 };
 
@@ -510,6 +511,47 @@ void TestEditor::boundEditorLoadsAndStores()
     QCOMPARE(editor.toPlainText(), QString());
     table.first();
     QCOMPARE(editor.toPlainText(), QStringLiteral("Erste Notiz – geändert"));
+}
+
+void TestEditor::boundEditorReloadsOnlyWhatChanged()
+{
+    TempProgramDir dir;
+    dir.createTable(QStringLiteral("NOTE"));
+    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES "
+                                                     "(1, '{\\rtf1 Gleich}'), (2, '{\\rtf1 Gleich}')")});
+    BoundNote note;
+    data::Table &table = note.table;
+    DbRichText &editor = note.editor;
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Gleich"));
+
+    // A discarded edit shows the stored text again, though the field kept it.
+    editor.moveCursor(QTextCursor::End);
+    editor.insertPlainText(QStringLiteral(" verworfen"));
+    QCOMPARE(table.state(), data::TableState::Edit);
+    table.cancel();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Gleich"));
+    QVERIFY(!editor.changedByUser());
+
+    // The same record read again: the editor is left as it is.
+    editor.moveCursor(QTextCursor::End);
+    table.refresh();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Gleich"));
+    QCOMPARE(editor.textCursor().position(), 6);
+
+    // Changed by another program: the new text shows.
+    dir.exec(QStringLiteral("NOTE"),
+             {QStringLiteral("UPDATE NOTE SET NOTE_MEMO = '{\\rtf1 Anders}' WHERE ADRE_REF = 1")});
+    table.refresh();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Anders"));
+
+    // Another record with the same text starts at its beginning.
+    dir.exec(QStringLiteral("NOTE"),
+             {QStringLiteral("UPDATE NOTE SET NOTE_MEMO = '{\\rtf1 Gleich}' WHERE ADRE_REF = 1")});
+    table.refresh();
+    editor.moveCursor(QTextCursor::End);
+    table.next();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("Gleich"));
+    QCOMPARE(editor.textCursor().position(), 0);
 }
 
 void TestEditor::untouchedMemoIsNotRewritten()
