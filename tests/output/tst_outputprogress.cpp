@@ -61,9 +61,11 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
         m_timer.start();
+        m_clock.start();
     }
 
     bool seen = false;
+    qint64 seenAfterMs = -1; // since the spy began
     QString title;
     QString count;
     QString focused;
@@ -76,6 +78,8 @@ private:
         QDialog *window = progressWindow();
         if (!window)
             return;
+        if (!seen)
+            seenAfterMs = m_clock.elapsed();
         seen = true;
         title = window->windowTitle();
         modal = window->isModal();
@@ -91,6 +95,7 @@ private:
 
     Qt::Key m_stopKey;
     QTimer m_timer;
+    QElapsedTimer m_clock;
 };
 
 output::Address address(int i)
@@ -149,8 +154,6 @@ private slots:
         ProgressSpy spy{Qt::Key(key)};
         bool cancelled = false;
         int reported = 0;
-        QElapsedTimer clock;
-        clock.start();
         try {
             const controls::ProgressWindow progress(&owner, QStringLiteral("Speichern…"));
             for (; reported < 60; ++reported) {
@@ -170,7 +173,7 @@ private slots:
         QCOMPARE(cancelled, key != Qt::Key_unknown);
         QVERIFY(!progressWindow()); // gone with the task
         // It appeared only after half a second, and the stop came at once.
-        QVERIFY(reported >= controls::ProgressWindow::delayMs / 20 - 1);
+        QVERIFY(spy.seenAfterMs >= controls::ProgressWindow::delayMs);
         if (cancelled)
             QVERIFY(reported < 59);
     }
