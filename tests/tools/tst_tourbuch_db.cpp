@@ -2,6 +2,8 @@
 // directories, read back through SQLite, and checks of damaged copies.
 
 #include "ToolRun.h"
+#include "richtext/DocumentFile.h"
+#include "richtext/ResourcePolicy.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,6 +13,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace {
@@ -133,6 +140,7 @@ private slots:
     void demoLinksFollowFilterRules();
     void demoHasAddressEdgeCases();
     void demoTextsAreRtfInWindows1252();
+    void demoTextsShowRichContent();
     void checkReportsFault_data();
     void checkReportsFault();
     void checkHintsDoNotFail_data();
@@ -460,6 +468,38 @@ void TestTourbuchDb::demoTextsAreRtfInWindows1252()
     QVERIFY(all.contains(QStringLiteral("\\'80"))); // €
     QVERIFY(all.contains(QStringLiteral("\\i ")));
     QVERIFY(all.contains(QStringLiteral("\\'c4rger im Keller"))); // Ärger
+}
+
+// Some descriptions show a newcomer what a text can hold: a web link, an
+// e-mail address written as text, a table and a picture.
+void TestTourbuchDb::demoTextsShowRichContent()
+{
+    int rich = 0;
+    for (const QStringList &row : query(m_demo.path(), "ADRE", "SELECT ADRE_MEMO FROM ADRE")) {
+        QTextDocument doc;
+        QVERIFY(richtext::loadDocument(row[0].toLatin1(), doc).isEmpty());
+        bool link = false, mail = false, picture = false;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            mail = mail
+                   || richtext::plainTextLinkAt(block.text(), block.text().indexOf(QLatin1Char('@'))).scheme()
+                          == "mailto";
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                link = link || format.anchorHref().startsWith(QLatin1String("https://"));
+                picture = picture
+                          || (format.isImageFormat()
+                              && !richtext::isPlaceholderPicture(
+                                  doc.resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                                      .value<QImage>()));
+            }
+        }
+        bool table = false;
+        for (QTextFrame *frame : doc.rootFrame()->childFrames())
+            table = table || qobject_cast<QTextTable *>(frame);
+        if (link && mail && picture && table)
+            ++rich;
+    }
+    QVERIFY2(rich >= 10, qPrintable(QString::number(rich)));
 }
 
 enum class Damage { Sql, RemoveFile, ReplaceFile };
