@@ -226,6 +226,8 @@ void TfrmSuche::runSearch()
         return;
     }
     showHits(hits);
+    if (hits.total < 0) // the list first, then the count of all
+        showCount(m_index.count(query), int(hits.hits.size()));
 }
 
 void TfrmSuche::showHits(const search::Hits &hits)
@@ -261,16 +263,20 @@ void TfrmSuche::showHits(const search::Hits &hits)
     m_lvErgebnis->addTopLevelItems(items);
     if (!items.isEmpty())
         m_lvErgebnis->setCurrentItem(items.first());
-    if (hits.total == 0)
+    if (hits.total >= 0)
+        showCount(hits.total, int(hits.hits.size()));
+}
+
+void TfrmSuche::showCount(int total, int shown)
+{
+    if (total == 0)
         setCount(QStringLiteral("Nichts gefunden"));
-    else if (hits.total == 1)
+    else if (total == 1)
         setCount(QStringLiteral("1 Adresse gefunden"));
-    else if (hits.total > int(hits.hits.size()))
-        setCount(QStringLiteral("%1 Adressen gefunden, die besten %2 stehen in der Liste")
-                     .arg(hits.total)
-                     .arg(hits.hits.size()));
+    else if (total > shown)
+        setCount(QStringLiteral("%1 Adressen gefunden, die besten %2 stehen in der Liste").arg(total).arg(shown));
     else
-        setCount(QStringLiteral("%1 Adressen gefunden").arg(hits.total));
+        setCount(QStringLiteral("%1 Adressen gefunden").arg(total));
 }
 
 void TfrmSuche::chooseCurrent()

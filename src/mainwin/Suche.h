@@ -48,6 +48,7 @@ protected:
 private:
     void runSearch();
     void showHits(const search::Hits &hits);
+    void showCount(int total, int shown);
     void showIndexState();
     void setCount(const QString &text);
 

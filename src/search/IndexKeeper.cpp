@@ -153,11 +153,23 @@ Hits IndexKeeper::search(const QString &query, int limit)
     if (m_state != State::Ready)
         return {};
     try {
-        return m_index->search(query, limit);
+        return m_index->search(query, limit, SearchIndex::Counting::Later);
     } catch (const data::DatabaseError &) {
         // Damaged since it was opened: a new one replaces it.
         startBuild(true);
         return {};
+    }
+}
+
+int IndexKeeper::count(const QString &query)
+{
+    if (m_state != State::Ready)
+        return 0;
+    try {
+        return m_index->count(query);
+    } catch (const data::DatabaseError &) {
+        startBuild(true);
+        return 0;
     }
 }
 

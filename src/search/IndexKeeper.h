@@ -39,7 +39,10 @@ public:
     void prepare();
     // The hits when the index is ready, else none. An index that cannot be
     // read is built again: the state tells.
+    // The total is left to count(), which may follow once they are shown.
     Hits search(const QString &query, int limit);
+    // How many addresses the query finds; 0 when the index is not ready.
+    int count(const QString &query);
 
     // The program stored a description (by ADRE_ID) or a note (by ADRE_REF).
     void addressStored(int adreId);

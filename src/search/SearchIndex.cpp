@@ -494,23 +494,60 @@ void SearchIndex::update(const Source &source)
     sync(source, {}, Sync::Partial);
 }
 
-Hits SearchIndex::search(const QString &query, int limit) const
+int SearchIndex::count(const QString &query) const
+{
+    const QStringList words = queryWords(query);
+    if (words.isEmpty() || !m_db)
+        return 0;
+    Statement match(m_db, QStringLiteral("SELECT count(*) FROM fts WHERE fts MATCH ?1"), indexFailure(filePath()));
+    match.bindText(1, matchExpression(words));
+    return match.step() ? int(match.integer(0)) : 0;
+}
+
+Hits SearchIndex::search(const QString &query, int limit, Counting counting) const
 {
     Hits result;
     const QStringList words = queryWords(query);
     if (words.isEmpty() || !m_db)
         return result;
     const QString path = filePath();
-    Statement match(
-        m_db, QStringLiteral("SELECT rowid FROM fts WHERE fts MATCH ?1 ORDER BY bm25(fts, 10.0, 2.0, 2.0), rowid"),
-        indexFailure(path));
-    match.bindText(1, matchExpression(words));
+    // Best first without sorting every match: addresses with all words in
+    // the name part come first, then the others, each in index order
+    // (ADRE_ID), so both reads stop after `limit` rows.
+    const QString expression = matchExpression(words);
     std::vector<qint64> ids;
-    while (match.step()) {
-        if (limit <= 0 || result.total < limit)
-            ids.push_back(match.integer(0));
-        ++result.total;
+    QSet<qint64> taken;
+    const auto wanted = [&] { return limit <= 0 || qsizetype(ids.size()) < limit; };
+    {
+        Statement names(m_db, QStringLiteral("SELECT rowid FROM fts WHERE fts MATCH ?1 ORDER BY rowid"),
+                        indexFailure(path));
+        names.bindText(1, QStringLiteral("{head} : (%1)").arg(expression));
+        while (wanted() && names.step()) {
+            ids.push_back(names.integer(0));
+            taken.insert(ids.back());
+        }
     }
+    Statement match(m_db, QStringLiteral("SELECT rowid FROM fts WHERE fts MATCH ?1 ORDER BY rowid"),
+                    indexFailure(path));
+    match.bindText(1, expression);
+    int seen = 0;
+    bool exhausted = false;
+    while (wanted()) {
+        if (!match.step()) {
+            exhausted = true;
+            break;
+        }
+        ++seen;
+        const qint64 id = match.integer(0);
+        if (!taken.contains(id))
+            ids.push_back(id);
+    }
+    if (exhausted)
+        result.total = seen;
+    else if (counting == Counting::Total)
+        result.total = count(query);
+    else
+        result.total = -1;
     Statement read(m_db, QStringLiteral("SELECT ref, name, place, head, body, note FROM doc WHERE id = ?1"),
                    indexFailure(path), Statement::Use::Kept);
     for (const qint64 id : ids) {

@@ -59,7 +59,7 @@ struct Hit {
 
 struct Hits {
     std::vector<Hit> hits; // best first, at most the limit
-    int total = 0;         // all hits
+    int total = 0;         // all hits; -1 when not counted
 };
 
 // The work of a build or update: called with what is done of how much;
@@ -94,11 +94,18 @@ public:
     // they are stored now. Throws data::DatabaseError.
     void update(const Source &source);
 
-    // The hits of a query, at most `limit` of them (0: all), and how many
-    // there are in all. A query without a word of three letters finds
-    // nothing. Throws data::DatabaseError when the index cannot be read:
-    // the caller builds it again.
-    Hits search(const QString &query, int limit) const;
+    // The hits of a query, at most `limit` of them (0: all), best first:
+    // those with every word in the name, Zusatz, street or place, then the
+    // others, each in the order of ADRE_ID. With Counting::Total it also
+    // tells how many there are in all; Counting::Later leaves that to
+    // count() where the first hits are wanted quickly (total is -1 unless
+    // the hits were all there are). A query without a word of three letters
+    // finds nothing. Throws data::DatabaseError when the index cannot be
+    // read: the caller builds it again.
+    enum class Counting { Total, Later };
+    Hits search(const QString &query, int limit, Counting counting = Counting::Total) const;
+    // How many addresses a query finds. Throws data::DatabaseError.
+    int count(const QString &query) const;
 
     bool isOpen() const { return m_db != nullptr; }
     void close();

@@ -110,6 +110,8 @@ private slots:
     void hits();
     void whereFoundAndSnippet();
     void rankingAndLimit();
+    void nameHitsFirst_data();
+    void nameHitsFirst();
     void brokenDescription();
     void deletedOrDamagedFileRebuilt_data();
     void deletedOrDamagedFileRebuilt();
@@ -291,6 +293,49 @@ void TestSearchIndex::rankingAndLimit()
     QCOMPARE(int(limited.hits.size()), 5);
     QCOMPARE(limited.hits[0].id, 30); // in the name
     QCOMPARE(int(index.search(QStringLiteral("jazz"), 0).hits.size()), 31);
+}
+
+void TestSearchIndex::nameHitsFirst_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<int>("total"); // with the count left for later
+    QTest::newRow("name hits, then the rest by number")
+        << QStringLiteral("jazz") << 0 << QList<int>{5, 7, 1, 2, 6} << 5;
+    QTest::newRow("cut after the name hits") << QStringLiteral("jazz") << 2 << QList<int>{5, 7} << -1;
+    QTest::newRow("cut among the rest") << QStringLiteral("jazz") << 3 << QList<int>{5, 7, 1} << -1;
+    QTest::newRow("all words in the name") << QStringLiteral("jazz keller") << 0 << QList<int>{7, 6} << 2;
+    QTest::newRow("no name hit") << QStringLiteral("biergarten") << 0 << QList<int>{3, 4} << 2;
+    QTest::newRow("nothing") << QStringLiteral("polka") << 0 << QList<int>{} << 0;
+}
+
+void TestSearchIndex::nameHitsFirst()
+{
+    QFETCH(QString, query);
+    QFETCH(int, limit);
+    QFETCH(QList<int>, expected);
+    QFETCH(int, total);
+    QTemporaryDir dir;
+    Source source;
+    source.addresses = {address(0, QStringLiteral("Stadthalle")),
+                        address(1, QStringLiteral("Alte Mühle"), rtf(QStringLiteral("Jazz am Freitag"))),
+                        address(2, QStringLiteral("Kulturhaus")),
+                        address(3, QStringLiteral("Zum Krug"), rtf(QStringLiteral("Biergarten"))),
+                        address(4, QStringLiteral("Hofgut"), rtf(QStringLiteral("Biergarten am Fluss"))),
+                        address(5, QStringLiteral("Jazzclub Süd")),
+                        address(6, QStringLiteral("Kellerbühne"), rtf(QStringLiteral("Jazz"))),
+                        address(7, QStringLiteral("Jazzkeller"))};
+    source.notes.insert(1002, rtf(QStringLiteral("fragt nach Jazz")));
+    SearchIndex index(dir.path());
+    QVERIFY(index.bringUpToDate(source));
+    const Hits later = index.search(query, limit, SearchIndex::Counting::Later);
+    QCOMPARE(idsOf(later), expected);
+    QCOMPARE(later.total, total);
+    const Hits counted = index.search(query, limit);
+    QCOMPARE(idsOf(counted), expected);
+    QCOMPARE(counted.total, index.count(query));
+    QCOMPARE(index.count(query), query == QStringLiteral("jazz") ? 5 : int(expected.size()));
 }
 
 void TestSearchIndex::brokenDescription()

@@ -48,7 +48,7 @@ int runSearch(const QStringList &arguments)
     const search::Source source = search::readSource(adre->handle(), note->handle());
     search::SearchIndex index(dir.path());
     index.bringUpToDate(source);
-    const search::Hits hits = index.search(words.join(QLatin1Char(' ')), limit);
+    const search::Hits hits = index.search(words.join(QLatin1Char(' ')), limit, search::SearchIndex::Counting::Later);
     QTextStream &out = standardOutput();
     for (const search::Hit &hit : hits.hits)
         out << hit.id << '\t' << hit.name << '\t' << search::foundInText(hit.foundIn) << '\n';
