@@ -27,6 +27,7 @@ namespace {
 constexpr int IndexFormat = 2;
 constexpr int ReportEvery = 256;
 constexpr int SnippetBefore = 20;
+constexpr int CacheKiB = -32768; // negative: KiB rather than pages
 constexpr int SnippetAfter = 50;
 
 const char *const Schema[] = {
@@ -377,6 +378,8 @@ bool SearchIndex::openFile()
             close();
             return false;
         }
+        // The lists of common trigrams are read by query after query.
+        exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(CacheKiB), path);
     } catch (const DatabaseError &) {
         close();
         return false;
@@ -447,6 +450,7 @@ bool SearchIndex::buildInto(const QString &path, const Source &source, const Pro
     // A file being built is of no use until it is renamed: nothing to journal.
     exec(m_db, QStringLiteral("PRAGMA journal_mode = OFF"), path);
     exec(m_db, QStringLiteral("PRAGMA synchronous = OFF"), path);
+    exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(CacheKiB), path);
     createSchema();
     return sync(source, progress, Sync::Fresh);
 }
