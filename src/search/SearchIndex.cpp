@@ -24,9 +24,10 @@ using data::Statement;
 namespace {
 
 // Raised with every change of what the index holds or how it folds.
-constexpr int IndexFormat = 1;
+constexpr int IndexFormat = 2;
 constexpr int ReportEvery = 256;
 constexpr int SnippetBefore = 20;
+constexpr int CacheKiB = -32768; // negative: KiB rather than pages
 constexpr int SnippetAfter = 50;
 
 const char *const Schema[] = {
@@ -36,6 +37,9 @@ const char *const Schema[] = {
     // Contentless: the text is kept once, in doc; a row is removed with the
     // folded text it was added with, which folding doc's text gives again.
     "CREATE VIRTUAL TABLE fts USING fts5(head, body, note, content='', tokenize='trigram case_sensitive 1')",
+    // The name part once more, small enough that the name hits that rank
+    // first are found without walking the long description lists.
+    "CREATE VIRTUAL TABLE names USING fts5(head, content='', tokenize='trigram case_sensitive 1')",
 };
 
 Statement::Failure indexFailure(const QString &path)
@@ -129,7 +133,11 @@ public:
           m_deleteText(db,
                        QStringLiteral("INSERT INTO fts(fts, rowid, head, body, note) VALUES('delete', ?1, ?2, ?3, ?4)"),
                        indexFailure(path), Statement::Use::Kept),
-          m_deleteDoc(db, QStringLiteral("DELETE FROM doc WHERE id = ?1"), indexFailure(path), Statement::Use::Kept)
+          m_deleteDoc(db, QStringLiteral("DELETE FROM doc WHERE id = ?1"), indexFailure(path), Statement::Use::Kept),
+          m_insertName(db, QStringLiteral("INSERT INTO names(rowid, head) VALUES(?1, ?2)"), indexFailure(path),
+                       Statement::Use::Kept),
+          m_deleteName(db, QStringLiteral("INSERT INTO names(names, rowid, head) VALUES('delete', ?1, ?2)"),
+                       indexFailure(path), Statement::Use::Kept)
     {
     }
 
@@ -143,8 +151,11 @@ public:
             m_deleteText.bindInteger(1, id);
             for (int column = 0; column < 3; ++column)
                 m_deleteText.bindText(column + 2, fold(m_readOld.text(column)));
+            m_deleteName.bindInteger(1, id);
+            m_deleteName.bindText(2, fold(m_readOld.text(0)));
         }
         m_deleteText.execute();
+        m_deleteName.execute();
         m_deleteDoc.bindInteger(1, id);
         m_deleteDoc.execute();
     }
@@ -161,15 +172,19 @@ public:
         m_insertDoc.bindText(7, e.note);
         m_insertDoc.bindInteger(8, e.hash);
         m_insertDoc.execute();
+        const QString head = fold(e.head);
         m_insertText.bindInteger(1, a.id);
-        m_insertText.bindText(2, fold(e.head));
+        m_insertText.bindText(2, head);
         m_insertText.bindText(3, fold(e.body));
         m_insertText.bindText(4, fold(e.note));
         m_insertText.execute();
+        m_insertName.bindInteger(1, a.id);
+        m_insertName.bindText(2, head);
+        m_insertName.execute();
     }
 
 private:
-    Statement m_insertDoc, m_insertText, m_readOld, m_deleteText, m_deleteDoc;
+    Statement m_insertDoc, m_insertText, m_readOld, m_deleteText, m_deleteDoc, m_insertName, m_deleteName;
 };
 
 int userVersion(sqlite3 *db, const QString &path)
@@ -363,6 +378,8 @@ bool SearchIndex::openFile()
             close();
             return false;
         }
+        // The lists of common trigrams are read by query after query.
+        exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(CacheKiB), path);
     } catch (const DatabaseError &) {
         close();
         return false;
@@ -433,6 +450,7 @@ bool SearchIndex::buildInto(const QString &path, const Source &source, const Pro
     // A file being built is of no use until it is renamed: nothing to journal.
     exec(m_db, QStringLiteral("PRAGMA journal_mode = OFF"), path);
     exec(m_db, QStringLiteral("PRAGMA synchronous = OFF"), path);
+    exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(CacheKiB), path);
     createSchema();
     return sync(source, progress, Sync::Fresh);
 }
@@ -519,9 +537,9 @@ Hits SearchIndex::search(const QString &query, int limit, Counting counting) con
     QSet<qint64> taken;
     const auto wanted = [&] { return limit <= 0 || qsizetype(ids.size()) < limit; };
     {
-        Statement names(m_db, QStringLiteral("SELECT rowid FROM fts WHERE fts MATCH ?1 ORDER BY rowid"),
+        Statement names(m_db, QStringLiteral("SELECT rowid FROM names WHERE names MATCH ?1 ORDER BY rowid"),
                         indexFailure(path));
-        names.bindText(1, QStringLiteral("{head} : (%1)").arg(expression));
+        names.bindText(1, expression);
         while (wanted() && names.step()) {
             ids.push_back(names.integer(0));
             taken.insert(ids.back());
