@@ -29,6 +29,9 @@ public:
 
     // How long a task runs before its window appears.
     static constexpr int delayMs = 500;
+    // Tests that must see the window whatever the machine's speed show it at
+    // the first report.
+    static void showAtOnceForTests(bool atOnce);
 
 private:
     void show();

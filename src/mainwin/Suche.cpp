@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -95,6 +96,9 @@ TfrmSuche::TfrmSuche(search::IndexKeeper &index, MainWindow mainWindow)
     m_editSuchen->setAccessibleDescription(
         QStringLiteral("Wörter aus Name, Anschrift, Beschreibung oder Notiz; die Ergebnisse erscheinen beim Tippen"));
     m_editSuchen->setClearButtonEnabled(true);
+    // Qt's clear button has no name of its own; a screen reader would say nothing.
+    for (auto *button : m_editSuchen->findChildren<QToolButton *>())
+        button->setAccessibleName(QStringLiteral("Suchtext löschen"));
     m_editSuchen->installEventFilter(this);
     m_lblSuchen->setBuddy(m_editSuchen);
     rowLayout->addWidget(m_lblSuchen);

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QThread>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -330,6 +331,10 @@ private slots:
             });
             child<QPushButton>(dialog, "pbDrucken")->click();
         });
+        // On a fast machine the list may be done within the delay; the window
+        // must still be seen to be tested here.
+        controls::ProgressWindow::showAtOnceForTests(true);
+        const auto delayBack = qScopeGuard([] { controls::ProgressWindow::showAtOnceForTests(false); });
         ProgressSpy spy{stop ? Qt::Key_Escape : Qt::Key_unknown};
         w->pbDruckenClick();
         QVERIFY(spy.seen);
