@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -367,6 +368,29 @@ private slots:
         w->pbDruckenClick();
         QVERIFY(!child<QToolButton>(w, "pbFilterOn")->isChecked());
         QVERIFY(!w->findChild<TfrmPrePrint *>());
+    }
+
+    // Nothing of the dialog stays behind: no object on the main window or the
+    // application, no window, however often it is opened and closed.
+    void outputDialogLeavesNothingBehind()
+    {
+        auto w = makeWindow();
+        auto objects = [&w] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return std::pair(w->findChildren<QObject *>().size() + qApp->findChildren<QObject *>().size(),
+                             QApplication::topLevelWidgets().size());
+        };
+        const auto openAndClose = [this, &w] {
+            QVERIFY(!runOutput(0, [&w] { w->pbDruckenClick(); }).shown);
+            QVERIFY(!QApplication::activeModalWidget());
+        };
+        openAndClose();
+        const auto before = objects();
+        for (int round = 0; round < 50; ++round)
+            openAndClose();
+        QCOMPARE(objects(), before);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TfrmPrint *>(top));
     }
 
     void menuAndShortcutRunTheOutput()
