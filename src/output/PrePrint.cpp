@@ -151,6 +151,8 @@ void TfrmPrePrint::FormShow()
 {
     Globals::LoadWindowPlacement(Section, this, 10, 10, 630, 470);
     showLeftEdge();
+    // The toolbar is first in the Tab chain; typing still goes into the document.
+    WPRichText1->setFocus();
 }
 
 void TfrmPrePrint::FormHide()

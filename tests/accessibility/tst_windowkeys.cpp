@@ -132,6 +132,8 @@ private slots:
         QTest::addColumn<QString>("editor");
         QTest::newRow("notes window") << QStringLiteral("notes window") << QStringLiteral("DBWPRichText1");
         QTest::newRow("text window") << QStringLiteral("text window") << QStringLiteral("DBWPRichText2");
+        // The toolbar comes first in the Tab chain, but the document takes the keys.
+        QTest::newRow("preview") << QStringLiteral("preview") << QStringLiteral("WPRichText1");
     }
     void openedWindowTakesTheTyping()
     {
