@@ -10,13 +10,14 @@ seconds=${1:-600}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${TOURBUCH_FUZZ_BUILD:-$root/build-fuzz}
-targets=${*:-rtf_reader_fuzzer ini_file_fuzzer}
+targets=${*:-rtf_reader_fuzzer ini_file_fuzzer workbook_reader_fuzzer}
 
 # Each target's seeds; what the run finds besides stays in the build.
 corpus_of() {
   case $1 in
     rtf_reader_fuzzer) echo "$here/corpus" ;;
     ini_file_fuzzer) echo "$here/ini-corpus" ;;
+    workbook_reader_fuzzer) echo "$here/workbook-corpus" ;;
     *) echo "unbekanntes Fuzz-Ziel / unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }

@@ -1,0 +1,651 @@
+// Workbooks written and read back, by us and by LibreOffice Calc: every cell
+// comes back as the text it was, files saved by Calc read as the user sees
+// them, and broken files give a German message instead of a crash.
+
+#include "common/Progress.h"
+#include "workbook/Workbook.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <zip.h>
+
+Q_DECLARE_METATYPE(QList<workbook::Sheet>)
+
+class TestWorkbook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void sameSheetsSameBytes();
+    void replacesAtomically();
+    void refusesWhatDoesNotFit_data();
+    void refusesWhatDoesNotFit();
+    void cancelledWriteLeavesNothing();
+    void readsCellsAsTyped_data();
+    void readsCellsAsTyped();
+    void gapsAndShape();
+    void calcFixtures_data();
+    void calcFixtures();
+    void calcResavedFixture();
+    void brokenFiles_data();
+    void brokenFiles();
+    void unpackedSizeIsCapped();
+    void calcReadsOurWorkbook();
+    void calcResaveRoundTrip();
+};
+
+namespace {
+
+const QString fixtureDir = QStringLiteral(FIXTURE_DIR);
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Texts that spreadsheet programs like to change on the way.
+QList<QPair<QString, QString>> trickyTexts()
+{
+    return {
+        {QStringLiteral("leading zero"), QStringLiteral("01067")},
+        {QStringLiteral("formula"), QStringLiteral("=1+1")},
+        {QStringLiteral("hyperlink formula"), QStringLiteral("=HYPERLINK(\"http://x.de\";\"klick\")")},
+        {QStringLiteral("at"), QStringLiteral("@x")},
+        {QStringLiteral("plus"), QStringLiteral("+49 30 1234")},
+        {QStringLiteral("minus"), QStringLiteral("-")},
+        {QStringLiteral("apostrophe"), QStringLiteral("'0815")},
+        {QStringLiteral("number with comma"), QStringLiteral("3,5")},
+        {QStringLiteral("date"), QStringLiteral("1.2.2026")},
+        {QStringLiteral("boolean word"), QStringLiteral("WAHR")},
+        {QStringLiteral("umlauts"), QStringLiteral("Größe Äpfel Übermut ß")},
+        {QStringLiteral("emoji"), QStringLiteral("Bühne 🎸🥁 frei")},
+        {QStringLiteral("CR LF"), QStringLiteral("Zeile 1\r\nZeile 2")},
+        {QStringLiteral("LF"), QStringLiteral("Zeile 1\nZeile 2\n")},
+        {QStringLiteral("tab"), QStringLiteral("a\tb")},
+        {QStringLiteral("spaces"), QStringLiteral("  vorn und hinten  ")},
+        {QStringLiteral("only a space"), QStringLiteral(" ")},
+        {QStringLiteral("escape look-alike"), QStringLiteral("_x0041_ und _x005F_")},
+        {QStringLiteral("markup"), QStringLiteral("<b>&amp;</b> \"x\" ; ,")},
+        {QStringLiteral("RTF"), QStringLiteral("{\\rtf1\\ansi {\\b Fett}\\par\r\n}")},
+        {QStringLiteral("longest cell"), QString(workbook::maxCellLength - 2, QLatin1Char('x')) + QStringLiteral("🎸")},
+    };
+}
+
+// Texts only our own reader must keep; other programs have their own view
+// of control characters.
+QList<QPair<QString, QString>> controlTexts()
+{
+    return {
+        {QStringLiteral("lone CR"), QStringLiteral("a\rb")},
+        {QStringLiteral("control character"), QStringLiteral("a\x01z")},
+        {QStringLiteral("NUL"), QString(QStringLiteral("a%1z")).arg(QChar(0))},
+    };
+}
+
+workbook::Sheet sheetOf(const QString &name, const QList<QPair<QString, QString>> &texts)
+{
+    workbook::Sheet sheet{name, {{QStringLiteral("Fall"), QStringLiteral("Text"), QStringLiteral("PLZ")}}};
+    for (const auto &[label, text] : texts)
+        sheet.rows.append({label, text, QStringLiteral("01067")});
+    return sheet;
+}
+
+QList<workbook::Sheet> trickyBook()
+{
+    return {sheetOf(QStringLiteral("adressen"), trickyTexts()),
+            {QStringLiteral("Größen & Ärger"), {{QStringLiteral("Nummer"), QStringLiteral("Name")}}}};
+}
+
+// The cells as another program shows them: it turns CR LF inside a cell
+// into LF, as a re-save in Calc does.
+QList<QStringList> withLineFeeds(QList<QStringList> rows)
+{
+    for (QStringList &row : rows)
+        row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return rows;
+}
+
+void compareSheets(const QList<workbook::Sheet> &actual, const QList<workbook::Sheet> &expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype s = 0; s < actual.size(); ++s) {
+        QCOMPARE(actual[s].name, expected[s].name);
+        QCOMPARE(actual[s].rows.size(), expected[s].rows.size());
+        for (qsizetype r = 0; r < actual[s].rows.size(); ++r)
+            QCOMPARE(actual[s].rows[r], expected[s].rows[r]);
+    }
+}
+
+// A workbook put together part by part, the way other programs may write it.
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.zip"));
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (zip == nullptr)
+        return {};
+    for (const auto &[name, bytes] : parts) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1);
+        zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return fileBytes(path);
+}
+
+const QByteArray rootRels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>
+</Relationships>)";
+
+const QByteArray bookXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">
+<sheets><sheet name="Blatt" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+
+const QByteArray bookRels = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/sheet1.xml"/>
+<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>
+</Relationships>)";
+
+// A one-sheet workbook with the given cells inside <sheetData> and the given
+// shared strings inside <sst>.
+QByteArray bookWith(const QByteArray &sheetData, const QByteArray &sharedStrings = {})
+{
+    const QByteArray sheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                             + sheetData + "</sheetData></worksheet>";
+    const QByteArray sst =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        + sharedStrings + "</sst>";
+    return zipOf({{QStringLiteral("_rels/.rels"), rootRels},
+                  {QStringLiteral("xl/workbook.xml"), bookXml},
+                  {QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels},
+                  {QStringLiteral("xl/sharedStrings.xml"), sst},
+                  {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+}
+
+// LibreOffice Calc, headless, with a profile of its own for the test run.
+class Calc {
+public:
+    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+    // Converts `input` into `outDir` with `filter`; the error text, or empty.
+    QString convert(const QString &input, const QString &filter, const QString &outDir,
+                    const QStringList &extra = {}) const
+    {
+        QProcess lo;
+        lo.start(
+            QStringLiteral("soffice"),
+            QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile.path()).toString(),
+                        QStringLiteral("--headless")}
+                + extra
+                + QStringList{QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, input});
+        if (!lo.waitForFinished(180000)) {
+            lo.kill();
+            lo.waitForFinished();
+            return QStringLiteral("soffice did not finish");
+        }
+        if (lo.exitStatus() != QProcess::NormalExit || lo.exitCode() != 0)
+            return QStringLiteral("soffice failed: ") + QString::fromLocal8Bit(lo.readAllStandardError());
+        return {};
+    }
+
+private:
+    QTemporaryDir m_profile;
+};
+
+// Comma-separated rows as LibreOffice writes them: quotes around fields
+// with a comma, a quote or a line break, inner quotes doubled.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!row.isEmpty() || !field.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
+// Stops the task at its first report.
+class Stopper final : public progress::Watcher {
+public:
+    void report(const QString &, qint64, qint64) override { throw progress::Cancelled(); }
+};
+
+} // namespace
+
+void TestWorkbook::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const auto &[label, text] : trickyTexts() + controlTexts())
+        QTest::newRow(label.toUtf8().constData()) << text;
+}
+
+void TestWorkbook::roundTrip()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    const QList<workbook::Sheet> sheets{
+        {QStringLiteral("adressen"),
+         {{QStringLiteral("Kopf"), QStringLiteral("PLZ")}, {text, QStringLiteral("01067")}}}};
+    workbook::write(path, sheets);
+    compareSheets(workbook::read(path), sheets);
+}
+
+void TestWorkbook::sameSheetsSameBytes()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("eins.xlsx"));
+    const QString second = dir.filePath(QStringLiteral("zwei.xlsx"));
+    workbook::write(first, trickyBook());
+    QTest::qWait(1100); // a clock that moved on must not show in the bytes
+    workbook::write(second, trickyBook());
+    QCOMPARE(QCryptographicHash::hash(fileBytes(first), QCryptographicHash::Sha256),
+             QCryptographicHash::hash(fileBytes(second), QCryptographicHash::Sha256));
+    compareSheets(workbook::read(first), trickyBook());
+}
+
+void TestWorkbook::replacesAtomically()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    writeBytes(path, "alt");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup));
+    workbook::write(path, trickyBook());
+    compareSheets(workbook::read(path), trickyBook());
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther),
+             QFile::ReadGroup | QFile::WriteGroup);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mappe.xlsx")});
+
+    const QString fresh = dir.filePath(QStringLiteral("neu.xlsx"));
+    workbook::write(fresh, trickyBook());
+    QVERIFY(QFile::permissions(fresh) & QFile::ReadOther);
+}
+
+void TestWorkbook::refusesWhatDoesNotFit_data()
+{
+    QTest::addColumn<QList<workbook::Sheet>>("sheets");
+    QTest::addColumn<QString>("message");
+    const QStringList header{QStringLiteral("A")};
+    QTest::newRow("cell too long") << QList<workbook::Sheet>{{QStringLiteral("adressen"),
+                                                              {header, {QString(32768, QLatin1Char('x'))}}}}
+                                   << QStringLiteral("Die Zelle A2 des Blatts „adressen“ hätte 32.768 Zeichen");
+    QTest::newRow("escape makes it too long")
+        << QList<workbook::Sheet>{{QStringLiteral("a"),
+                                   {{QString(32760, QLatin1Char('x')) + QStringLiteral("_x0041_")}}}}
+        << QStringLiteral("hätte 32.773 Zeichen");
+    QTest::newRow("no sheet") << QList<workbook::Sheet>{} << QStringLiteral("mindestens ein Blatt");
+    QTest::newRow("bad name") << QList<workbook::Sheet>{{QStringLiteral("a/b"), {header}}}
+                              << QStringLiteral("„a/b“ kann kein Blattname");
+    QTest::newRow("long name") << QList<workbook::Sheet>{{QString(32, QLatin1Char('n')), {header}}}
+                               << QStringLiteral("kann kein Blattname");
+    QTest::newRow("twice") << QList<workbook::Sheet>{{QStringLiteral("Bands"), {header}},
+                                                     {QStringLiteral("bands"), {header}}}
+                           << QStringLiteral("zwei Blätter namens „bands“");
+}
+
+void TestWorkbook::refusesWhatDoesNotFit()
+{
+    QFETCH(QList<workbook::Sheet>, sheets);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    writeBytes(path, "alt");
+    try {
+        workbook::write(path, sheets);
+        QFAIL("written");
+    } catch (const workbook::Error &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("alt"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mappe.xlsx")});
+}
+
+void TestWorkbook::cancelledWriteLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    writeBytes(path, "alt");
+    workbook::Sheet big{QStringLiteral("adressen"), {{QStringLiteral("Name")}}};
+    for (int i = 0; i < 2000; ++i)
+        big.rows.append({QString::number(i)});
+    Stopper stopper;
+    {
+        progress::Scope scope(stopper);
+        QVERIFY_THROWS_EXCEPTION(progress::Cancelled, workbook::write(path, {big}));
+    }
+    QCOMPARE(fileBytes(path), QByteArray("alt"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mappe.xlsx")});
+
+    workbook::write(path, {big});
+    {
+        progress::Scope scope(stopper);
+        QVERIFY_THROWS_EXCEPTION(progress::Cancelled, workbook::read(path));
+    }
+}
+
+void TestWorkbook::readsCellsAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("shared");
+    QTest::addColumn<QString>("expected");
+    const QByteArray none;
+    QTest::newRow("postal code as number")
+        << QByteArray(R"(<c r="A1"><v>1067</v></c>)") << none << QStringLiteral("1067");
+    QTest::newRow("typed n") << QByteArray(R"(<c r="A1" t="n"><v>12345</v></c>)") << none << QStringLiteral("12345");
+    QTest::newRow("point zero") << QByteArray(R"(<c r="A1"><v>12345.0</v></c>)") << none << QStringLiteral("12345");
+    QTest::newRow("exponent") << QByteArray(R"(<c r="A1"><v>1.0E4</v></c>)") << none << QStringLiteral("10000");
+    QTest::newRow("exponent with digits")
+        << QByteArray(R"(<c r="A1"><v>1.2345E4</v></c>)") << none << QStringLiteral("12345");
+    QTest::newRow("long number") << QByteArray(R"(<c r="A1"><v>4930123456789</v></c>)") << none
+                                 << QStringLiteral("4930123456789");
+    QTest::newRow("longer than a double") << QByteArray(R"(<c r="A1"><v>123456789012345678901</v></c>)") << none
+                                          << QStringLiteral("123456789012345678901");
+    QTest::newRow("fraction") << QByteArray(R"(<c r="A1"><v>3.5</v></c>)") << none << QStringLiteral("3.5");
+    QTest::newRow("binary fraction") << QByteArray(R"(<c r="A1"><v>0.10000000000000001</v></c>)") << none
+                                     << QStringLiteral("0.1");
+    QTest::newRow("negative") << QByteArray(R"(<c r="A1"><v>-7</v></c>)") << none << QStringLiteral("-7");
+    QTest::newRow("true") << QByteArray(R"(<c r="A1" t="b"><v>1</v></c>)") << none << QStringLiteral("WAHR");
+    QTest::newRow("false") << QByteArray(R"(<c r="A1" t="b"><v>0</v></c>)") << none << QStringLiteral("FALSCH");
+    QTest::newRow("formula result") << QByteArray(R"(<c r="A1" t="str"><f>"a"&amp;"b"</f><v>ab</v></c>)") << none
+                                    << QStringLiteral("ab");
+    QTest::newRow("numeric formula") << QByteArray(R"(<c r="A1"><f>1+1</f><v>2</v></c>)") << none
+                                     << QStringLiteral("2");
+    QTest::newRow("inline") << QByteArray(R"(<c r="A1" t="inlineStr"><is><t xml:space="preserve"> 01067 </t></is></c>)")
+                            << none << QStringLiteral(" 01067 ");
+    QTest::newRow("inline runs") << QByteArray(
+        R"(<c r="A1" t="inlineStr"><is><r><t>a</t></r><r><rPr><b/></rPr><t>b</t></r></is></c>)")
+                                 << none << QStringLiteral("ab");
+    QTest::newRow("shared") << QByteArray(R"(<c r="A1" t="s"><v>1</v></c>)")
+                            << QByteArray("<si><t>null</t></si><si><t>01067</t></si>") << QStringLiteral("01067");
+    QTest::newRow("shared runs and phonetics")
+        << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)")
+        << QByteArray(
+               R"(<si><r><t xml:space="preserve">Halle </t></r><r><rPr><b val="true"/></rPr><t>Nord</t></r><rPh sb="0" eb="1"><t>HARE</t></rPh></si>)")
+        << QStringLiteral("Halle Nord");
+    QTest::newRow("escapes") << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)")
+                             << QByteArray("<si><t>a_x000D_&#10;b _x005F_x0041_ _x0041_ _xZZ41_</t></si>")
+                             << QStringLiteral("a\r\nb _x0041_ A _xZZ41_");
+    QTest::newRow("character reference CR") << QByteArray(R"(<c r="A1" t="s"><v>0</v></c>)")
+                                            << QByteArray("<si><t>a&#13;b</t></si>") << QStringLiteral("a\rb");
+    QTest::newRow("date cell") << QByteArray(R"(<c r="A1" t="d"><v>2026-02-01</v></c>)") << none
+                               << QStringLiteral("2026-02-01");
+    QTest::newRow("styled empty cell") << QByteArray(R"(<c r="A1" s="3"/><c r="B1"><v>1</v></c>)") << none
+                                       << QStringLiteral("");
+}
+
+void TestWorkbook::readsCellsAsTyped()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, shared);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    writeBytes(path, bookWith("<row r=\"1\">" + cell + "</row>", shared));
+    const QList<workbook::Sheet> sheets = workbook::read(path);
+    QCOMPARE(sheets.size(), 1);
+    QCOMPARE(sheets[0].name, QStringLiteral("Blatt"));
+    QCOMPARE(sheets[0].rows.size(), 1);
+    QCOMPARE(sheets[0].rows[0].value(0), expected);
+}
+
+void TestWorkbook::gapsAndShape()
+{
+    // Cells and rows left out are empty; the rows have the width of the
+    // widest; empty rows at the end, also ones with styled cells, go.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    writeBytes(
+        path,
+        bookWith(
+            R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c><c r="C1" t="inlineStr"><is><t>PLZ</t></is></c></row>
+<row r="3"><c r="B3"><v>7</v></c></row>
+<row><c t="inlineStr"><is><t>ohne</t></is></c><c><v>8</v></c></row>
+<row r="6"><c r="D6" s="1"/></row><row r="7"><c r="A7" t="inlineStr"><is><t></t></is></c></row>)"));
+    const QList<workbook::Sheet> sheets = workbook::read(path);
+    QCOMPARE(sheets.size(), 1);
+    const QList<QStringList> expected{{QStringLiteral("Name"), QString(), QStringLiteral("PLZ")},
+                                      {QString(), QString(), QString()},
+                                      {QString(), QStringLiteral("7"), QString()},
+                                      {QStringLiteral("ohne"), QStringLiteral("8"), QString()}};
+    QCOMPARE(sheets[0].rows, expected);
+
+    // Our own writer: short rows come back at full width, an empty sheet
+    // stays empty, an empty row inside stays.
+    const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
+    workbook::write(ours,
+                    {{QStringLiteral("a"), {{QStringLiteral("x"), QStringLiteral("y")}, {}, {QStringLiteral("z")}}},
+                     {QStringLiteral("leer"), {}}});
+    const QList<workbook::Sheet> back = workbook::read(ours);
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back[0].rows, (QList<QStringList>{{QStringLiteral("x"), QStringLiteral("y")},
+                                               {QString(), QString()},
+                                               {QStringLiteral("z"), QString()}}));
+    QCOMPARE(back[1].name, QStringLiteral("leer"));
+    QVERIFY(back[1].rows.isEmpty());
+}
+
+void TestWorkbook::calcFixtures_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QList<workbook::Sheet>>("expected");
+    // Opened from typed.csv with Calc's usual detection: the postal codes,
+    // the number and the booleans became numbers, =1+1 a formula.
+    QTest::newRow("typed into Calc")
+        << QStringLiteral("calc-typed.xlsx")
+        << QList<workbook::Sheet>{
+               {QStringLiteral("typed"),
+                {{QStringLiteral("Name"), QStringLiteral("PLZ"), QStringLiteral("Ort"), QStringLiteral("Telefon"),
+                  QStringLiteral("Zahl"), QStringLiteral("Wahr"), QStringLiteral("Formel")},
+                 {QStringLiteral("Erste Halle"), QStringLiteral("1067"), QStringLiteral("Dresden"),
+                  QStringLiteral("0351 1234"), QStringLiteral("3.5"), QStringLiteral("WAHR"), QStringLiteral("2")},
+                 {QStringLiteral("Zweite"), QStringLiteral("12345"), QStringLiteral("Berlin"),
+                  QStringLiteral("+49 30 1234"), QStringLiteral("10000"), QStringLiteral("FALSCH"),
+                  QStringLiteral("-")},
+                 {QStringLiteral("Dritte"), QStringLiteral("1010"), QStringLiteral("Wien"),
+                  QStringLiteral("4930123456789"), QStringLiteral("12345"), QString(), QStringLiteral("@x")}}}};
+    // Saved from rich.fods: rich text runs in shared strings, a cell of two
+    // paragraphs, gaps, a second sheet.
+    QTest::newRow("rich text") << QStringLiteral("calc-rich.xlsx")
+                               << QList<workbook::Sheet>{
+                                      {QStringLiteral("Adressen"),
+                                       {{QStringLiteral("Name"), QStringLiteral("Zusatz"), QStringLiteral("PLZ")},
+                                        {QStringLiteral("Halle Nord und Süd"),
+                                         QStringLiteral("Zeile eins\n  Zeile zwei "), QStringLiteral("1067")},
+                                        {QString(), QString(), QString()},
+                                        {QString(), QString(), QString()},
+                                        {QString(), QStringLiteral("nach Lücke"), QString()}}},
+                                      {QStringLiteral("Zweites Blatt"), {{QStringLiteral("Nur Kopf")}}}};
+}
+
+void TestWorkbook::calcFixtures()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QList<workbook::Sheet>, expected);
+    compareSheets(workbook::read(QDir(fixtureDir).filePath(fixture)), expected);
+}
+
+void TestWorkbook::calcResavedFixture()
+{
+    // Our workbook of tricky texts after Calc opened and saved it again.
+    QList<workbook::Sheet> expected = trickyBook();
+    for (workbook::Sheet &sheet : expected)
+        sheet.rows = withLineFeeds(sheet.rows);
+    compareSheets(workbook::read(QDir(fixtureDir).filePath(QStringLiteral("calc-resaved.xlsx"))), expected);
+}
+
+void TestWorkbook::brokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("gut.xlsx"));
+    workbook::write(good, trickyBook());
+    const QByteArray whole = fileBytes(good);
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << QStringLiteral("kein ZIP-Archiv oder unvollständig");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("kein ZIP-Archiv");
+    QTest::newRow("CSV") << QByteArray("Name;PLZ\r\nHalle;01067\r\n") << QStringLiteral("kein ZIP-Archiv");
+    QTest::newRow("zip without workbook")
+        << zipOf({{QStringLiteral("hallo.txt"), "hallo"}}) << QStringLiteral("kein Tabellendokument");
+    QTest::newRow("broken workbook part") << zipOf(
+        {{QStringLiteral("_rels/.rels"), rootRels}, {QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet"}})
+                                          << QStringLiteral("ist beschädigt");
+    QTest::newRow("broken sheet") << bookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>")
+                                  << QStringLiteral("ist beschädigt");
+    QTest::newRow("sheet missing") << zipOf({{QStringLiteral("_rels/.rels"), rootRels},
+                                             {QStringLiteral("xl/workbook.xml"), bookXml},
+                                             {QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels}})
+                                   << QStringLiteral("das Blatt „Blatt“ fehlt");
+    QTest::newRow("shared string missing") << bookWith(R"(<row r="1"><c r="A1" t="s"><v>5</v></c></row>)")
+                                           << QStringLiteral("verweist auf einen Text, den es nicht gibt");
+    QTest::newRow("bad cell name") << bookWith(R"(<row r="1"><c r="1A"><v>5</v></c></row>)")
+                                   << QStringLiteral("Zellbezeichnung „1A“ ist ungültig");
+    QTest::newRow("cell far out") << bookWith(R"(<row r="1"><c r="ZZZZZ1"><v>5</v></c></row>)")
+                                  << QStringLiteral("Zellbezeichnung „ZZZZZ1“ ist ungültig");
+    QTest::newRow("row far out") << bookWith(R"(<row r="99999999"><c><v>5</v></c></row>)")
+                                 << QStringLiteral("Zeilennummer „99999999“ ist ungültig");
+    QTest::newRow("error value") << bookWith(R"(<row r="1"><c r="B1" t="e"><v>#NAME?</v></c></row>)")
+                                 << QStringLiteral("in Zelle B1 (Teil xl/worksheets/sheet1.xml) der Fehlerwert #NAME?");
+    QTest::newRow("entity bomb") << bookWith(
+        "", R"(<!DOCTYPE sst [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
+<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+<!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">]><si><t>&d;&d;&d;&d;&d;&d;&d;</t></si>)")
+                                 << QStringLiteral("ist beschädigt");
+}
+
+void TestWorkbook::brokenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kaputt.xlsx"));
+    writeBytes(path, bytes);
+    try {
+        workbook::read(path);
+        QFAIL("read");
+    } catch (const workbook::Error &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(path)), qPrintable(error.message()));
+    }
+}
+
+void TestWorkbook::unpackedSizeIsCapped()
+{
+    // Eight megabytes of one cell's text pack into a few kilobytes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bombe.xlsx"));
+    writeBytes(path, bookWith(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + QByteArray(8 << 20, 'a')
+                              + "</t></is></c></row>"));
+    QVERIFY(QFileInfo(path).size() < 100000);
+    try {
+        workbook::read(path, workbook::ReadLimits{1 << 20});
+        QFAIL("read");
+    } catch (const workbook::Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("entpackt sich zu mehr als 1 MB")),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(workbook::read(path).value(0).rows.value(0).value(0).size(), 8 << 20);
+
+    try {
+        workbook::read(dir.filePath(QStringLiteral("fehlt.xlsx")));
+        QFAIL("read");
+    } catch (const workbook::Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("gibt es nicht")), qPrintable(error.message()));
+    }
+}
+
+void TestWorkbook::calcReadsOurWorkbook()
+{
+    if (!Calc::available())
+        QSKIP("LibreOffice (soffice) is not installed: our workbooks were read by our own reader only");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    workbook::write(path, trickyBook());
+    Calc calc;
+    const QString error = calc.convert(
+        path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
+        dir.path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // One CSV file per sheet, named after it.
+    const QList<workbook::Sheet> expected = trickyBook();
+    for (const workbook::Sheet &sheet : expected) {
+        const QString csv = dir.filePath(QStringLiteral("mappe-%1.csv").arg(sheet.name));
+        QVERIFY2(QFile::exists(csv), qPrintable(csv));
+        QCOMPARE(parseCsv(QString::fromUtf8(fileBytes(csv))), withLineFeeds(sheet.rows));
+    }
+}
+
+void TestWorkbook::calcResaveRoundTrip()
+{
+    if (!Calc::available())
+        QSKIP("LibreOffice (soffice) is not installed: the kept Calc-saved workbooks stand in for it");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
+    workbook::write(path, trickyBook());
+    const QString out = dir.filePath(QStringLiteral("calc"));
+    QVERIFY(QDir().mkpath(out));
+    Calc calc;
+    const QString error = calc.convert(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), out);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QString resaved = QDir(out).filePath(QStringLiteral("mappe.xlsx"));
+    QList<workbook::Sheet> expected = trickyBook();
+    for (workbook::Sheet &sheet : expected)
+        sheet.rows = withLineFeeds(sheet.rows);
+    compareSheets(workbook::read(resaved), expected);
+    // TOURBUCH_KEEP_CALC_WORKBOOK names where to keep Calc's file, to renew
+    // the fixture calc-resaved.xlsx.
+    const QString keep = qEnvironmentVariable("TOURBUCH_KEEP_CALC_WORKBOOK");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QVERIFY(QFile::copy(resaved, keep));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWorkbook)
+#include "tst_workbook.moc"
