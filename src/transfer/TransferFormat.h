@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tourbuchdb::transfer {
+namespace transfer {
 
 inline const QString addressFile = QStringLiteral("adressen.csv");
 inline const QString typeFile = QStringLiteral("adresstypen.csv");
@@ -71,4 +71,4 @@ inline QStringList relatedHeader()
 inline const QString listSeparator = QStringLiteral(" | ");
 inline constexpr QChar listSplit = QLatin1Char('|');
 
-} // namespace tourbuchdb::transfer
+} // namespace transfer

@@ -1,8 +1,8 @@
-#include "Dump.h"
+#include "transfer/Dump.h"
 
-#include "CsvFile.h"
-#include "Directory.h"
-#include "TransferFormat.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Directory.h"
+#include "transfer/TransferFormat.h"
 
 #include "data/DatabaseError.h"
 
@@ -13,11 +13,10 @@
 #include <QSaveFile>
 #include <QSet>
 
-namespace tourbuchdb {
+namespace transfer {
 
 namespace {
 
-using namespace transfer;
 
 QString number(int value)
 {
@@ -220,4 +219,4 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
     return result;
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

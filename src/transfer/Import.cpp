@@ -1,11 +1,11 @@
-#include "Import.h"
+#include "transfer/Import.h"
 
-#include "CheckRules.h"
-#include "CsvFile.h"
-#include "Directory.h"
-#include "Dump.h"
-#include "RtfText.h"
-#include "TransferFormat.h"
+#include "transfer/CheckRules.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Directory.h"
+#include "transfer/Dump.h"
+#include "transfer/RtfText.h"
+#include "transfer/TransferFormat.h"
 
 #include "app/Globals.h"
 #include "search/SearchIndex.h"
@@ -36,11 +36,10 @@
 #include <optional>
 #include <sqlite3.h>
 
-namespace tourbuchdb {
+namespace transfer {
 
 namespace {
 
-using namespace transfer;
 
 constexpr int maxAddresses = 65536;
 constexpr int maxCategoryId = 65535; // the program's ranges end there
@@ -762,7 +761,7 @@ ImportSummary importDatabase(const ImportOptions &options)
         if (!options.dryRun && !targetExisted)
             QDir().rmdir(target.path());
     });
-    if (!options.dryRun) {
+    if (!options.dryRun && !options.lockHeldByCaller) {
         lock = std::make_unique<data::DirectoryLock>(target.path());
         switch (lock->tryLock()) {
         case data::DirectoryLock::State::Locked:
@@ -989,7 +988,7 @@ ImportSummary importDatabase(const ImportOptions &options)
     summary.inFilter = runStoredFilter(target.path(), stagingDir.path());
 
     progress.phase(QStringLiteral("Prüfen"));
-    CheckReport report(false);
+    CheckReport report;
     checkDatabase(stagingDir, report);
     if (report.errors() > 0)
         throw data::DatabaseError(
@@ -1011,4 +1010,4 @@ ImportSummary importDatabase(const ImportOptions &options)
     return summary;
 }
 
-} // namespace tourbuchdb
+} // namespace transfer
