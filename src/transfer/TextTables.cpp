@@ -1,6 +1,7 @@
 #include "transfer/TextTables.h"
 
 #include "transfer/TransferFormat.h"
+#include "transfer/WorkbookTables.h"
 
 #include "data/DatabaseError.h"
 
@@ -89,16 +90,22 @@ QDir besideFolder(const QString &path)
 
 QStringList existingTables(const QString &path)
 {
+    if (isWorkbook(path))
+        return existingWorkbook(path);
     return existingCsvFiles(path);
 }
 
 QStringList writeTables(const QString &path, const std::vector<TextTable> &tables)
 {
+    if (isWorkbook(path))
+        return writeWorkbook(path, tables);
     return writeCsvFolder(path, tables);
 }
 
 std::vector<TextTable> readTables(const QString &path, std::vector<InputError> &errors, QList<Change> &hints)
 {
+    if (isWorkbook(path))
+        return readWorkbook(path, errors);
     return readCsvFolder(path, errors, hints);
 }
 

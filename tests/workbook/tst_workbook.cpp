@@ -3,15 +3,13 @@
 // them, and broken files give a German message instead of a crash.
 
 #include "common/Progress.h"
+#include "WorkbookCases.h"
 #include "workbook/Workbook.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 #include <zip.h>
@@ -38,99 +36,13 @@ private slots:
     void brokenFiles_data();
     void brokenFiles();
     void unpackedSizeIsCapped();
-    void calcReadsOurWorkbook();
-    void calcResaveRoundTrip();
 };
+
+using namespace cases;
 
 namespace {
 
 const QString fixtureDir = QStringLiteral(FIXTURE_DIR);
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Texts that spreadsheet programs like to change on the way.
-QList<QPair<QString, QString>> trickyTexts()
-{
-    return {
-        {QStringLiteral("leading zero"), QStringLiteral("01067")},
-        {QStringLiteral("formula"), QStringLiteral("=1+1")},
-        {QStringLiteral("hyperlink formula"), QStringLiteral("=HYPERLINK(\"http://x.de\";\"klick\")")},
-        {QStringLiteral("at"), QStringLiteral("@x")},
-        {QStringLiteral("plus"), QStringLiteral("+49 30 1234")},
-        {QStringLiteral("minus"), QStringLiteral("-")},
-        {QStringLiteral("apostrophe"), QStringLiteral("'0815")},
-        {QStringLiteral("number with comma"), QStringLiteral("3,5")},
-        {QStringLiteral("date"), QStringLiteral("1.2.2026")},
-        {QStringLiteral("boolean word"), QStringLiteral("WAHR")},
-        {QStringLiteral("umlauts"), QStringLiteral("Größe Äpfel Übermut ß")},
-        {QStringLiteral("emoji"), QStringLiteral("Bühne 🎸🥁 frei")},
-        {QStringLiteral("CR LF"), QStringLiteral("Zeile 1\r\nZeile 2")},
-        {QStringLiteral("LF"), QStringLiteral("Zeile 1\nZeile 2\n")},
-        {QStringLiteral("tab"), QStringLiteral("a\tb")},
-        {QStringLiteral("spaces"), QStringLiteral("  vorn und hinten  ")},
-        {QStringLiteral("only a space"), QStringLiteral(" ")},
-        {QStringLiteral("escape look-alike"), QStringLiteral("_x0041_ und _x005F_")},
-        {QStringLiteral("markup"), QStringLiteral("<b>&amp;</b> \"x\" ; ,")},
-        {QStringLiteral("RTF"), QStringLiteral("{\\rtf1\\ansi {\\b Fett}\\par\r\n}")},
-        {QStringLiteral("longest cell"), QString(workbook::maxCellLength - 2, QLatin1Char('x')) + QStringLiteral("🎸")},
-    };
-}
-
-// Texts only our own reader must keep; other programs have their own view
-// of control characters.
-QList<QPair<QString, QString>> controlTexts()
-{
-    return {
-        {QStringLiteral("lone CR"), QStringLiteral("a\rb")},
-        {QStringLiteral("control character"), QStringLiteral("a\x01z")},
-        {QStringLiteral("NUL"), QString(QStringLiteral("a%1z")).arg(QChar(0))},
-    };
-}
-
-workbook::Sheet sheetOf(const QString &name, const QList<QPair<QString, QString>> &texts)
-{
-    workbook::Sheet sheet{name, {{QStringLiteral("Fall"), QStringLiteral("Text"), QStringLiteral("PLZ")}}};
-    for (const auto &[label, text] : texts)
-        sheet.rows.append({label, text, QStringLiteral("01067")});
-    return sheet;
-}
-
-QList<workbook::Sheet> trickyBook()
-{
-    return {sheetOf(QStringLiteral("adressen"), trickyTexts()),
-            {QStringLiteral("Größen & Ärger"), {{QStringLiteral("Nummer"), QStringLiteral("Name")}}}};
-}
-
-// The cells as another program shows them: it turns CR LF inside a cell
-// into LF, as a re-save in Calc does.
-QList<QStringList> withLineFeeds(QList<QStringList> rows)
-{
-    for (QStringList &row : rows)
-        row.replaceInStrings(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return rows;
-}
-
-void compareSheets(const QList<workbook::Sheet> &actual, const QList<workbook::Sheet> &expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (qsizetype s = 0; s < actual.size(); ++s) {
-        QCOMPARE(actual[s].name, expected[s].name);
-        QCOMPARE(actual[s].rows.size(), expected[s].rows.size());
-        for (qsizetype r = 0; r < actual[s].rows.size(); ++r)
-            QCOMPARE(actual[s].rows[r], expected[s].rows[r]);
-    }
-}
 
 // A workbook put together part by part, the way other programs may write it.
 QByteArray zipOf(const QList<QPair<QString, QByteArray>> &parts)
@@ -181,74 +93,6 @@ QByteArray bookWith(const QByteArray &sheetData, const QByteArray &sharedStrings
                   {QStringLiteral("xl/_rels/workbook.xml.rels"), bookRels},
                   {QStringLiteral("xl/sharedStrings.xml"), sst},
                   {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
-}
-
-// LibreOffice Calc, headless, with a profile of its own for the test run.
-class Calc {
-public:
-    static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
-
-    // Converts `input` into `outDir` with `filter`; the error text, or empty.
-    QString convert(const QString &input, const QString &filter, const QString &outDir,
-                    const QStringList &extra = {}) const
-    {
-        QProcess lo;
-        lo.start(
-            QStringLiteral("soffice"),
-            QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile.path()).toString(),
-                        QStringLiteral("--headless")}
-                + extra
-                + QStringList{QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, input});
-        if (!lo.waitForFinished(180000)) {
-            lo.kill();
-            lo.waitForFinished();
-            return QStringLiteral("soffice did not finish");
-        }
-        if (lo.exitStatus() != QProcess::NormalExit || lo.exitCode() != 0)
-            return QStringLiteral("soffice failed: ") + QString::fromLocal8Bit(lo.readAllStandardError());
-        return {};
-    }
-
-private:
-    QTemporaryDir m_profile;
-};
-
-// Comma-separated rows as LibreOffice writes them: quotes around fields
-// with a comma, a quote or a line break, inner quotes doubled.
-QList<QStringList> parseCsv(const QString &text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            row << field;
-            field.clear();
-        } else if (c == QLatin1Char('\n')) {
-            row << field;
-            field.clear();
-            rows << row;
-            row.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (!row.isEmpty() || !field.isEmpty())
-        rows << (row << field);
-    return rows;
 }
 
 // Stops the task at its first report.
@@ -597,53 +441,6 @@ void TestWorkbook::unpackedSizeIsCapped()
         QFAIL("read");
     } catch (const workbook::Error &error) {
         QVERIFY2(error.message().contains(QStringLiteral("gibt es nicht")), qPrintable(error.message()));
-    }
-}
-
-void TestWorkbook::calcReadsOurWorkbook()
-{
-    if (!Calc::available())
-        QSKIP("LibreOffice (soffice) is not installed: our workbooks were read by our own reader only");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
-    workbook::write(path, trickyBook());
-    Calc calc;
-    const QString error = calc.convert(
-        path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
-        dir.path());
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    // One CSV file per sheet, named after it.
-    const QList<workbook::Sheet> expected = trickyBook();
-    for (const workbook::Sheet &sheet : expected) {
-        const QString csv = dir.filePath(QStringLiteral("mappe-%1.csv").arg(sheet.name));
-        QVERIFY2(QFile::exists(csv), qPrintable(csv));
-        QCOMPARE(parseCsv(QString::fromUtf8(fileBytes(csv))), withLineFeeds(sheet.rows));
-    }
-}
-
-void TestWorkbook::calcResaveRoundTrip()
-{
-    if (!Calc::available())
-        QSKIP("LibreOffice (soffice) is not installed: the kept Calc-saved workbooks stand in for it");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
-    workbook::write(path, trickyBook());
-    const QString out = dir.filePath(QStringLiteral("calc"));
-    QVERIFY(QDir().mkpath(out));
-    Calc calc;
-    const QString error = calc.convert(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), out);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    const QString resaved = QDir(out).filePath(QStringLiteral("mappe.xlsx"));
-    QList<workbook::Sheet> expected = trickyBook();
-    for (workbook::Sheet &sheet : expected)
-        sheet.rows = withLineFeeds(sheet.rows);
-    compareSheets(workbook::read(resaved), expected);
-    // TOURBUCH_KEEP_CALC_WORKBOOK names where to keep Calc's file, to renew
-    // the fixture calc-resaved.xlsx.
-    const QString keep = qEnvironmentVariable("TOURBUCH_KEEP_CALC_WORKBOOK");
-    if (!keep.isEmpty()) {
-        QFile::remove(keep);
-        QVERIFY(QFile::copy(resaved, keep));
     }
 }
 

@@ -74,19 +74,23 @@ inline constexpr Command commands[] = {
      "  --mode mail-merge  alle Adressen im Filter als Serienbrief-Liste (\";\")\n"
      "Die Ränder stammen aus VERZEICHNIS/Tourbuch.Ini (Abschnitt \"DRUCKER\").",
      &runExport},
-    {"dump", "VERZEICHNIS CSV-ORDNER",
-     "Schreibt die Datenbank in VERZEICHNIS als CSV-Dateien (UTF-8, Trennzeichen \";\")\n"
-     "in CSV-ORDNER: adressen.csv, adresstypen.csv, grossraeume.csv, stilrichtungen.csv,\n"
-     "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder.\n"
+    {"dump", "VERZEICHNIS ARBEITSMAPPE.xlsx | CSV-ORDNER",
+     "Schreibt die Datenbank in VERZEICHNIS als Arbeitsmappe, wenn das Ziel auf .xlsx\n"
+     "endet: ein Blatt je Tabelle (adressen, adresstypen, grossraeume, stilrichtungen,\n"
+     "lokaltypen, studios, bands, labels), jede Zelle als Text, so dass Postleitzahlen\n"
+     "ihre führende Null behalten und nichts als Formel gilt; Bilder im Ordner bilder\n"
+     "neben der Arbeitsmappe. Sonst als CSV-Dateien (UTF-8, Trennzeichen \";\") in\n"
+     "CSV-ORDNER: adressen.csv, adresstypen.csv, ... labels.csv; Bilder in CSV-ORDNER/bilder.\n"
      "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
      &runDump},
-    {"import", "CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
-     "Legt die Datenbank in VERZEICHNIS aus den CSV-Dateien an oder bringt sie auf\n"
-     "deren Stand. Notizen, Kategorienauswahl und geänderte Beschreibungen bleiben\n"
+    {"import", "ARBEITSMAPPE.xlsx | CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
+     "Legt die Datenbank in VERZEICHNIS aus der Arbeitsmappe (auch so, wie LibreOffice\n"
+     "oder Excel sie speichern) oder aus den CSV-Dateien an oder bringt sie auf deren\n"
+     "Stand. Notizen, Kategorienauswahl und geänderte Beschreibungen bleiben\n"
      "erhalten; alles oder nichts: ein Fehler lässt VERZEICHNIS unverändert.\n"
      "  --prefer csv|database  bei einer Beschreibung, die in der Datenbank und in der\n"
-     "                         CSV-Datei geändert wurde, gilt diese Seite\n"
-     "                         (Vorgabe database)\n"
+     "                         Arbeitsmappe oder CSV-Datei geändert wurde, gilt diese\n"
+     "                         Seite (Vorgabe database)\n"
      "  --dry-run              zeigt nur, was sich ändern würde",
      &runImport},
     {"restore", "VERZEICHNIS SICHERUNG",
