@@ -1,6 +1,7 @@
-// tourbuch-db import of a full directory from CSV into a new folder, beside
-// the least a developer would write: split adressen.csv and insert its rows
-// into a fresh ADRE with one prepared INSERT in one transaction.
+// tourbuch-db import of a full directory from CSV and from a workbook into a
+// new folder, beside the least a developer would write: split adressen.csv
+// and insert its rows into a fresh ADRE with one prepared INSERT in one
+// transaction.
 
 #include "Figures.h"
 #include "Sql.h"
@@ -112,15 +113,13 @@ qint64 addressCount(const QString &directory)
     return db.queryInt(QStringLiteral("SELECT count(*) FROM ADRE"));
 }
 
-} // namespace
-
-std::vector<Row> importFigure(const Context &context)
+// One import row: ours reads `source` (a CSV folder or a workbook) into a
+// new directory, the peer splits the same adressen.csv every time.
+Row importRow(const Context &context, const QString &figure, const QString &source, const QString &peerCsv,
+              const QString &work, double goal)
 {
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tourbuch-bench-import-XXXXXX"));
-    const QString csv = work.filePath(QStringLiteral("csv"));
-    transfer::dumpDatabase(context.programDir, csv);
-    const QString oursDir = work.filePath(QStringLiteral("ours"));
-    const QString peerDir = work.filePath(QStringLiteral("peer"));
+    const QString oursDir = QDir(work).filePath(QStringLiteral("ours"));
+    const QString peerDir = QDir(work).filePath(QStringLiteral("peer"));
 
     int peerRows = 0;
     transfer::ImportSummary summary;
@@ -128,7 +127,7 @@ std::vector<Row> importFigure(const Context &context)
         context.rounds, [&] { QDir(oursDir).removeRecursively(); },
         [&] {
             transfer::ImportOptions options;
-            options.csvDirectory = csv;
+            options.csvDirectory = source;
             options.directory = oursDir;
             summary = transfer::importDatabase(options);
         },
@@ -137,17 +136,31 @@ std::vector<Row> importFigure(const Context &context)
             QDir().mkpath(peerDir);
         },
         [&] {
-            peerRows = peerImport(QDir(csv).filePath(QStringLiteral("adressen.csv")),
+            peerRows = peerImport(QDir(peerCsv).filePath(QStringLiteral("adressen.csv")),
                                   QDir(peerDir).filePath(QStringLiteral("ADRE.FFD")));
         });
 
-    Row row = ratioRow(QStringLiteral("import"), QStringLiteral("ms"), times, 1.5);
+    Row row = ratioRow(figure, QStringLiteral("ms"), times, goal);
     const qint64 ours = addressCount(oursDir);
     if (ours != context.addresses || summary.addresses != context.addresses)
         row.failures << QStringLiteral("ours imported %1 of %2 addresses").arg(ours).arg(context.addresses);
     if (peerRows != context.addresses)
         row.failures << QStringLiteral("the peer inserted %1 of %2 rows").arg(peerRows).arg(context.addresses);
-    return {row};
+    return row;
+}
+
+} // namespace
+
+std::vector<Row> importFigure(const Context &context)
+{
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tourbuch-bench-import-XXXXXX"));
+    const QString csv = work.filePath(QStringLiteral("csv"));
+    transfer::dumpDatabase(context.programDir, csv);
+    // The workbook of the same database, with its pictures beside it.
+    const QString book = work.filePath(QStringLiteral("mappe/Tourbuch.xlsx"));
+    transfer::dumpDatabase(context.programDir, book);
+    return {importRow(context, QStringLiteral("import"), csv, csv, work.path(), 1.5),
+            importRow(context, QStringLiteral("import workbook"), book, csv, work.path(), 3)};
 }
 
 } // namespace bench

@@ -74,7 +74,7 @@ inline constexpr Command commands[] = {
      "  --mode mail-merge  alle Adressen im Filter als Serienbrief-Liste (\";\")\n"
      "Die Ränder stammen aus VERZEICHNIS/Tourbuch.Ini (Abschnitt \"DRUCKER\").",
      &runExport},
-    {"dump", "VERZEICHNIS ARBEITSMAPPE.xlsx | CSV-ORDNER",
+    {"dump", "VERZEICHNIS ARBEITSMAPPE.xlsx|CSV-ORDNER",
      "Schreibt die Datenbank in VERZEICHNIS als Arbeitsmappe, wenn das Ziel auf .xlsx\n"
      "endet: ein Blatt je Tabelle (adressen, adresstypen, grossraeume, stilrichtungen,\n"
      "lokaltypen, studios, bands, labels), jede Zelle als Text, so dass Postleitzahlen\n"
@@ -83,7 +83,7 @@ inline constexpr Command commands[] = {
      "CSV-ORDNER: adressen.csv, adresstypen.csv, ... labels.csv; Bilder in CSV-ORDNER/bilder.\n"
      "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
      &runDump},
-    {"import", "ARBEITSMAPPE.xlsx | CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
+    {"import", "ARBEITSMAPPE.xlsx|CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
      "Legt die Datenbank in VERZEICHNIS aus der Arbeitsmappe (auch so, wie LibreOffice\n"
      "oder Excel sie speichern) oder aus den CSV-Dateien an oder bringt sie auf deren\n"
      "Stand. Notizen, Kategorienauswahl und geänderte Beschreibungen bleiben\n"
