@@ -40,6 +40,9 @@ struct ReadLimits {
     // The most bytes read out of the archive, all parts together: a small
     // file that unpacks to gigabytes is refused instead of filling memory.
     qint64 maxUnpackedBytes = qint64(1) << 30;
+    // The most cells of all sheets together, empty ones between others
+    // included (a full directory has about 1.1 million).
+    qint64 maxCells = qint64(1) << 24;
 };
 
 // The sheets of the workbook at `path` in the order the workbook shows them.

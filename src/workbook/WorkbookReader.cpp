@@ -321,12 +321,24 @@ struct SheetEntry {
     QString part;
 };
 
+// Cells cost memory even when empty: a sheet whose few cells sit far apart
+// would otherwise fill the memory with the empty ones between them.
+void spendCells(qint64 cells, const QString &path, qint64 &budget)
+{
+    budget -= cells;
+    if (budget < 0)
+        throw Error(QStringLiteral("Die Arbeitsmappe „%1“ hat zu viele Zellen; so große Arbeitsmappen liest das "
+                                   "Programm nicht.")
+                        .arg(shown(path)));
+}
+
 class SheetParser {
 public:
-    SheetParser(const Archive &archive, const QString &part, const QStringList &shared)
+    SheetParser(const Archive &archive, const QString &part, const QStringList &shared, qint64 &cellBudget)
         : m_archive(archive),
           m_part(part),
-          m_shared(shared)
+          m_shared(shared),
+          m_cellBudget(cellBudget)
     {
     }
 
@@ -397,6 +409,8 @@ private:
         if (rows.size() <= row)
             rows.resize(row + 1);
         QStringList &cells = rows[row];
+        if (cells.size() <= column)
+            spendCells(column + 1 - cells.size(), m_archive.path(), m_cellBudget);
         while (cells.size() < column)
             cells.append(QString());
         if (cells.size() == column)
@@ -433,10 +447,11 @@ private:
     const Archive &m_archive;
     QString m_part;
     const QStringList &m_shared;
+    qint64 &m_cellBudget;
 };
 
 // Empty rows at the end go; every other row gets the width of the widest.
-void settle(QList<QStringList> &rows)
+void settle(QList<QStringList> &rows, const QString &path, qint64 &cellBudget)
 {
     const auto emptyRow = [](const QStringList &row) {
         return std::all_of(row.begin(), row.end(), [](const QString &cell) { return cell.isEmpty(); });
@@ -444,8 +459,12 @@ void settle(QList<QStringList> &rows)
     while (!rows.isEmpty() && emptyRow(rows.last()))
         rows.removeLast();
     qsizetype width = 0;
+    qint64 padding = 0;
     for (const QStringList &row : rows)
         width = std::max(width, row.size());
+    for (const QStringList &row : rows)
+        padding += width - row.size();
+    spendCells(padding, path, cellBudget);
     for (QStringList &row : rows) {
         while (row.size() < width)
             row.append(QString());
@@ -509,11 +528,12 @@ QList<Sheet> read(const QString &path, const ReadLimits &limits)
 
     QList<Sheet> sheets;
     qint64 reported = 0;
+    qint64 cellBudget = limits.maxCells;
     for (const SheetEntry &entry : entries) {
-        SheetParser parser(archive, entry.part, shared);
+        SheetParser parser(archive, entry.part, shared, cellBudget);
         archive.parse(entry.part,
                       [&](QXmlStreamReader &xml, CappedPart &device) { parser.run(xml, device, reported, totalKb); });
-        settle(parser.rows);
+        settle(parser.rows, path, cellBudget);
         sheets.append({entry.name, std::move(parser.rows)});
     }
     progress::report(QStringLiteral("Kilobyte"), totalKb, totalKb);

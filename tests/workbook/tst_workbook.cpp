@@ -436,6 +436,21 @@ void TestWorkbook::unpackedSizeIsCapped()
     }
     QCOMPARE(workbook::read(path).value(0).rows.value(0).value(0).size(), 8 << 20);
 
+    // Two cells at opposite corners of the sheet would mean 17 billion cells.
+    const QString corners = dir.filePath(QStringLiteral("ecken.xlsx"));
+    writeBytes(
+        corners,
+        bookWith(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)"));
+    try {
+        workbook::read(corners);
+        QFAIL("read");
+    } catch (const workbook::Error &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("hat zu viele Zellen")), qPrintable(error.message()));
+    }
+    writeBytes(corners, bookWith(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="E2"><v>2</v></c></row>)"));
+    QCOMPARE(workbook::read(corners, workbook::ReadLimits{qint64(1) << 30, 10}).value(0).rows.size(), 2);
+    QVERIFY_THROWS_EXCEPTION(workbook::Error, workbook::read(corners, workbook::ReadLimits{qint64(1) << 30, 9}));
+
     try {
         workbook::read(dir.filePath(QStringLiteral("fehlt.xlsx")));
         QFAIL("read");
