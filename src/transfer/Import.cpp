@@ -146,6 +146,7 @@ public:
     bool usable() const { return m_usable; }
     const std::vector<CsvRecord> &records() const { return m_table->records; }
     const QString &file() const { return m_file; }
+    QString title(int column) const { return m_titles[column]; }
 
     // The field of a record in the column with this title's number.
     const QString &field(const CsvRecord &record, int column) const { return record.fields[m_columnOf[column]]; }
@@ -162,12 +163,6 @@ private:
         const QStringList &header = m_table->header;
         if (header.isEmpty()) {
             fault(1, QStringLiteral("Die Kopfzeile fehlt; erwartet wird \"%1\".").arg(m_titles.join(QLatin1Char(';'))));
-            return;
-        }
-        if (header.size() == 1 && header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
-            fault(1, QStringLiteral(
-                         "Die Spalten sind nicht durch \";\" getrennt. Bitte als CSV mit dem Trennzeichen \";\" "
-                         "speichern."));
             return;
         }
         m_columnOf.assign(m_titles.size(), -1);
@@ -238,6 +233,104 @@ std::optional<QString> richText(const QString &cell, const QString &name)
         if (!line.trimmed().isEmpty())
             rtf.paragraph(line.trimmed());
     return rtf.document();
+}
+
+// "adressen.csv, Zeile 12, Spalte PLZ"
+QString placeOf(const Sheet &sheet, const CsvRecord &record, int column)
+{
+    return QStringLiteral("%1, Zeile %2, Spalte %3").arg(sheet.file()).arg(record.line).arg(sheet.title(column));
+}
+
+// A spreadsheet reads "01067" as the number 1067 and saves it so. In
+// Germany a postal code has five digits: the zero goes back in front. Four
+// digits without a country may be Austrian or Swiss and stay.
+void checkPostalCode(const Sheet &sheet, const CsvRecord &record, AddressEntry &a, QList<Change> &hints)
+{
+    const QString code = a.postalCode.trimmed();
+    if (code.size() != 4 || !std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.isDigit(); }))
+        return;
+    const QString country = a.country.trimmed();
+    Change hint;
+    hint.kind = Change::Kind::Hint;
+    hint.subject = QStringLiteral("Adresse");
+    hint.name = a.name;
+    hint.field = sheet.title(ColPostalCode);
+    hint.oldValue = a.postalCode;
+    hint.where = placeOf(sheet, record, ColPostalCode);
+    if (country.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0) {
+        a.postalCode = QLatin1Char('0') + code;
+        hint.newValue = a.postalCode;
+        hint.note = QStringLiteral("vierstellige deutsche PLZ \"%1\": die führende Null ist ergänzt (\"%2\")")
+                        .arg(code, a.postalCode);
+    } else if (country.isEmpty()) {
+        hint.newValue = a.postalCode;
+        hint.note = QStringLiteral("vierstellige PLZ \"%1\" ohne Land: bleibt, wie sie ist (Österreich oder "
+                                   "Schweiz?)")
+                        .arg(code);
+    } else {
+        return;
+    }
+    hints << hint;
+}
+
+// A long description or one with a picture stands in a file of its own:
+// the cell holds its name ("1234.rtf").
+bool namesDescriptionFile(const QString &cell)
+{
+    static const QRegularExpression name(QStringLiteral("^[^/\\\\{}]+\\.rtf$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return name.match(cell.trimmed()).hasMatch();
+}
+
+// The text of a description file: the Windows code page unless it is UTF-8.
+std::optional<QString> readDescriptionFile(const Sheet &sheet, const CsvRecord &record, int column, const QDir &beside)
+{
+    const QString name = sheet.field(record, column).trimmed();
+    const QString relative = descriptionFolder + QLatin1Char('/') + name;
+    QFile file(beside.filePath(relative));
+    if (!file.exists()) {
+        sheet.fault(record, column, QStringLiteral("Die Datei \"%1\" gibt es nicht.").arg(relative));
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        sheet.fault(record, column,
+                    QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(relative, file.errorString()));
+        return std::nullopt;
+    }
+    return decodeDescriptionFile(file.readAll());
+}
+
+// A description as stored: from its file or its cell; RTF that does not
+// read to its end is refused.
+std::optional<QString> description(const Sheet &sheet, const CsvRecord &record, int column, const QDir &beside,
+                                   const QString &name)
+{
+    const QString &cell = sheet.field(record, column);
+    std::optional<QString> text;
+    if (namesDescriptionFile(cell)) {
+        text = readDescriptionFile(sheet, record, column, beside);
+        if (!text)
+            return std::nullopt;
+        if (!looksLikeRtf(*text)) {
+            sheet.fault(
+                record, column,
+                QStringLiteral("Die Datei \"%1/%2\" ist kein RTF-Dokument.").arg(descriptionFolder, cell.trimmed()));
+            return std::nullopt;
+        }
+    } else {
+        text = richText(cell, name);
+    }
+    if (text && looksLikeRtf(*text)) {
+        const RtfScan scan = scanRtf(*text);
+        if (!scan.complete) {
+            sheet.fault(record, column,
+                        QStringLiteral("Die Beschreibung ist abgeschnitten oder beschädigt: %1 Ein Tabellenprogramm "
+                                       "kürzt lange Zellen; bitte die Beschreibung aus der Datenbank neu ausgeben.")
+                            .arg(scan.fault));
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 // Numbers for the entries of one file: the given ones, else the number of
@@ -405,7 +498,7 @@ Related readRelated(const Input &input, const QString &file, const std::vector<R
                                                given, rows);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RelatedEntry &e = result.entries[i];
-        e.text = richText(sheet.field(*rows[i], ColRelText), e.name);
+        e.text = description(sheet, *rows[i], ColRelText, input.beside, e.name);
         e.picture = readPicture(sheet, *rows[i], input.beside);
         e.caption = sheet.field(*rows[i], ColRelCaption);
     }
@@ -447,7 +540,8 @@ struct CsvAddress {
 
 std::vector<CsvAddress> readAddresses(const Input &input, const Categories &types, const Categories &regions,
                                       const Categories &styles, const Categories &venueTypes, const Related &studios,
-                                      const Related &bands, const Labels &labels, Faults &faults, Progress &progress)
+                                      const Related &bands, const Labels &labels, Faults &faults, QList<Change> &hints,
+                                      Progress &progress)
 {
     std::vector<CsvAddress> result;
     Sheet sheet(input, addressFile, addressHeader(), faults);
@@ -522,6 +616,7 @@ std::vector<CsvAddress> readAddresses(const Input &input, const Categories &type
         a.street = sheet.field(record, ColStreet);
         a.country = sheet.field(record, ColCountry);
         a.postalCode = sheet.field(record, ColPostalCode);
+        checkPostalCode(sheet, record, a, hints);
         a.town = sheet.field(record, ColTown);
         a.phone = sheet.field(record, ColPhone);
         a.fax = sheet.field(record, ColFax);
@@ -535,7 +630,7 @@ std::vector<CsvAddress> readAddresses(const Input &input, const Categories &type
         a.studio = lookup(record, ColStudio, studios.ids, studioFile);
         a.band = lookup(record, ColBand, bands.ids, bandFile);
         a.label = lookup(record, ColLabel, labels.ids, labelFile);
-        a.memo = richText(sheet.field(record, ColMemo), a.name);
+        a.memo = description(sheet, record, ColMemo, input.beside, a.name);
         result.push_back(std::move(address));
     }
     return result;
@@ -930,7 +1025,7 @@ Incoming readAndCheckInput(const ImportOptions &options, const Directory &old, I
     in.bands = readRelated(input, bandFile, old.bands, faults);
     in.labels = readLabels(input, old.labels, faults);
     in.rows = readAddresses(input, in.types, in.regions, in.styles, in.venueTypes, in.studios, in.bands, in.labels,
-                            faults, progress);
+                            faults, summary.report, progress);
     if (faults.any())
         faults.raise();
     return in;

@@ -582,11 +582,14 @@ void TestTransfer::badInput_data()
                                     << ""
                                     << "Name"
                                     << "labels.csv, Zeile 1: Die Spalte \"Nummer\" fehlt in der Kopfzeile.";
-    QTest::newRow("comma instead of semicolon") << "labels.csv"
-                                                << "<header>"
-                                                << ""
-                                                << "Nummer,Name"
-                                                << "labels.csv, Zeile 1: Die Spalten sind nicht durch \";\" getrennt.";
+    // The header decides the separator: rows that use another one say so.
+    QTest::newRow("header with commas, rows with semicolons")
+        << "labels.csv"
+        << "<header>"
+        << ""
+        << "Nummer,Name"
+        << "labels.csv, Zeile 2, Spalte 2: Die Zeile hat 1 Felder, die Kopfzeile 2. Trennzeichen laut Kopfzeile: "
+           "\",\".";
     QTest::newRow("missing file") << "grossraeume.csv"
                                   << "<delete>"
                                   << ""

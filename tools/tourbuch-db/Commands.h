@@ -77,7 +77,10 @@ inline constexpr Command commands[] = {
     {"dump", "VERZEICHNIS CSV-ORDNER",
      "Schreibt die Datenbank in VERZEICHNIS als CSV-Dateien (UTF-8, Trennzeichen \";\")\n"
      "in CSV-ORDNER: adressen.csv, adresstypen.csv, grossraeume.csv, stilrichtungen.csv,\n"
-     "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder.\n"
+     "lokaltypen.csv, studios.csv, bands.csv, labels.csv; Bilder in CSV-ORDNER/bilder,\n"
+     "lange Beschreibungen und solche mit Bild in CSV-ORDNER/beschreibungen.\n"
+     "Ein Feld, das mit =, +, - oder @ beginnt, bekommt einen Apostroph davor, damit\n"
+     "Tabellenprogramme es nicht als Formel auswerten; import nimmt ihn wieder weg.\n"
      "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
      &runDump},
     {"import", "CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
