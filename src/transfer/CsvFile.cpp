@@ -1,5 +1,6 @@
 #include "transfer/CsvFile.h"
 
+#include "common/Cp1252.h"
 #include "common/CsvField.h"
 
 #include <algorithm>
@@ -75,6 +76,35 @@ struct RawRecord {
     std::vector<RawField> fields;
 };
 
+// The separator the header line uses most: ";", "," or tab, outside quotes.
+char headerSeparator(const char *p, const char *end)
+{
+    int semicolons = 0, commas = 0, tabs = 0;
+    bool quoted = false;
+    for (; p < end; ++p) {
+        if (*p == '"')
+            quoted = !quoted;
+        else if (!quoted && (*p == '\n' || *p == '\r'))
+            break;
+        else if (!quoted && *p == ';')
+            ++semicolons;
+        else if (!quoted && *p == ',')
+            ++commas;
+        else if (!quoted && *p == '\t')
+            ++tabs;
+    }
+    if (commas > semicolons && commas >= tabs)
+        return ',';
+    if (tabs > semicolons && tabs > commas)
+        return '\t';
+    return ';';
+}
+
+QString separatorName(char separator)
+{
+    return separator == '\t' ? QStringLiteral("Tabulator") : QStringLiteral("\"%1\"").arg(QLatin1Char(separator));
+}
+
 } // namespace
 
 CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vector<InputError> &errors)
@@ -82,10 +112,16 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
     const bool wholeFileValid = validUtf8(input.constData(), input.size());
     const char *p = input.constData();
     const char *end = p + input.size();
-    if (input.startsWith("\xEF\xBB\xBF"))
+    const bool byteOrderMark = input.startsWith("\xEF\xBB\xBF");
+    if (byteOrderMark)
         p += 3;
 
     CsvContent content;
+    // A file that says it is UTF-8 and is not is damaged; one that says
+    // nothing comes from a program that saves in the Windows code page.
+    content.windows1252 = !wholeFileValid && !byteOrderMark;
+    const char sep = headerSeparator(p, end);
+    content.separator = sep;
     int line = 1;
     bool first = true;
     while (p < end) {
@@ -139,22 +175,23 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
                          QStringLiteral("Das Anführungszeichen am Anfang des Feldes wird nie geschlossen.")});
                     return content;
                 }
-                if (p < end && *p != ';' && *p != '\n' && *p != '\r') {
+                if (p < end && *p != sep && *p != '\n' && *p != '\r') {
                     errors.push_back({fileName, line, int(raw.fields.size()) + 1, QString(),
-                                      QStringLiteral("Nach dem schließenden Anführungszeichen folgt kein \";\" und "
-                                                     "kein Zeilenende.")});
+                                      QStringLiteral("Nach dem schließenden Anführungszeichen folgt kein %1 und "
+                                                     "kein Zeilenende.")
+                                          .arg(separatorName(sep))});
                     broken = true;
-                    while (p < end && *p != ';' && *p != '\n' && *p != '\r')
+                    while (p < end && *p != sep && *p != '\n' && *p != '\r')
                         ++p;
                 }
             } else {
                 const char *start = p;
-                while (p < end && *p != ';' && *p != '\n' && *p != '\r')
+                while (p < end && *p != sep && *p != '\n' && *p != '\r')
                     ++p;
                 field.view = QByteArrayView(start, p - start);
             }
             raw.fields.push_back(std::move(field));
-            if (p < end && *p == ';') {
+            if (p < end && *p == sep) {
                 ++p;
                 continue;
             }
@@ -168,6 +205,10 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
         record.line = raw.line;
         for (std::size_t i = 0; i < raw.fields.size(); ++i) {
             const QByteArrayView bytes = raw.fields[i].view;
+            if (content.windows1252) {
+                record.fields << cp1252::decode(bytes.toByteArray());
+                continue;
+            }
             if (!wholeFileValid && !validUtf8(bytes.data(), bytes.size())) {
                 errors.push_back({fileName, raw.line, int(i) + 1, QString(),
                                   QStringLiteral("Der Text ist nicht in UTF-8 gespeichert. Bitte die Datei als "
@@ -183,10 +224,13 @@ CsvContent parseCsv(const QByteArray &input, const QString &fileName, std::vecto
         }
         if (record.fields.size() != content.header.size()) {
             const int column = int(std::min(record.fields.size(), content.header.size())) + 1;
-            errors.push_back({fileName, record.line, column, QString(),
-                              QStringLiteral("Die Zeile hat %1 Felder, die Kopfzeile %2.")
-                                  .arg(record.fields.size())
-                                  .arg(content.header.size())});
+            errors.push_back(
+                {fileName, record.line, column, QString(),
+                 QStringLiteral("Die Zeile hat %1 Felder, die Kopfzeile %2.%3")
+                     .arg(record.fields.size())
+                     .arg(content.header.size())
+                     .arg(sep == ';' ? QString()
+                                     : QStringLiteral(" Trennzeichen laut Kopfzeile: %1.").arg(separatorName(sep)))});
             continue;
         }
         if (!broken)

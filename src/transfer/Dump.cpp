@@ -114,8 +114,8 @@ public:
             return;
         for (const QString &path : m_paths)
             QFile::remove(path);
-        if (m_madeFolder)
-            m_dir.rmdir(pictureFolder);
+        for (const QString &folder : m_madeFolders)
+            m_dir.rmdir(folder);
     }
     void wrote(const QStringList &paths) { m_paths << paths; }
     void write(const QString &relativePath, const QByteArray &bytes)
@@ -127,21 +127,21 @@ public:
                                           .arg(QDir::toNativeSeparators(path), file.errorString()));
         m_paths << path;
     }
-    void makePictureFolder()
+    void makeFolder(const QString &folder)
     {
-        if (m_madeFolder || m_dir.exists(pictureFolder))
+        if (m_madeFolders.contains(folder) || m_dir.exists(folder))
             return;
-        if (!m_dir.mkdir(pictureFolder))
+        if (!m_dir.mkdir(folder))
             throw data::DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
-                                          .arg(QDir::toNativeSeparators(m_dir.filePath(pictureFolder))));
-        m_madeFolder = true;
+                                          .arg(QDir::toNativeSeparators(m_dir.filePath(folder))));
+        m_madeFolders << folder;
     }
     void keep() { m_keep = true; }
 
 private:
     QDir m_dir;
     QStringList m_paths;
-    bool m_madeFolder = false;
+    QStringList m_madeFolders;
     bool m_keep = false;
 };
 
@@ -161,7 +161,7 @@ TextTable relatedTable(const QString &file, const QString &kind, const std::vect
                                        .arg(e.id);
             } else {
                 pictureName = QStringLiteral("%1-%2.%3").arg(kind.toLower()).arg(e.id).arg(extension);
-                written.makePictureFolder();
+                written.makeFolder(pictureFolder);
                 written.write(pictureFolder + QLatin1Char('/') + pictureName, *e.picture);
                 ++result.pictures;
             }
@@ -169,6 +169,18 @@ TextTable relatedTable(const QString &file, const QString &kind, const std::vect
         table.add({number(e.id), e.name, e.text.value_or(QString()), pictureName, e.caption});
     }
     return table.take();
+}
+
+// The description, or the name of its own file when a spreadsheet cell
+// would not hold it whole.
+QString descriptionCell(const AddressEntry &a, Written &written)
+{
+    if (!a.memo || !needsDescriptionFile(*a.memo))
+        return a.memo.value_or(QString());
+    const QString name = QStringLiteral("%1.rtf").arg(a.ref);
+    written.makeFolder(descriptionFolder);
+    written.write(descriptionFolder + QLatin1Char('/') + name, encodeDescriptionFile(*a.memo));
+    return name;
 }
 
 } // namespace
@@ -189,8 +201,9 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
         throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Ordner.").arg(shown));
     const QDir beside = besideFolder(csvDirectory);
     QStringList existing = existingTables(csvDirectory);
-    if (beside.exists(pictureFolder))
-        existing << pictureFolder;
+    for (const QString &folder : {pictureFolder, descriptionFolder})
+        if (beside.exists(folder))
+            existing << folder;
     if (!existing.isEmpty())
         throw data::DatabaseError(QStringLiteral("In \"%1\" gibt es schon %2. tourbuch-db überschreibt nichts; bitte "
                                                  "einen neuen oder leeren Ordner angeben.")
@@ -233,7 +246,7 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
                           styles.namesOf(a.styles, who, header[ColStyles]),
                           venueTypes.namesOf(a.venueTypes, who, header[ColVenueTypes]),
                           studios.nameOf(a.studio, who, header[ColStudio]), bands.nameOf(a.band, who, header[ColBand]),
-                          labels.nameOf(a.label, who, header[ColLabel]), a.memo.value_or(QString())});
+                          labels.nameOf(a.label, who, header[ColLabel]), descriptionCell(a, written)});
     }
     // Today's files in today's order: adressen.csv first.
     tables.insert(tables.begin(), addressTable.take());

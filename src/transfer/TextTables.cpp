@@ -3,11 +3,13 @@
 #include "transfer/TransferFormat.h"
 #include "transfer/WorkbookTables.h"
 
+#include "common/Cp1252.h"
 #include "data/DatabaseError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace transfer {
 
@@ -19,6 +21,34 @@ QString shown(const QString &path)
 }
 
 // --- a folder of CSV files ---
+
+// A spreadsheet program evaluates a cell that begins like a formula: "=1+1"
+// comes back as "2", "=HYPERLINK(...)" as its label. An apostrophe in front
+// keeps it text, and it is what the spreadsheet shows and saves again.
+bool startsLikeFormula(QStringView text)
+{
+    // A text that begins with apostrophes before such a sign gets one more,
+    // so that reading it back removes exactly one.
+    while (text.startsWith(QLatin1Char('\'')))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@');
+}
+
+void protectFromFormula(QString &field)
+{
+    if (startsLikeFormula(field))
+        field.prepend(QLatin1Char('\''));
+}
+
+// Removes exactly the apostrophe protectFromFormula() adds.
+void unprotectFromFormula(QString &field)
+{
+    if (field.startsWith(QLatin1Char('\'')) && startsLikeFormula(field))
+        field.remove(0, 1);
+}
 
 QStringList existingCsvFiles(const QString &folder)
 {
@@ -38,8 +68,12 @@ QStringList writeCsvFolder(const QString &folder, const std::vector<TextTable> &
     QStringList written;
     for (const TextTable &table : tables) {
         CsvWriter csv(table.header);
-        for (const CsvRecord &record : table.records)
-            csv.add(record.fields);
+        for (const CsvRecord &record : table.records) {
+            QStringList fields = record.fields;
+            for (QString &field : fields)
+                protectFromFormula(field);
+            csv.add(fields);
+        }
         const QByteArray bytes = csv.bytes();
         const QString path = dir.filePath(table.name + csvSuffix);
         QSaveFile file(path);
@@ -56,7 +90,6 @@ QStringList writeCsvFolder(const QString &folder, const std::vector<TextTable> &
 
 std::vector<TextTable> readCsvFolder(const QString &folder, std::vector<InputError> &errors, QList<Change> &hints)
 {
-    Q_UNUSED(hints);
     const QDir dir(folder);
     std::vector<TextTable> tables;
     for (const QString &file : allFiles()) {
@@ -71,12 +104,42 @@ std::vector<TextTable> readCsvFolder(const QString &folder, std::vector<InputErr
             continue;
         }
         CsvContent content = parseCsv(input.readAll(), file, errors);
+        for (CsvRecord &record : content.records)
+            for (QString &field : record.fields)
+                unprotectFromFormula(field);
+        if (content.windows1252) {
+            Change hint;
+            hint.kind = Change::Kind::Hint;
+            hint.subject = QStringLiteral("Datei");
+            hint.name = file;
+            hint.where = file;
+            hint.note = QStringLiteral("nicht in UTF-8 gespeichert; als Windows-1252 gelesen");
+            hints << hint;
+        }
         tables.push_back({tableName(file), file, std::move(content.header), std::move(content.records)});
     }
     return tables;
 }
 
 } // namespace
+
+bool needsDescriptionFile(const QString &rtf)
+{
+    return rtf.size() > longestDescriptionInCell || rtf.contains(QLatin1String("\\pict"));
+}
+
+QByteArray encodeDescriptionFile(const QString &rtf)
+{
+    const QByteArray windows = cp1252::encode(rtf);
+    return cp1252::decode(windows) == rtf ? windows : rtf.toUtf8();
+}
+
+QString decodeDescriptionFile(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? cp1252::decode(bytes) : text;
+}
 
 bool isWorkbook(const QString &path)
 {

@@ -50,4 +50,14 @@ QStringList writeTables(const QString &path, const std::vector<TextTable> &table
 // tables found are returned in the order of tableNames().
 std::vector<TextTable> readTables(const QString &path, std::vector<InputError> &errors, QList<Change> &hints);
 
+// Whether dump writes the description into a file of its own in
+// beschreibungen/: it is longer than a spreadsheet cell holds safely, or it
+// holds a picture.
+bool needsDescriptionFile(const QString &rtf);
+
+// A description file is what word processors read: Windows-1252 where that
+// holds every character, UTF-8 otherwise; read back the same way.
+QByteArray encodeDescriptionFile(const QString &rtf);
+QString decodeDescriptionFile(const QByteArray &bytes);
+
 } // namespace transfer

@@ -20,6 +20,11 @@ inline const QString studioFile = QStringLiteral("studios.csv");
 inline const QString bandFile = QStringLiteral("bands.csv");
 inline const QString labelFile = QStringLiteral("labels.csv");
 inline const QString pictureFolder = QStringLiteral("bilder");
+// Descriptions too long for a spreadsheet cell, or holding a picture, as
+// RTF files named by the address's reference: "1234.rtf".
+inline const QString descriptionFolder = QStringLiteral("beschreibungen");
+// Spreadsheet programs cut a cell at 32,767 (Excel) or 65,535 characters.
+inline constexpr qsizetype longestDescriptionInCell = 30000;
 inline const QString csvSuffix = QStringLiteral(".csv");
 
 inline QStringList allFiles()

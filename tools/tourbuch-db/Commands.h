@@ -78,9 +78,12 @@ inline constexpr Command commands[] = {
      "Schreibt die Datenbank in VERZEICHNIS als Arbeitsmappe, wenn das Ziel auf .xlsx\n"
      "endet: ein Blatt je Tabelle (adressen, adresstypen, grossraeume, stilrichtungen,\n"
      "lokaltypen, studios, bands, labels), jede Zelle als Text, so dass Postleitzahlen\n"
-     "ihre führende Null behalten und nichts als Formel gilt; Bilder im Ordner bilder\n"
-     "neben der Arbeitsmappe. Sonst als CSV-Dateien (UTF-8, Trennzeichen \";\") in\n"
-     "CSV-ORDNER: adressen.csv, adresstypen.csv, ... labels.csv; Bilder in CSV-ORDNER/bilder.\n"
+     "ihre führende Null behalten und nichts als Formel gilt. Sonst als CSV-Dateien\n"
+     "(UTF-8, Trennzeichen \";\") in CSV-ORDNER: adressen.csv, adresstypen.csv, ...\n"
+     "labels.csv; dort bekommt ein Feld, das mit =, +, - oder @ beginnt, einen Apostroph\n"
+     "davor, damit Tabellenprogramme es nicht als Formel auswerten; import nimmt ihn\n"
+     "wieder weg. Bilder im Ordner bilder, lange Beschreibungen und solche mit Bild im\n"
+     "Ordner beschreibungen neben der Arbeitsmappe oder in CSV-ORDNER.\n"
      "Überschreibt nie: gibt es eine dieser Dateien schon, bricht der Befehl ab.",
      &runDump},
     {"import", "ARBEITSMAPPE.xlsx|CSV-ORDNER VERZEICHNIS [--prefer csv|database] [--dry-run]",
