@@ -171,9 +171,21 @@ void TestWorkbookTransfer::calcSavedWorkbookImports()
     const QList<workbook::Sheet> expected = cellsWithLineFeeds(calcBook);
     const QList<workbook::Sheet> actual = cellsWithLineFeeds(again);
     QCOMPARE(actual.size(), expected.size());
+    // A description holding a picture comes back as a file in
+    // beschreibungen/ that the cell names.
+    const QDir descriptions(QFileInfo(again).dir().filePath(QStringLiteral("beschreibungen")));
     for (qsizetype s = 0; s < actual.size(); ++s) {
         QCOMPARE(actual[s].name, expected[s].name);
-        QCOMPARE(actual[s].rows, expected[s].rows);
+        QCOMPARE(actual[s].rows.size(), expected[s].rows.size());
+        for (qsizetype r = 0; r < actual[s].rows.size(); ++r) {
+            QStringList row = actual[s].rows[r];
+            for (QString &cell : row) {
+                QFile file(descriptions.filePath(cell));
+                if (cell.endsWith(QLatin1String(".rtf")) && file.open(QIODevice::ReadOnly))
+                    cell = QString::fromUtf8(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            }
+            QCOMPARE(row, expected[s].rows[r]);
+        }
     }
     // What looks like a formula or a number stayed text.
     QCOMPARE(sqlOnTable(calc, QStringLiteral("ADRE"),
@@ -187,7 +199,7 @@ void TestWorkbookTransfer::postalCodeTypedAsNumber()
 {
     // Three postal codes of calc-dump.xlsx stored as numbers, as a program
     // stores what a user types into a cell that is not formatted as text:
-    // 1189, 8056.0 and 81792.
+    // 1189, 8056.0, 81792 and 6119.
     QTemporaryDir work;
     const QString db = work.filePath(QStringLiteral("db"));
     const ToolRun run = runTool(
@@ -196,6 +208,9 @@ void TestWorkbookTransfer::postalCodeTypedAsNumber()
     QCOMPARE(plz(db, QStringLiteral("''s Beisl")), QStringLiteral("1189"));
     QCOMPARE(plz(db, QStringLiteral("100 Dezibel Agentur")), QStringLiteral("8056"));
     QCOMPARE(plz(db, QStringLiteral("3 Tage Wach Festival")), QStringLiteral("81792"));
+    // A German one of four digits gets its leading zero back, with a hint.
+    QCOMPARE(plz(db, QStringLiteral("Notenschlüssel – Zeitschrift für Blues")), QStringLiteral("06119"));
+    QVERIFY2(run.out.contains(QStringLiteral("Blatt adressen, Zeile 22")), qPrintable(run.out));
 }
 
 void TestWorkbookTransfer::brokenWorkbookChangesNothing_data()
