@@ -5,8 +5,8 @@
 #include "Figures.h"
 #include "Sql.h"
 
-#include "Dump.h"
-#include "Import.h"
+#include "transfer/Dump.h"
+#include "transfer/Import.h"
 
 #include "data/Schema.h"
 
@@ -118,19 +118,19 @@ std::vector<Row> importFigure(const Context &context)
 {
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tourbuch-bench-import-XXXXXX"));
     const QString csv = work.filePath(QStringLiteral("csv"));
-    tourbuchdb::dumpDatabase(context.programDir, csv);
+    transfer::dumpDatabase(context.programDir, csv);
     const QString oursDir = work.filePath(QStringLiteral("ours"));
     const QString peerDir = work.filePath(QStringLiteral("peer"));
 
     int peerRows = 0;
-    tourbuchdb::ImportSummary summary;
+    transfer::ImportSummary summary;
     const PairTimes times = timePair(
         context.rounds, [&] { QDir(oursDir).removeRecursively(); },
         [&] {
-            tourbuchdb::ImportOptions options;
+            transfer::ImportOptions options;
             options.csvDirectory = csv;
             options.directory = oursDir;
-            summary = tourbuchdb::importDatabase(options);
+            summary = transfer::importDatabase(options);
         },
         [&] {
             QDir(peerDir).removeRecursively();

@@ -5,7 +5,7 @@
 #include "Figures.h"
 #include "Sql.h"
 
-#include "Directory.h"
+#include "transfer/Directory.h"
 #include "data/Session.h"
 #include "search/Folding.h"
 #include "search/SearchIndex.h"
@@ -23,8 +23,8 @@ namespace {
 search::Source readTables(const QString &programDir)
 {
     const QDir dir(programDir);
-    const auto adre = tourbuchdb::openTable(dir, QStringLiteral("ADRE"), tourbuchdb::Access::ReadOnly);
-    const auto note = tourbuchdb::openTable(dir, QStringLiteral("NOTE"), tourbuchdb::Access::ReadOnly);
+    const auto adre = transfer::openTable(dir, QStringLiteral("ADRE"), transfer::Access::ReadOnly);
+    const auto note = transfer::openTable(dir, QStringLiteral("NOTE"), transfer::Access::ReadOnly);
     return search::readSource(adre->handle(), note->handle());
 }
 

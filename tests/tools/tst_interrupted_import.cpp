@@ -3,8 +3,8 @@
 // tourbuch-db check, a second import) finds all old tables or all new
 // ones, says which, and leaves no work folder behind.
 
-#include "CsvFile.h"
-#include "Import.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Import.h"
 #include "TableFiles.h"
 #include "ToolRun.h"
 
@@ -62,12 +62,12 @@ QString scratchBase()
                : QDir::tempPath() + QStringLiteral("/tourbuch-test-XXXXXX");
 }
 
-tourbuchdb::ImportSummary import(const QString &csv, const QString &dir)
+transfer::ImportSummary import(const QString &csv, const QString &dir)
 {
-    tourbuchdb::ImportOptions options;
+    transfer::ImportOptions options;
     options.csvDirectory = csv;
     options.directory = dir;
-    return tourbuchdb::importDatabase(options);
+    return transfer::importDatabase(options);
 }
 
 } // namespace
@@ -99,11 +99,11 @@ void TestInterruptedImport::initTestCase()
     const QString path = QDir(m_csv).filePath(QStringLiteral("adressen.csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    std::vector<tourbuchdb::InputError> errors;
-    const tourbuchdb::CsvContent sheet = tourbuchdb::parseCsv(file.readAll(), path, errors);
+    std::vector<transfer::InputError> errors;
+    const transfer::CsvContent sheet = transfer::parseCsv(file.readAll(), path, errors);
     file.close();
     QVERIFY(errors.empty());
-    tourbuchdb::CsvWriter writer(sheet.header);
+    transfer::CsvWriter writer(sheet.header);
     QStringList first = sheet.records.front().fields;
     first[sheet.header.indexOf(QStringLiteral("Name"))] = QStringLiteral("AAA Anfangsbühne");
     first[sheet.header.indexOf(QStringLiteral("Referenz"))].clear();
@@ -171,7 +171,7 @@ void TestInterruptedImport::everyStepEndsAllOldOrAllNew()
         QCOMPARE(tableHashes(atStart) == m_oldFiles,
                  said.contains(QStringLiteral("rückgängig")) || said.contains(QStringLiteral("nichts ersetzt")));
 
-        const tourbuchdb::ImportSummary again = import(m_csv, atImport);
+        const transfer::ImportSummary again = import(m_csv, atImport);
         QCOMPARE(again.interruptedImport, said);
         QVERIFY2(workFolders(atImport).isEmpty(), qPrintable(context));
         QCOMPARE(content(atImport), content(m_new));

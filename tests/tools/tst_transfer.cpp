@@ -1,8 +1,8 @@
 // dump and import run as the user runs them, on real table files, CSV
 // files and pictures in temporary directories.
 
-#include "CsvFile.h"
-#include "Import.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Import.h"
 #include "TableFiles.h"
 #include "ToolRun.h"
 
@@ -22,7 +22,7 @@
 #include <map>
 #include <sqlite3.h>
 
-using tourbuchdb::CsvWriter;
+using transfer::CsvWriter;
 
 namespace {
 
@@ -71,8 +71,8 @@ public:
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        std::vector<tourbuchdb::InputError> errors;
-        const tourbuchdb::CsvContent content = tourbuchdb::parseCsv(file.readAll(), path, errors);
+        std::vector<transfer::InputError> errors;
+        const transfer::CsvContent content = transfer::parseCsv(file.readAll(), path, errors);
         m_header = content.header;
         for (const auto &record : content.records)
             m_rows << record.fields;
@@ -194,11 +194,11 @@ void TestTransfer::progressNamesEachStep()
 {
     QTemporaryDir work;
     QStringList reports;
-    tourbuchdb::ImportOptions options;
+    transfer::ImportOptions options;
     options.csvDirectory = m_dump;
     options.directory = work.filePath(QStringLiteral("db"));
     options.progress = [&reports](const QString &status) { reports << status; };
-    const tourbuchdb::ImportSummary summary = tourbuchdb::importDatabase(options);
+    const transfer::ImportSummary summary = transfer::importDatabase(options);
     QCOMPARE(summary.addresses, 300);
     QVERIFY2(reports.contains(QStringLiteral("Adressen lesen: 300 von 300"))
                  || reports.contains(QStringLiteral("Adressen lesen: 0 von 300")),
@@ -645,8 +645,8 @@ void TestTransfer::badInput()
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        std::vector<tourbuchdb::InputError> errors;
-        const tourbuchdb::CsvContent parsed = tourbuchdb::parseCsv(bytes, file, errors);
+        std::vector<transfer::InputError> errors;
+        const transfer::CsvContent parsed = transfer::parseCsv(bytes, file, errors);
         line = parsed.records[std::size_t(row)].line;
         if (message.contains(QLatin1String("%2")))
             message = message.arg(line).arg(content);

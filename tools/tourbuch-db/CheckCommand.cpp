@@ -1,7 +1,7 @@
 // tourbuch-db check: the schema of every table file and the rules the
 // program relies on when it reads the addresses.
 
-#include "CheckRules.h"
+#include "transfer/CheckRules.h"
 #include "Commands.h"
 #include "Console.h"
 #include "DirectoryLocking.h"
@@ -63,7 +63,7 @@ int runCheck(const QStringList &arguments)
     }
     const QDir directory(arguments.first());
     const auto lock = readDirectoryReady(directory.path());
-    CheckReport report(true);
+    transfer::CheckReport report([](const QString &line) { standardOutput() << line << QLatin1Char('\n'); });
 
     checkDatabase(directory, report);
     report.finish();

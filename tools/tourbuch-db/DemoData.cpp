@@ -2,7 +2,7 @@
 
 #include "DemoPictures.h"
 #include "Random.h"
-#include "RtfText.h"
+#include "transfer/RtfText.h"
 
 #include "data/NameOrder.h"
 
@@ -14,6 +14,8 @@
 #include <numeric>
 
 namespace tourbuchdb {
+
+using transfer::RtfText;
 
 namespace {
 

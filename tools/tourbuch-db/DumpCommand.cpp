@@ -3,12 +3,15 @@
 #include "Commands.h"
 #include "Console.h"
 #include "DirectoryLocking.h"
-#include "Dump.h"
+#include "transfer/Dump.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace tourbuchdb {
+
+using transfer::dumpDatabase;
+using transfer::DumpResult;
 
 int runDump(const QStringList &arguments)
 {

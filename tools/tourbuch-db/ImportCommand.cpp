@@ -2,12 +2,18 @@
 
 #include "Commands.h"
 #include "Console.h"
-#include "Import.h"
+#include "transfer/Import.h"
 
 #include <QDir>
 #include <unistd.h>
 
 namespace tourbuchdb {
+
+using transfer::importDatabase;
+using transfer::ImportInputError;
+using transfer::ImportOptions;
+using transfer::ImportSummary;
+using transfer::Prefer;
 
 namespace {
 

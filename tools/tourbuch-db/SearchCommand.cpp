@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 #include "Console.h"
-#include "Directory.h"
+#include "transfer/Directory.h"
 
 #include "data/Session.h"
 #include "search/SearchIndex.h"
@@ -11,6 +11,9 @@
 #include <QFileInfo>
 
 namespace tourbuchdb {
+
+using transfer::Access;
+using transfer::openTable;
 
 int runSearch(const QStringList &arguments)
 {

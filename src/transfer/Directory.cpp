@@ -1,4 +1,4 @@
-#include "Directory.h"
+#include "transfer/Directory.h"
 
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
@@ -13,7 +13,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace tourbuchdb {
+namespace transfer {
 
 using data::Statement;
 
@@ -332,4 +332,4 @@ void writeDirectory(const QDir &directory, const Directory &content)
     labe.finish();
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

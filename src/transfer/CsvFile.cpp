@@ -1,11 +1,11 @@
-#include "CsvFile.h"
+#include "transfer/CsvFile.h"
 
 #include "common/CsvField.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace tourbuchdb {
+namespace transfer {
 
 QString InputError::message() const
 {
@@ -221,4 +221,4 @@ QByteArray CsvWriter::bytes() const
     return m_text.toUtf8();
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

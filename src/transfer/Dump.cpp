@@ -1,8 +1,9 @@
-#include "Dump.h"
+#include "transfer/Dump.h"
 
-#include "CsvFile.h"
-#include "Directory.h"
-#include "TransferFormat.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Directory.h"
+#include "transfer/TextTables.h"
+#include "transfer/TransferFormat.h"
 
 #include "common/Progress.h"
 #include "data/DatabaseError.h"
@@ -14,11 +15,10 @@
 #include <QSaveFile>
 #include <QSet>
 
-namespace tourbuchdb {
+namespace transfer {
 
 namespace {
 
-using namespace transfer;
 
 QString number(int value)
 {
@@ -77,20 +77,38 @@ private:
     QSet<QString> m_keys;
 };
 
-QByteArray categoryFile(const std::vector<CategoryEntry> &entries, NameIndex &index)
+// A table as dump hands it over; rows are numbered as a file would hold them.
+class TableBuilder {
+public:
+    TableBuilder(const QString &file, const QStringList &header)
+    {
+        m_table.name = tableName(file);
+        m_table.place = file;
+        m_table.header = header;
+    }
+    void add(QStringList fields) { m_table.records.push_back({int(m_table.records.size()) + 2, std::move(fields)}); }
+    TextTable take() { return std::move(m_table); }
+
+private:
+    TextTable m_table;
+};
+
+TextTable categoryTable(const QString &file, const std::vector<CategoryEntry> &entries, NameIndex &index)
 {
-    CsvWriter csv(namedHeader());
+    TableBuilder table(file, namedHeader());
     for (const CategoryEntry &e : entries) {
-        csv.add({number(e.id), e.name});
+        table.add({number(e.id), e.name});
         index.add(e.id, e.name);
     }
-    return csv.bytes();
+    return table.take();
 }
 
 // Written files, removed again unless the dump completes.
 class Written {
 public:
     explicit Written(const QDir &directory) : m_dir(directory) {}
+    Written(const Written &) = delete;
+    Written &operator=(const Written &) = delete;
     ~Written()
     {
         if (m_keep)
@@ -100,6 +118,7 @@ public:
         if (m_madeFolder)
             m_dir.rmdir(pictureFolder);
     }
+    void wrote(const QStringList &paths) { m_paths << paths; }
     void write(const QString &relativePath, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(relativePath);
@@ -127,10 +146,10 @@ private:
     bool m_keep = false;
 };
 
-QByteArray relatedFile(const QString &kind, const std::vector<RelatedEntry> &entries, NameIndex &index,
-                       Written &written, DumpResult &result)
+TextTable relatedTable(const QString &file, const QString &kind, const std::vector<RelatedEntry> &entries,
+                       NameIndex &index, Written &written, DumpResult &result)
 {
-    CsvWriter csv(relatedHeader());
+    TableBuilder table(file, relatedHeader());
     for (const RelatedEntry &e : entries) {
         index.add(e.id, e.name);
         QString pictureName;
@@ -148,9 +167,9 @@ QByteArray relatedFile(const QString &kind, const std::vector<RelatedEntry> &ent
                 ++result.pictures;
             }
         }
-        csv.add({number(e.id), e.name, e.text.value_or(QString()), pictureName, e.caption});
+        table.add({number(e.id), e.name, e.text.value_or(QString()), pictureName, e.caption});
     }
-    return csv.bytes();
+    return table.take();
 }
 
 } // namespace
@@ -167,44 +186,45 @@ QString pictureExtension(const QByteArray &bytes)
 DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
 {
     const QString shown = QDir::toNativeSeparators(csvDirectory);
-    if (QFileInfo::exists(csvDirectory) && !QFileInfo(csvDirectory).isDir())
+    if (!isWorkbook(csvDirectory) && QFileInfo::exists(csvDirectory) && !QFileInfo(csvDirectory).isDir())
         throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Ordner.").arg(shown));
-    QDir target(csvDirectory);
-    QStringList existing;
-    for (const QString &file : allFiles() + QStringList{pictureFolder})
-        if (target.exists(file))
-            existing << file;
+    const QDir beside = besideFolder(csvDirectory);
+    QStringList existing = existingTables(csvDirectory);
+    if (beside.exists(pictureFolder))
+        existing << pictureFolder;
     if (!existing.isEmpty())
         throw data::DatabaseError(QStringLiteral("In \"%1\" gibt es schon %2. tourbuch-db überschreibt nichts; bitte "
                                                  "einen neuen oder leeren Ordner angeben.")
                                       .arg(shown, existing.join(QStringLiteral(", "))));
 
     const Directory content = readDirectory(QDir(directory));
-    if (!QDir().mkpath(csvDirectory))
-        throw data::DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(shown));
+    if (!QDir().mkpath(beside.path()))
+        throw data::DatabaseError(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.")
+                                      .arg(QDir::toNativeSeparators(beside.path())));
 
     DumpResult result;
-    Written written(target);
+    Written written(beside);
     NameIndex types(typeFile, result.warnings), regions(regionFile, result.warnings),
         styles(styleFile, result.warnings), venueTypes(venueTypeFile, result.warnings),
         studios(studioFile, result.warnings), bands(bandFile, result.warnings), labels(labelFile, result.warnings);
 
-    written.write(typeFile, categoryFile(content.types, types));
-    written.write(regionFile, categoryFile(content.regions, regions));
-    written.write(styleFile, categoryFile(content.styles, styles));
-    written.write(venueTypeFile, categoryFile(content.venueTypes, venueTypes));
-    written.write(studioFile, relatedFile(QStringLiteral("Studio"), content.studios, studios, written, result));
-    written.write(bandFile, relatedFile(QStringLiteral("Band"), content.bands, bands, written, result));
+    std::vector<TextTable> tables;
+    tables.push_back(categoryTable(typeFile, content.types, types));
+    tables.push_back(categoryTable(regionFile, content.regions, regions));
+    tables.push_back(categoryTable(styleFile, content.styles, styles));
+    tables.push_back(categoryTable(venueTypeFile, content.venueTypes, venueTypes));
+    tables.push_back(relatedTable(studioFile, QStringLiteral("Studio"), content.studios, studios, written, result));
+    tables.push_back(relatedTable(bandFile, QStringLiteral("Band"), content.bands, bands, written, result));
     {
-        CsvWriter csv(namedHeader());
+        TableBuilder table(labelFile, namedHeader());
         for (const LabelEntry &l : content.labels) {
-            csv.add({number(l.id), l.name});
+            table.add({number(l.id), l.name});
             labels.add(l.id, l.name);
         }
-        written.write(labelFile, csv.bytes());
+        tables.push_back(table.take());
     }
 
-    CsvWriter csv(addressHeader());
+    TableBuilder addressTable(addressFile, addressHeader());
     const QStringList header = addressHeader();
     const qint64 total = qint64(content.addresses.size());
     qint64 done = 0;
@@ -212,17 +232,20 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
         // A window watching may stop the dump here; what was written goes again.
         progress::report(QStringLiteral("Adresse"), done++, total);
         const QString who = QStringLiteral("Adresse \"%1\"").arg(a.name);
-        csv.add({number(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town, a.phone, a.fax,
-                 types.nameOf(a.type, who, header[ColType]), regions.namesOf(a.regions, who, header[ColRegions]),
-                 styles.namesOf(a.styles, who, header[ColStyles]),
-                 venueTypes.namesOf(a.venueTypes, who, header[ColVenueTypes]),
-                 studios.nameOf(a.studio, who, header[ColStudio]), bands.nameOf(a.band, who, header[ColBand]),
-                 labels.nameOf(a.label, who, header[ColLabel]), a.memo.value_or(QString())});
+        addressTable.add({number(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town, a.phone, a.fax,
+                          types.nameOf(a.type, who, header[ColType]),
+                          regions.namesOf(a.regions, who, header[ColRegions]),
+                          styles.namesOf(a.styles, who, header[ColStyles]),
+                          venueTypes.namesOf(a.venueTypes, who, header[ColVenueTypes]),
+                          studios.nameOf(a.studio, who, header[ColStudio]), bands.nameOf(a.band, who, header[ColBand]),
+                          labels.nameOf(a.label, who, header[ColLabel]), a.memo.value_or(QString())});
     }
-    written.write(addressFile, csv.bytes());
+    // Today's files in today's order: adressen.csv first.
+    tables.insert(tables.begin(), addressTable.take());
+    written.wrote(writeTables(csvDirectory, tables));
     written.keep();
     result.addresses = int(content.addresses.size());
     return result;
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

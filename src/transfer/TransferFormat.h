@@ -1,10 +1,15 @@
 #pragma once
-// The folder of CSV files that dump writes and import reads.
+// The tables that dump writes and import reads, their columns, and the
+// folders beside them. A folder of CSV files holds each table as a file
+// named like the constants below ("adressen.csv"); a workbook holds each as
+// a sheet named like the file without ".csv" ("adressen"): the names a user
+// of the CSV folder knows, without an ending that means nothing in a
+// workbook. tableName() goes from one to the other.
 
 #include <QString>
 #include <QStringList>
 
-namespace tourbuchdb::transfer {
+namespace transfer {
 
 inline const QString addressFile = QStringLiteral("adressen.csv");
 inline const QString typeFile = QStringLiteral("adresstypen.csv");
@@ -15,10 +20,26 @@ inline const QString studioFile = QStringLiteral("studios.csv");
 inline const QString bandFile = QStringLiteral("bands.csv");
 inline const QString labelFile = QStringLiteral("labels.csv");
 inline const QString pictureFolder = QStringLiteral("bilder");
+inline const QString csvSuffix = QStringLiteral(".csv");
 
 inline QStringList allFiles()
 {
     return {addressFile, typeFile, regionFile, styleFile, venueTypeFile, studioFile, bandFile, labelFile};
+}
+
+// "adressen.csv" -> "adressen": the table's name, and the sheet's in a workbook.
+inline QString tableName(const QString &csvFile)
+{
+    return csvFile.endsWith(csvSuffix) ? csvFile.chopped(csvSuffix.size()) : csvFile;
+}
+
+// "adressen", "adresstypen", ...: every table, in the order dump writes them.
+inline QStringList tableNames()
+{
+    QStringList names;
+    for (const QString &file : allFiles())
+        names << tableName(file);
+    return names;
 }
 
 // Columns of adressen.csv, in the order dump writes them.
@@ -71,4 +92,4 @@ inline QStringList relatedHeader()
 inline const QString listSeparator = QStringLiteral(" | ");
 inline constexpr QChar listSplit = QLatin1Char('|');
 
-} // namespace tourbuchdb::transfer
+} // namespace transfer

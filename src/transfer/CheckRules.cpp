@@ -1,8 +1,7 @@
 // The rules of tourbuch-db check, for check itself and for every command
 // that must leave a database check accepts.
 
-#include "CheckRules.h"
-#include "Console.h"
+#include "transfer/CheckRules.h"
 
 #include "controls/Picture.h"
 #include "data/DatabaseError.h"
@@ -21,7 +20,7 @@
 #include <optional>
 #include <sqlite3.h>
 
-namespace tourbuchdb {
+namespace transfer {
 
 using data::Statement;
 
@@ -418,7 +417,7 @@ void CheckReport::add(const QString &kind, const QString &prefix, const QString 
     if (prefix.startsWith(QLatin1String("Fehler")))
         m_errorTexts << text;
     if (m_print && ++m_perKind[kind] <= linesPerKind)
-        standardOutput() << prefix << text << QLatin1Char('\n');
+        m_print(prefix + text);
 }
 
 void CheckReport::finish()
@@ -427,9 +426,9 @@ void CheckReport::finish()
         return;
     for (auto it = m_perKind.cbegin(); it != m_perKind.cend(); ++it)
         if (it->second > linesPerKind)
-            standardOutput() << QStringLiteral("... und %1 weitere Meldungen der Art \"%2\".\n")
-                                    .arg(it->second - linesPerKind)
-                                    .arg(it->first);
+            m_print(QStringLiteral("... und %1 weitere Meldungen der Art \"%2\".")
+                        .arg(it->second - linesPerKind)
+                        .arg(it->first));
 }
 
 void checkDatabase(const QDir &directory, CheckReport &report)
@@ -523,4 +522,4 @@ void checkDatabase(const QDir &directory, CheckReport &report)
             checkPictures(*c, QLatin1String(name), report);
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

@@ -1,8 +1,8 @@
-#include "RtfText.h"
+#include "transfer/RtfText.h"
 
 #include "common/Cp1252.h"
 
-namespace tourbuchdb {
+namespace transfer {
 
 QString RtfText::escape(const QString &text)
 {
@@ -68,4 +68,4 @@ QString RtfText::document() const
            + m_body + QStringLiteral("}\r\n");
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

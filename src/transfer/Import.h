@@ -2,12 +2,15 @@
 // tourbuch-db import: builds or updates the database of a program
 // directory from a folder of CSV files as dump writes them.
 
+#include "transfer/ChangeReport.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
 
-namespace tourbuchdb {
+namespace transfer {
 
 // Which description wins when the user changed it in the program and the
 // CSV file changed it too.
@@ -18,6 +21,10 @@ struct ImportOptions {
     QString directory;
     Prefer prefer = Prefer::Database;
     bool dryRun = false;
+    // The program imports into its own directory: it holds the directory
+    // lock already and has closed its table connections for the import, so
+    // the import neither takes the lock nor refuses because it is held.
+    bool lockHeldByCaller = false;
     // A short status of a long run ("Adressen lesen: 12000 von 65536");
     // an empty text when the run is done. Called a few times a second at most.
     std::function<void(const QString &)> progress;
@@ -38,6 +45,8 @@ struct ImportSummary {
     int inFilter = 0;    // addresses passing the stored filter
     QStringList changes; // one line per change, addresses in name order
     QStringList conflictLines;
+    // Every change, hint and conflict as a record, for a window that lists them.
+    QList<transfer::Change> report;
 };
 
 // Faults in the CSV files: each message names the file, line and column.
@@ -62,4 +71,4 @@ ImportSummary importDatabase(const ImportOptions &options);
 // import wrote it, so that a later import can tell the user's edits.
 QString importStateFileName();
 
-} // namespace tourbuchdb
+} // namespace transfer

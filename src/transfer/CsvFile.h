@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace tourbuchdb {
+namespace transfer {
 
 // A fault in the input, at a line and (when known) a column of a file.
 struct InputError {
@@ -49,4 +49,4 @@ private:
     QString m_text;
 };
 
-} // namespace tourbuchdb
+} // namespace transfer

@@ -1,11 +1,12 @@
-#include "Import.h"
+#include "transfer/Import.h"
 
-#include "CheckRules.h"
-#include "CsvFile.h"
-#include "Directory.h"
-#include "Dump.h"
-#include "RtfText.h"
-#include "TransferFormat.h"
+#include "transfer/CheckRules.h"
+#include "transfer/CsvFile.h"
+#include "transfer/Directory.h"
+#include "transfer/Dump.h"
+#include "transfer/RtfText.h"
+#include "transfer/TextTables.h"
+#include "transfer/TransferFormat.h"
 
 #include "app/Globals.h"
 #include "search/SearchIndex.h"
@@ -36,11 +37,10 @@
 #include <optional>
 #include <sqlite3.h>
 
-namespace tourbuchdb {
+namespace transfer {
 
 namespace {
 
-using namespace transfer;
 
 constexpr int maxAddresses = 65536;
 constexpr int maxCategoryId = 65535; // the program's ranges end there
@@ -110,32 +110,39 @@ private:
     int m_count = 0;
 };
 
-// One CSV file with its columns found by their titles.
+// What import reads: the tables, and the folder beside them with the
+// pictures.
+struct Input {
+    std::vector<TextTable> tables;
+    QDir beside;
+
+    const TextTable *table(const QString &file) const
+    {
+        const QString name = tableName(file);
+        for (const TextTable &t : tables)
+            if (t.name == name)
+                return &t;
+        return nullptr;
+    }
+};
+
+// One table with its columns found by their titles.
 class Sheet {
 public:
-    Sheet(const QDir &folder, const QString &file, const QStringList &titles, Faults &faults)
-        : m_file(file),
-          m_titles(titles),
+    Sheet(const Input &input, const QString &file, const QStringList &titles, Faults &faults)
+        : m_titles(titles),
           m_faults(faults)
     {
-        const QString path = folder.filePath(file);
-        QFile input(path);
-        if (!input.exists()) {
-            fault(0, QStringLiteral("Die Datei fehlt in \"%1\".").arg(shown(folder.path())));
+        // A missing table is a fault readTables reported already.
+        m_table = input.table(file);
+        if (!m_table)
             return;
-        }
-        if (!input.open(QIODevice::ReadOnly)) {
-            fault(0, QStringLiteral("Die Datei kann nicht gelesen werden: %1").arg(input.errorString()));
-            return;
-        }
-        std::vector<InputError> errors;
-        m_content = parseCsv(input.readAll(), file, errors);
-        faults.addAll(errors);
+        m_file = m_table->place;
         mapColumns();
     }
 
     bool usable() const { return m_usable; }
-    const std::vector<CsvRecord> &records() const { return m_content.records; }
+    const std::vector<CsvRecord> &records() const { return m_table->records; }
     const QString &file() const { return m_file; }
 
     // The field of a record in the column with this title's number.
@@ -150,12 +157,12 @@ public:
 private:
     void mapColumns()
     {
-        if (m_content.header.isEmpty()) {
+        const QStringList &header = m_table->header;
+        if (header.isEmpty()) {
             fault(1, QStringLiteral("Die Kopfzeile fehlt; erwartet wird \"%1\".").arg(m_titles.join(QLatin1Char(';'))));
             return;
         }
-        if (m_content.header.size() == 1
-            && m_content.header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
+        if (header.size() == 1 && header.first().contains(QRegularExpression(QStringLiteral("[,\t]")))) {
             fault(1, QStringLiteral(
                          "Die Spalten sind nicht durch \";\" getrennt. Bitte als CSV mit dem Trennzeichen \";\" "
                          "speichern."));
@@ -163,8 +170,8 @@ private:
         }
         m_columnOf.assign(m_titles.size(), -1);
         bool ok = true;
-        for (qsizetype i = 0; i < m_content.header.size(); ++i) {
-            const QString title = m_content.header[i].trimmed();
+        for (qsizetype i = 0; i < header.size(); ++i) {
+            const QString title = header[i].trimmed();
             qsizetype known = -1;
             for (qsizetype t = 0; t < m_titles.size(); ++t)
                 if (title.compare(m_titles[t], Qt::CaseInsensitive) == 0)
@@ -192,7 +199,7 @@ private:
     QString m_file;
     QStringList m_titles;
     Faults &m_faults;
-    CsvContent m_content;
+    const TextTable *m_table = nullptr;
     std::vector<int> m_columnOf;
     bool m_usable = false;
 };
@@ -322,11 +329,11 @@ struct Categories {
     QHash<QString, int> ids;
 };
 
-Categories readCategories(const QDir &folder, const QString &file, const std::vector<CategoryEntry> &old,
+Categories readCategories(const Input &input, const QString &file, const std::vector<CategoryEntry> &old,
                           Faults &faults)
 {
     Categories result;
-    Sheet sheet(folder, file, namedHeader(), faults);
+    Sheet sheet(input, file, namedHeader(), faults);
     if (!sheet.usable())
         return result;
     std::vector<std::optional<int>> given;
@@ -387,10 +394,10 @@ struct Related {
     QHash<QString, int> ids;
 };
 
-Related readRelated(const QDir &folder, const QString &file, const std::vector<RelatedEntry> &old, Faults &faults)
+Related readRelated(const Input &input, const QString &file, const std::vector<RelatedEntry> &old, Faults &faults)
 {
     Related result;
-    Sheet sheet(folder, file, relatedHeader(), faults);
+    Sheet sheet(input, file, relatedHeader(), faults);
     if (!sheet.usable())
         return result;
     std::vector<std::optional<int>> given;
@@ -400,7 +407,7 @@ Related readRelated(const QDir &folder, const QString &file, const std::vector<R
     for (std::size_t i = 0; i < rows.size(); ++i) {
         RelatedEntry &e = result.entries[i];
         e.text = richText(sheet.field(*rows[i], ColRelText), e.name);
-        e.picture = readPicture(sheet, *rows[i], folder);
+        e.picture = readPicture(sheet, *rows[i], input.beside);
         e.caption = sheet.field(*rows[i], ColRelCaption);
     }
     assignNumbers(result.entries, given, idsByName(old), std::numeric_limits<qint32>::max());
@@ -415,10 +422,10 @@ struct Labels {
     QHash<QString, int> ids;
 };
 
-Labels readLabels(const QDir &folder, const std::vector<LabelEntry> &old, Faults &faults)
+Labels readLabels(const Input &input, const std::vector<LabelEntry> &old, Faults &faults)
 {
     Labels result;
-    Sheet sheet(folder, labelFile, namedHeader(), faults);
+    Sheet sheet(input, labelFile, namedHeader(), faults);
     if (!sheet.usable())
         return result;
     std::vector<std::optional<int>> given;
@@ -438,12 +445,12 @@ struct CsvAddress {
     bool hasRef = false;
 };
 
-std::vector<CsvAddress> readAddresses(const QDir &folder, const Categories &types, const Categories &regions,
+std::vector<CsvAddress> readAddresses(const Input &input, const Categories &types, const Categories &regions,
                                       const Categories &styles, const Categories &venueTypes, const Related &studios,
                                       const Related &bands, const Labels &labels, Faults &faults, Progress &progress)
 {
     std::vector<CsvAddress> result;
-    Sheet sheet(folder, addressFile, addressHeader(), faults);
+    Sheet sheet(input, addressFile, addressHeader(), faults);
     if (!sheet.usable())
         return result;
     const std::vector<CsvRecord> &records = sheet.records();
@@ -742,9 +749,12 @@ QString importStateFileName()
 ImportSummary importDatabase(const ImportOptions &options)
 {
     Progress progress(options.progress);
-    const QDir csvFolder(options.csvDirectory);
-    if (!QFileInfo(options.csvDirectory).isDir())
-        throw data::DatabaseError(QStringLiteral("Den Ordner \"%1\" gibt es nicht.").arg(shown(options.csvDirectory)));
+    if (isWorkbook(options.csvDirectory) ? !QFileInfo(options.csvDirectory).isFile()
+                                         : !QFileInfo(options.csvDirectory).isDir())
+        throw data::DatabaseError((isWorkbook(options.csvDirectory)
+                                       ? QStringLiteral("Die Datei \"%1\" gibt es nicht.")
+                                       : QStringLiteral("Den Ordner \"%1\" gibt es nicht."))
+                                      .arg(shown(options.csvDirectory)));
     const QFileInfo targetInfo(options.directory);
     if (targetInfo.exists() && !targetInfo.isDir())
         throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Verzeichnis.").arg(shown(options.directory)));
@@ -762,7 +772,7 @@ ImportSummary importDatabase(const ImportOptions &options)
         if (!options.dryRun && !targetExisted)
             QDir().rmdir(target.path());
     });
-    if (!options.dryRun) {
+    if (!options.dryRun && !options.lockHeldByCaller) {
         lock = std::make_unique<data::DirectoryLock>(target.path());
         switch (lock->tryLock()) {
         case data::DirectoryLock::State::Locked:
@@ -800,14 +810,23 @@ ImportSummary importDatabase(const ImportOptions &options)
     // --- the CSV files ---
     progress.phase(QStringLiteral("CSV-Dateien lesen"));
     Faults faults;
-    const Categories types = readCategories(csvFolder, typeFile, old.types, faults);
-    const Categories regions = readCategories(csvFolder, regionFile, old.regions, faults);
-    const Categories styles = readCategories(csvFolder, styleFile, old.styles, faults);
-    const Categories venueTypes = readCategories(csvFolder, venueTypeFile, old.venueTypes, faults);
-    const Related studios = readRelated(csvFolder, studioFile, old.studios, faults);
-    const Related bands = readRelated(csvFolder, bandFile, old.bands, faults);
-    const Labels labels = readLabels(csvFolder, old.labels, faults);
-    std::vector<CsvAddress> rows = readAddresses(csvFolder, types, regions, styles, venueTypes, studios, bands, labels,
+    Input input;
+    {
+        std::vector<InputError> errors;
+        QList<Change> hints;
+        input.tables = readTables(options.csvDirectory, errors, hints);
+        input.beside = besideFolder(options.csvDirectory);
+        faults.addAll(errors);
+        summary.report << hints;
+    }
+    const Categories types = readCategories(input, typeFile, old.types, faults);
+    const Categories regions = readCategories(input, regionFile, old.regions, faults);
+    const Categories styles = readCategories(input, styleFile, old.styles, faults);
+    const Categories venueTypes = readCategories(input, venueTypeFile, old.venueTypes, faults);
+    const Related studios = readRelated(input, studioFile, old.studios, faults);
+    const Related bands = readRelated(input, bandFile, old.bands, faults);
+    const Labels labels = readLabels(input, old.labels, faults);
+    std::vector<CsvAddress> rows = readAddresses(input, types, regions, styles, venueTypes, studios, bands, labels,
                                                  faults, progress);
     if (faults.any())
         faults.raise();
@@ -989,7 +1008,7 @@ ImportSummary importDatabase(const ImportOptions &options)
     summary.inFilter = runStoredFilter(target.path(), stagingDir.path());
 
     progress.phase(QStringLiteral("Prüfen"));
-    CheckReport report(false);
+    CheckReport report;
     checkDatabase(stagingDir, report);
     if (report.errors() > 0)
         throw data::DatabaseError(
@@ -1011,4 +1030,4 @@ ImportSummary importDatabase(const ImportOptions &options)
     return summary;
 }
 
-} // namespace tourbuchdb
+} // namespace transfer

@@ -5,14 +5,16 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
-namespace tourbuchdb {
+namespace transfer {
 
-// Collects the findings; prints them as check does when asked to.
+// Collects the findings; hands each line to `print` when one is given, as
+// check shows them.
 class CheckReport {
 public:
-    explicit CheckReport(bool print) : m_print(print) {}
+    explicit CheckReport(std::function<void(const QString &line)> print = {}) : m_print(std::move(print)) {}
     void error(const QString &kind, const QString &text) { add(kind, QStringLiteral("Fehler: "), text, m_errors); }
     void hint(const QString &kind, const QString &text) { add(kind, QStringLiteral("Hinweis: "), text, m_hints); }
 
@@ -25,7 +27,7 @@ public:
 private:
     void add(const QString &kind, const QString &prefix, const QString &text, int &counter);
 
-    bool m_print;
+    std::function<void(const QString &line)> m_print;
     std::map<QString, int> m_perKind;
     QStringList m_errorTexts;
     int m_errors = 0;
@@ -35,4 +37,4 @@ private:
 // Every rule over the twelve table files in the directory.
 void checkDatabase(const QDir &directory, CheckReport &report);
 
-} // namespace tourbuchdb
+} // namespace transfer

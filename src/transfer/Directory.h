@@ -13,7 +13,7 @@ namespace data {
 class Connection;
 }
 
-namespace tourbuchdb {
+namespace transfer {
 
 struct CategoryEntry {
     int id = 0;
@@ -73,4 +73,4 @@ std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString
 // The table files "ADRE.FFD" ... in the order of the schema.
 QStringList tableFileNames();
 
-} // namespace tourbuchdb
+} // namespace transfer

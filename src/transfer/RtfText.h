@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tourbuchdb {
+namespace transfer {
 
 class RtfText {
 public:
@@ -25,4 +25,4 @@ private:
     QString m_body;
 };
 
-} // namespace tourbuchdb
+} // namespace transfer

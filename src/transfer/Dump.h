@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tourbuchdb {
+namespace transfer {
 
 struct DumpResult {
     int addresses = 0;
@@ -21,4 +21,4 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory);
 // "png" or "jpg" for the picture's bytes, empty for anything else.
 QString pictureExtension(const QByteArray &bytes);
 
-} // namespace tourbuchdb
+} // namespace transfer
