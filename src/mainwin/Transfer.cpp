@@ -22,14 +22,15 @@
 #include "detail/Notes.h"
 #include "search/IndexKeeper.h"
 
-#include "Dump.h"
-#include "Import.h"
+#include "transfer/Dump.h"
+#include "transfer/Import.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -65,14 +66,14 @@ QStringList importFilters()
 
 // The one call that writes the data, a workbook or a folder of CSV files.
 // Throws data::DatabaseError; a failure or a stop leaves nothing behind.
-tourbuchdb::DumpResult dumpTo(const QString &directory, const QString &target)
+transfer::DumpResult dumpTo(const QString &directory, const QString &target)
 {
     if (isWorkbook(target))
         throw data::DatabaseError(
             QStringLiteral("Arbeitsmappen kann diese Fassung noch nicht schreiben; bitte einen Ordner angeben."));
     const bool madeFolder = !QFileInfo::exists(target);
     try {
-        return tourbuchdb::dumpDatabase(directory, target);
+        return transfer::dumpDatabase(directory, target);
     } catch (...) {
         // A folder the export made and that stayed empty goes again.
         if (madeFolder)
@@ -105,23 +106,30 @@ void reportStatus(const QString &status)
         progress::report(status, -1, 0);
 }
 
-tourbuchdb::ImportSummary importFrom(const QString &source, bool dryRun)
+transfer::ImportSummary importFrom(const QString &source, bool dryRun)
 {
-    tourbuchdb::ImportOptions options;
+    transfer::ImportOptions options;
     options.csvDirectory = source;
     options.directory = QDir(Globals::ProgramDir).absolutePath();
     options.dryRun = dryRun;
+    // The program holds the lock of its directory and has closed its tables.
+    options.lockHeldByCaller = true;
     options.progress = reportStatus;
-    return tourbuchdb::importDatabase(options);
+    return transfer::importDatabase(options);
 }
 
-// The import's lines as records.
-QList<transfer::Change> changesOf(const tourbuchdb::ImportSummary &summary)
+// The import's records; where it gives only lines for its changes, the
+// lines read as records.
+QList<transfer::Change> changesOf(const transfer::ImportSummary &summary)
 {
     using Kind = transfer::Change::Kind;
+    const bool recordsChanges = std::any_of(summary.report.cbegin(), summary.report.cend(),
+                                            [](const auto &c) { return c.kind != Kind::Hint; });
+    if (recordsChanges || (summary.changes.isEmpty() && summary.conflictLines.isEmpty()))
+        return summary.report;
     static const QRegularExpression line(
         QStringLiteral("^(\\S+) (neu|geändert|entfällt|umbenannt): (?:\\d+ )?(.*?)(?: \\(([^()]*)\\))?$"));
-    QList<transfer::Change> changes;
+    QList<transfer::Change> changes = summary.report;
     for (const QString &text : summary.changes) {
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
@@ -149,7 +157,7 @@ QList<transfer::Change> changesOf(const tourbuchdb::ImportSummary &summary)
 }
 
 // What the report says once, above the records.
-QStringList notesOf(const tourbuchdb::ImportSummary &summary)
+QStringList notesOf(const transfer::ImportSummary &summary)
 {
     QStringList notes;
     if (summary.keptEdits > 0)
@@ -288,7 +296,7 @@ void TfrmMain::mnpExportierenClick()
                                                              QDir(Globals::ProgramDir).absolutePath(), exportFilters());
     if (target.isEmpty())
         return;
-    tourbuchdb::DumpResult result;
+    transfer::DumpResult result;
     try {
         const controls::WaitCursor hourglass;
         const controls::ProgressWindow progress(this, QStringLiteral("Daten werden exportiert…"));
@@ -318,7 +326,7 @@ void TfrmMain::mnpImportierenClick()
         if (const std::optional<QString> cause = m_frmNotes->storeBeforeEnd())
             throw data::DatabaseError(*cause);
 
-    std::optional<tourbuchdb::ImportSummary> done;
+    std::optional<transfer::ImportSummary> done;
     TfrmImport report(this, source, [this, &source, &done]() -> TfrmImport::Outcome {
         // The import's filter run reads the filter from the settings file.
         Globals::SaveSettings();
@@ -329,7 +337,7 @@ void TfrmMain::mnpImportierenClick()
             done = importFrom(source, false);
         } catch (const progress::Cancelled &) {
             return {};
-        } catch (const tourbuchdb::ImportInputError &e) {
+        } catch (const transfer::ImportInputError &e) {
             return {false, e.messages()};
         } catch (const data::DatabaseError &e) {
             return {false, {e.message()}};
@@ -339,11 +347,11 @@ void TfrmMain::mnpImportierenClick()
     try {
         const controls::WaitCursor hourglass;
         const controls::ProgressWindow progress(this, QStringLiteral("Daten werden geprüft…"));
-        const tourbuchdb::ImportSummary summary = importFrom(source, true);
+        const transfer::ImportSummary summary = importFrom(source, true);
         report.showChanges(changesOf(summary), notesOf(summary));
     } catch (const progress::Cancelled &) {
         return;
-    } catch (const tourbuchdb::ImportInputError &e) {
+    } catch (const transfer::ImportInputError &e) {
         report.showRefusal(e.messages());
     } catch (const data::DatabaseError &e) {
         report.showRefusal({e.message()});

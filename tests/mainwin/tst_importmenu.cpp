@@ -18,7 +18,7 @@
 #include "mainwin/ImportReport.h"
 #include "mainwin/TourbuchMain.h"
 
-#include "CsvFile.h"
+#include "transfer/CsvFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,7 +54,7 @@ Files tableFiles(const QString &dir)
 
 struct Csv {
     QStringList header;
-    std::vector<tourbuchdb::CsvRecord> records;
+    std::vector<transfer::CsvRecord> records;
     int column(const char *title) const { return int(header.indexOf(QString::fromUtf8(title))); }
 };
 
@@ -63,15 +63,15 @@ Csv readCsv(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    std::vector<tourbuchdb::InputError> errors;
-    tourbuchdb::CsvContent content = tourbuchdb::parseCsv(file.readAll(), QStringLiteral("adressen.csv"), errors);
+    std::vector<transfer::InputError> errors;
+    transfer::CsvContent content = transfer::parseCsv(file.readAll(), QStringLiteral("adressen.csv"), errors);
     return {content.header, std::move(content.records)};
 }
 
 bool writeCsv(const QString &path, const Csv &csv)
 {
-    tourbuchdb::CsvWriter writer(csv.header);
-    for (const tourbuchdb::CsvRecord &r : csv.records)
+    transfer::CsvWriter writer(csv.header);
+    for (const transfer::CsvRecord &r : csv.records)
         writer.add(r.fields);
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(writer.bytes()) > 0;
@@ -151,7 +151,7 @@ private:
         const QString removed = csv.records[7].fields[name];
         csv.records.erase(csv.records.begin() + 7);
         for (const char *added : {"AAA Neue Bühne", "AAB Zweite Bühne"}) {
-            tourbuchdb::CsvRecord copy = csv.records[4];
+            transfer::CsvRecord copy = csv.records[4];
             copy.fields[ref].clear();
             copy.fields[name] = QString::fromUtf8(added);
             csv.records.push_back(copy);
