@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -164,6 +165,9 @@ TfrmImport::TfrmImport(QWidget *parent, const QString &source, std::function<Out
     controls::guardedConnect(m_pbEinlesen, &QPushButton::clicked, this, [this] { pbEinlesenClick(); });
     connect(m_pbAbbrechen, &QPushButton::clicked, this, &QDialog::reject);
     controls::guardedConnect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+
+    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    controls::guardedConnect(f1, &QShortcut::activated, this, [this] { pbHilfeClick(); });
 
     setTabOrder(m_tvAenderungen, m_memoMeldungen);
     setTabOrder(m_memoMeldungen, m_pbEinlesen);

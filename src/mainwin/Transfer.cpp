@@ -24,6 +24,7 @@
 
 #include "transfer/Dump.h"
 #include "transfer/Import.h"
+#include "transfer/TextTables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,11 +41,6 @@ const QString WorkbookFilter = QStringLiteral("Excel-Arbeitsmappe (*.xlsx)");
 // Workbooks come with the workbook reader and writer; until then the
 // choosers offer the CSV folder alone.
 constexpr bool workbooksSupported = false;
-
-bool isWorkbook(const QString &path)
-{
-    return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
-}
 
 QStringList exportFilters()
 {
@@ -68,7 +64,7 @@ QStringList importFilters()
 // Throws data::DatabaseError; a failure or a stop leaves nothing behind.
 transfer::DumpResult dumpTo(const QString &directory, const QString &target)
 {
-    if (isWorkbook(target))
+    if (transfer::isWorkbook(target))
         throw data::DatabaseError(
             QStringLiteral("Arbeitsmappen kann diese Fassung noch nicht schreiben; bitte einen Ordner angeben."));
     const bool madeFolder = !QFileInfo::exists(target);
@@ -86,7 +82,7 @@ transfer::DumpResult dumpTo(const QString &directory, const QString &target)
 QString importSource(const QString &chosen)
 {
     const QFileInfo info(chosen);
-    if (isWorkbook(chosen) || info.isDir())
+    if (transfer::isWorkbook(chosen) || info.isDir())
         return info.absoluteFilePath();
     return info.absolutePath();
 }

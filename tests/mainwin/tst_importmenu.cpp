@@ -10,6 +10,7 @@
 #include "WhenModal.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
+#include "controls/HelpViewer.h"
 #include "controls/Modal.h"
 #include "controls/ProgressWindow.h"
 #include "data/SafetyCopy.h"
@@ -179,6 +180,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir));
         for (const QFileInfo &info : QDir(m_demo).entryInfoList(QDir::Files))
             QVERIFY(QFile::copy(info.filePath(), QDir(m_dir).filePath(info.fileName())));
+        QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), QDir(m_dir).filePath(QStringLiteral("Tourbuch.hlp"))));
         QCOMPARE(runTourbuchDb({QStringLiteral("dump"), m_dir, m_csv}).exitCode, 0);
         controls::Modal::takeShown();
     }
@@ -244,6 +246,14 @@ private slots:
                 QVERIFY2(walked.trappedIn.isEmpty(), qPrintable(walked.trappedIn));
                 QVERIFY2(walked.unreached.isEmpty(), qPrintable(walked.unreached.join('\n')));
             }
+            // F1 opens the topic on export and import.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            auto *help = report->findChild<controls::HelpViewer *>();
+            QVERIFY(help);
+            QCOMPARE(help->context(), 11);
+            help->close();
+            report->activateWindow();
+            QTRY_COMPARE(QApplication::focusWidget(), list);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
         chooseFromFileMenu(*m_window, Qt::Key_I);
