@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -155,10 +156,9 @@ TfrmImport::TfrmImport(QWidget *parent, const QString &source, std::function<Out
     m_pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), this);
     m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
     m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
-    // Enter reads nothing in by accident: it presses only the focused button.
+    // Enter presses the focused button only (see keyPressEvent).
     for (QPushButton *b : {m_pbEinlesen, m_pbAbbrechen, m_pbHilfe}) {
         b->setAutoDefault(true);
-        b->setDefault(false);
         buttons->addWidget(b);
     }
     column->addLayout(buttons);
@@ -240,8 +240,22 @@ void TfrmImport::showRefusal(const QStringList &messages)
     m_firstFocus->setFocus();
 }
 
+void TfrmImport::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in the list reads nothing in by accident.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !qobject_cast<QPushButton *>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    Form<QDialog>::keyPressEvent(event);
+}
+
 void TfrmImport::FormShow()
 {
+    // The dialog made its first button the default as it appeared: none is.
+    for (QPushButton *b : {m_pbEinlesen, m_pbAbbrechen, m_pbHilfe})
+        b->setDefault(false);
     // A screen reader starts where the news is.
     if (m_firstFocus)
         m_firstFocus->setFocus();

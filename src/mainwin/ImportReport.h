@@ -47,6 +47,7 @@ public:
 
 protected:
     void FormShow() override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showMessages(const QString &heading, const QStringList &messages);

@@ -246,6 +246,9 @@ private slots:
                 QVERIFY2(walked.trappedIn.isEmpty(), qPrintable(walked.trappedIn));
                 QVERIFY2(walked.unreached.isEmpty(), qPrintable(walked.unreached.join('\n')));
             }
+            // Enter in the list reads nothing in.
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY(report->isVisible());
             // F1 opens the topic on export and import.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
             auto *help = report->findChild<controls::HelpViewer *>();
