@@ -156,9 +156,9 @@ TfrmImport::TfrmImport(QWidget *parent, const QString &source, std::function<Out
     m_pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), this);
     m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
     m_pbHilfe->setAccessibleName(QStringLiteral("Hilfe"));
-    // Enter presses the focused button only (see keyPressEvent).
+    // No default button: Enter presses the focused button only (see keyPressEvent).
     for (QPushButton *b : {m_pbEinlesen, m_pbAbbrechen, m_pbHilfe}) {
-        b->setAutoDefault(true);
+        b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     column->addLayout(buttons);
@@ -242,9 +242,10 @@ void TfrmImport::showRefusal(const QStringList &messages)
 
 void TfrmImport::keyPressEvent(QKeyEvent *event)
 {
-    // Enter in the list reads nothing in by accident.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !qobject_cast<QPushButton *>(focusWidget())) {
+    // Enter in the list reads nothing in by accident; on a button it presses that one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled())
+            button->click();
         event->accept();
         return;
     }
@@ -253,9 +254,6 @@ void TfrmImport::keyPressEvent(QKeyEvent *event)
 
 void TfrmImport::FormShow()
 {
-    // The dialog made its first button the default as it appeared: none is.
-    for (QPushButton *b : {m_pbEinlesen, m_pbAbbrechen, m_pbHilfe})
-        b->setDefault(false);
     // A screen reader starts where the news is.
     if (m_firstFocus)
         m_firstFocus->setFocus();

@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
@@ -300,8 +301,9 @@ void TfrmMain::mnpExportierenClick()
     } catch (const progress::Cancelled &) {
         return; // nothing written stays
     }
+    const QLocale german(QLocale::German, QLocale::Germany);
     QString text = QStringLiteral("%1 Adressen wurden nach „%2“ exportiert.")
-                       .arg(result.addresses)
+                       .arg(german.toString(result.addresses))
                        .arg(QDir::toNativeSeparators(target));
     if (!result.warnings.isEmpty())
         text += QStringLiteral("\n\nBitte beachten:\n") + result.warnings.mid(0, 20).join(QLatin1Char('\n'));
@@ -355,9 +357,9 @@ void TfrmMain::mnpImportierenClick()
     report.exec();
     if (!done)
         return;
+    const QLocale german(QLocale::German, QLocale::Germany);
     QString text = QStringLiteral("Die Daten aus „%1“ sind eingelesen: %2 Adressen.")
-                       .arg(QDir::toNativeSeparators(source))
-                       .arg(done->addresses);
+                       .arg(QDir::toNativeSeparators(source), german.toString(done->addresses));
     if (const auto copy = data::SafetyCopy::newest(QDir(Globals::ProgramDir));
         copy && copy->kind == data::SafetyCopy::Kind::BeforeImport && !done->newDatabase)
         text += QStringLiteral("\nDie bisherigen Tabellen sind in „%1“ gesichert.")

@@ -307,8 +307,9 @@ private slots:
             });
             auto *read = child<QPushButton>(report, "pbEinlesen");
             QVERIFY(read->isEnabled());
+            QVERIFY(!read->isDefault());
             read->setFocus();
-            QTest::keyClick(read, Qt::Key_Space);
+            QTest::keyClick(read, Qt::Key_Return);
         });
         chooseFromFileMenu(*m_window, Qt::Key_I);
         QTRY_VERIFY(seen);
