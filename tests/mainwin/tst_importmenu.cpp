@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -345,6 +346,62 @@ private slots:
         // A second program reads the new directory: the change is there.
         const ToolRun check = runTourbuchDb({QStringLiteral("check"), m_dir});
         QVERIFY2(check.exitCode == 0, qPrintable(check.out + check.err));
+    }
+
+    // Stopped in its progress window, the import changes nothing; the
+    // window opens the tables again and may try once more.
+    void importCancelled()
+    {
+        QVERIFY(!editCsv().isEmpty());
+        openWindow();
+        selectRow(6);
+        const int ref = currentRef(*m_window);
+        const QString label = countLabel();
+        QVERIFY(focusOn(*m_window, child<controls::DbGrid>(m_window, "gridAdre")));
+        const Files before = tableFiles(m_dir);
+        controls::ProgressWindow::showAtOnceForTests(true);
+
+        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
+        bool stopped = false;
+        bool seen = false;
+        whenModal<TfrmImport>([&](TfrmImport *report) {
+            seen = true;
+            const auto closeAnyway = qScopeGuard([report] {
+                if (report->isVisible())
+                    report->reject();
+            });
+            // The next progress window is the import's: stop it.
+            QTimer stop;
+            stop.setInterval(5);
+            connect(&stop, &QTimer::timeout, this, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!stopped && modal && modal->objectName() == QLatin1String("frmProgress")) {
+                    stopped = true;
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                }
+            });
+            stop.start();
+            auto *read = child<QPushButton>(report, "pbEinlesen");
+            read->setFocus();
+            QTest::keyClick(read, Qt::Key_Space);
+            stop.stop();
+            QVERIFY(stopped);
+            QVERIFY(report->isVisible());
+            QVERIFY(!report->imported());
+            QVERIFY(
+                child<QPlainTextEdit>(report, "memoMeldungen")->toPlainText().contains(QStringLiteral("abgebrochen")));
+            QVERIFY(read->isEnabled());
+            // The window behind has its tables open again, on the same address.
+            QVERIFY(m_window->tblAdre().active());
+            QCOMPARE(currentRef(*m_window), ref);
+            QCOMPARE(countLabel(), label);
+            QCOMPARE(tableFiles(m_dir), before);
+        });
+        chooseFromFileMenu(*m_window, Qt::Key_I);
+        QTRY_VERIFY(seen);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(tableFiles(m_dir), before);
+        QVERIFY(data::SafetyCopy::list(QDir(m_dir)).isEmpty());
     }
 
     // A source the import refuses: its messages in the same window,
