@@ -1,5 +1,6 @@
 #include "app/Globals.h"
 
+#include "app/FilterSettings.h"
 #include "app/IniFile.h"
 
 #include <QGuiApplication>
@@ -42,7 +43,7 @@ void resetProgramState()
 
 QString settingsFileName()
 {
-    return ProgramDir + QStringLiteral("Tourbuch.Ini");
+    return settingsFileIn(ProgramDir);
 }
 
 QString helpFileName()
@@ -57,7 +58,6 @@ const QString SectionNotes = QStringLiteral("NOTIZEN");
 const QString SectionTexts = QStringLiteral("TEXTE");
 const QString SectionPictures = QStringLiteral("BILDER");
 const QString SectionSearch = QStringLiteral("SUCHE");
-const QString SectionFilter = QStringLiteral("FILTER");
 const QString SectionPrinter = QStringLiteral("DRUCKER");
 
 const QString KeyLeft = QStringLiteral("Position X");
@@ -98,13 +98,14 @@ void LoadSettings()
     TextOnTop = ini.readBool(SectionTexts, OnTopKey, true);
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
     SearchOnTop = ini.readBool(SectionSearch, OnTopKey, true);
-    AllATyp = ini.readBool(SectionFilter, QStringLiteral("Alle Adresstypen"), true);
-    AllRaum = ini.readBool(SectionFilter, QStringLiteral("Alle Grossraeume"), true);
-    AllStil = ini.readBool(SectionFilter, QStringLiteral("Alle Stilrichtungen"), true);
-    AllLoka = ini.readBool(SectionFilter, QStringLiteral("Alle Lokaltypen"), true);
-    AllPLZ = ini.readBool(SectionFilter, QStringLiteral("Alle PLZ"), true);
-    PLZFrom = ini.readInteger(SectionFilter, QStringLiteral("PLZ von"), 1);
-    PLZTo = ini.readInteger(SectionFilter, QStringLiteral("PLZ bis"), 99999);
+    const FilterSettings filter = readFilterSettings(ini);
+    AllATyp = filter.allATyp;
+    AllRaum = filter.allRaum;
+    AllStil = filter.allStil;
+    AllLoka = filter.allLoka;
+    AllPLZ = filter.allPLZ;
+    PLZFrom = filter.plzFrom;
+    PLZTo = filter.plzTo;
     MarginLeft = ini.readInteger(SectionPrinter, QStringLiteral("Rand links"), 5);
     MarginRight = ini.readInteger(SectionPrinter, QStringLiteral("Rand rechts"), 5);
     MarginTop = ini.readInteger(SectionPrinter, QStringLiteral("Rand oben"), 5);
@@ -118,13 +119,7 @@ void SaveSettings()
     ini.writeBool(SectionNotes, OnTopKey, NotesOnTop);
     ini.writeBool(SectionTexts, OnTopKey, TextOnTop);
     ini.writeBool(SectionPictures, OnTopKey, PictureOnTop);
-    ini.writeBool(SectionFilter, QStringLiteral("Alle Adresstypen"), AllATyp);
-    ini.writeBool(SectionFilter, QStringLiteral("Alle Grossraeume"), AllRaum);
-    ini.writeBool(SectionFilter, QStringLiteral("Alle Stilrichtungen"), AllStil);
-    ini.writeBool(SectionFilter, QStringLiteral("Alle Lokaltypen"), AllLoka);
-    ini.writeBool(SectionFilter, QStringLiteral("Alle PLZ"), AllPLZ);
-    ini.writeInteger(SectionFilter, QStringLiteral("PLZ von"), PLZFrom);
-    ini.writeInteger(SectionFilter, QStringLiteral("PLZ bis"), PLZTo);
+    writeFilterSettings(ini, {AllATyp, AllRaum, AllStil, AllLoka, AllPLZ, PLZFrom, PLZTo});
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand links"), MarginLeft);
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand rechts"), MarginRight);
     ini.writeInteger(SectionPrinter, QStringLiteral("Rand oben"), MarginTop);

@@ -1,6 +1,7 @@
 #include "SearchIndex.h"
 
 #include "Folding.h"
+#include "IndexFile.h"
 
 #include "data/DatabaseError.h"
 #include "data/Session.h"
@@ -195,12 +196,6 @@ int userVersion(sqlite3 *db, const QString &path)
 
 // Removes a file and what SQLite may have left beside it: a journal left
 // by an old file must never be played into a new one.
-void removeWithJournal(const QString &path)
-{
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
 qsizetype firstOccurrence(const QString &folded, const QStringList &words, qsizetype *length)
 {
     qsizetype best = -1;
@@ -337,7 +332,7 @@ SearchIndex::~SearchIndex()
 
 QString SearchIndex::fileName()
 {
-    return QStringLiteral("Tourbuch.idx");
+    return indexFileName();
 }
 
 QString SearchIndex::filePath() const
@@ -347,7 +342,7 @@ QString SearchIndex::filePath() const
 
 void SearchIndex::discard(const QString &directory)
 {
-    removeWithJournal(QDir(directory).filePath(fileName()));
+    discardIndex(directory);
 }
 
 void SearchIndex::close()
@@ -411,13 +406,13 @@ bool SearchIndex::rebuild(const Source &source, const ProgressReport &progress)
     close();
     const QString path = filePath();
     const QString building = path + QStringLiteral(".neu");
-    removeWithJournal(building);
+    removeDatabaseFile(building);
     bool done = false;
     try {
         done = buildInto(building, source, progress);
     } catch (const DatabaseError &) {
         close();
-        removeWithJournal(building);
+        removeDatabaseFile(building);
         // A directory that takes no new file: the index lives in memory.
         if (!buildInto(QStringLiteral(":memory:"), source, progress)) {
             close();
@@ -427,12 +422,12 @@ bool SearchIndex::rebuild(const Source &source, const ProgressReport &progress)
     }
     close();
     if (!done) {
-        removeWithJournal(building);
+        removeDatabaseFile(building);
         return false;
     }
-    removeWithJournal(path + QStringLiteral("-journal"));
+    removeDatabaseFile(path + QStringLiteral("-journal"));
     if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(path).constData()) != 0) {
-        removeWithJournal(building);
+        removeDatabaseFile(building);
         return buildInto(QStringLiteral(":memory:"), source, progress);
     }
     return openFile();

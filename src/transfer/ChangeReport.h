@@ -17,6 +17,8 @@ struct Change {
     QString oldValue; // as the user reads it (plain text of a description), empty when new
     QString newValue; // empty when removed
     QString where;    // for hints and conflicts: "adressen.csv, Zeile 12, Spalte PLZ"
+    QString note;     // for hints and conflicts: what the import made of it, a German sentence
+    int number = 0;   // the entry's number, the address's reference; 0 when it has none yet
 };
 
 struct ChangeCounts {

@@ -4,12 +4,14 @@
 #include "transfer/CsvFile.h"
 #include "transfer/Directory.h"
 #include "transfer/Dump.h"
+#include "transfer/RtfScan.h"
 #include "transfer/RtfText.h"
 #include "transfer/TextTables.h"
 #include "transfer/TransferFormat.h"
 
-#include "app/Globals.h"
-#include "search/SearchIndex.h"
+#include "app/FilterSettings.h"
+#include "app/IniFile.h"
+#include "search/IndexFile.h"
 #include "data/DatabaseError.h"
 #include "data/DirectoryLock.h"
 #include "data/NameOrder.h"
@@ -224,12 +226,9 @@ std::optional<int> numberIn(const Sheet &sheet, const CsvRecord &record, int col
 // plain text becomes a heading with the name and a paragraph per line.
 std::optional<QString> richText(const QString &cell, const QString &name)
 {
-    qsizetype start = 0;
-    while (start < cell.size() && cell[start].isSpace())
-        ++start;
-    if (start == cell.size())
+    if (cell.trimmed().isEmpty())
         return std::nullopt;
-    if (QStringView(cell).mid(start).startsWith(QLatin1String("{\\rtf")))
+    if (looksLikeRtf(cell))
         return cell;
     RtfText rtf;
     rtf.heading(name.trimmed());
@@ -443,6 +442,7 @@ Labels readLabels(const Input &input, const std::vector<LabelEntry> &old, Faults
 struct CsvAddress {
     AddressEntry entry;
     bool hasRef = false;
+    int line = 0;
 };
 
 std::vector<CsvAddress> readAddresses(const Input &input, const Categories &types, const Categories &regions,
@@ -498,6 +498,7 @@ std::vector<CsvAddress> readAddresses(const Input &input, const Categories &type
         progress.step(QStringLiteral("Adressen lesen"), qsizetype(i), qsizetype(records.size()));
         const CsvRecord &record = records[i];
         CsvAddress address;
+        address.line = record.line;
         AddressEntry &a = address.entry;
         const std::optional<int> ref = numberIn(sheet, record, ColRef, std::numeric_limits<qint32>::min(),
                                                 std::numeric_limits<qint32>::max());
@@ -599,13 +600,10 @@ void writeImportState(const QString &path, const std::vector<AddressEntry> &addr
 }
 
 // Runs the filter of the directory's settings over the new tables, as the
-// filter definition's OK does; leaves the program-wide values as they were.
+// filter definition's OK does.
 int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirectory)
 {
-    const QString programDir = Globals::ProgramDir;
-    const bool allATyp = Globals::AllATyp, allRaum = Globals::AllRaum, allStil = Globals::AllStil,
-               allLoka = Globals::AllLoka, allPlz = Globals::AllPLZ;
-    const int plzFrom = Globals::PLZFrom, plzTo = Globals::PLZTo;
+    const FilterSettings settings = readFilterSettings(IniBatch(settingsFileIn(settingsDirectory)));
     QString alias;
     try {
         alias = QFileInfo(data::Session::instance().tableFilePath(QStringLiteral("Tourbuch"), QStringLiteral("ADRE")))
@@ -613,59 +611,125 @@ int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirec
     } catch (const data::DatabaseError &) {
     }
     const auto restore = qScopeGuard([&] {
-        Globals::ProgramDir = programDir;
-        Globals::AllATyp = allATyp;
-        Globals::AllRaum = allRaum;
-        Globals::AllStil = allStil;
-        Globals::AllLoka = allLoka;
-        Globals::AllPLZ = allPlz;
-        Globals::PLZFrom = plzFrom;
-        Globals::PLZTo = plzTo;
         if (!alias.isEmpty())
             data::Session::instance().setAlias(QStringLiteral("Tourbuch"), alias + QLatin1Char('/'));
     });
-    Globals::ProgramDir = QFileInfo(settingsDirectory).absoluteFilePath() + QLatin1Char('/');
-    Globals::LoadSettings();
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"),
                                        QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
-    const filter::FilterFlags flags = filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil,
-                                                                Globals::AllLoka, Globals::AllPLZ, Globals::PLZFrom,
-                                                                Globals::PLZTo);
+    const filter::FilterFlags flags = filter::flagsFromSettings(settings.allATyp, settings.allRaum, settings.allStil,
+                                                                settings.allLoka, settings.allPLZ, settings.plzFrom,
+                                                                settings.plzTo);
     return filter::FilterPass(flags).run().passed;
 }
 
 // --- what changed ---
 
-QStringList changedFields(const AddressEntry &a, const AddressEntry &b)
+// The names of one table's entries by number, for the report.
+template <typename Entry>
+QHash<int, QString> namesById(const std::vector<Entry> &entries)
+{
+    QHash<int, QString> names;
+    for (const Entry &e : entries)
+        names.insert(e.id, e.name);
+    return names;
+}
+
+struct Names {
+    QHash<int, QString> types, regions, styles, venueTypes, studios, bands, labels;
+    explicit Names(const Directory &d)
+        : types(namesById(d.types)),
+          regions(namesById(d.regions)),
+          styles(namesById(d.styles)),
+          venueTypes(namesById(d.venueTypes)),
+          studios(namesById(d.studios)),
+          bands(namesById(d.bands)),
+          labels(namesById(d.labels))
+    {
+    }
+};
+
+QString namesOf(const std::vector<int> &ids, const QHash<int, QString> &names)
+{
+    QStringList list;
+    for (int id : ids)
+        list << names.value(id);
+    return list.join(listSeparator);
+}
+
+// A description as the reader sees it, on one line.
+QString descriptionText(const std::optional<QString> &text)
+{
+    if (!text)
+        return QString();
+    return shortened(looksLikeRtf(*text) ? scanRtf(*text).plainText : *text);
+}
+
+bool sameDescription(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.value_or(QString()) == b.value_or(QString()) || fingerprint(a) == fingerprint(b);
+}
+
+// One record per field that differs.
+void addressChanges(const AddressEntry &a, const Names &oldNames, const AddressEntry &b, const Names &newNames,
+                    QList<Change> &report)
 {
     const QStringList titles = addressHeader();
-    QStringList fields;
-    const auto differs = [&](bool different, int column) {
-        if (different)
-            fields << titles[column];
+    const auto field = [&](int column, const QString &before, const QString &after) {
+        Change c;
+        c.subject = QStringLiteral("Adresse");
+        c.name = b.name;
+        c.number = b.ref;
+        c.field = titles[column];
+        c.oldValue = before;
+        c.newValue = after;
+        report << c;
     };
-    differs(a.name != b.name, ColName);
-    differs(a.addition != b.addition, ColAddition);
-    differs(a.street != b.street, ColStreet);
-    differs(a.country != b.country, ColCountry);
-    differs(a.postalCode != b.postalCode, ColPostalCode);
-    differs(a.town != b.town, ColTown);
-    differs(a.phone != b.phone, ColPhone);
-    differs(a.fax != b.fax, ColFax);
-    differs(a.type != b.type, ColType);
-    differs(a.regions != b.regions, ColRegions);
-    differs(a.styles != b.styles, ColStyles);
-    differs(a.venueTypes != b.venueTypes, ColVenueTypes);
-    differs(a.studio != b.studio, ColStudio);
-    differs(a.band != b.band, ColBand);
-    differs(a.label != b.label, ColLabel);
-    differs(a.memo.value_or(QString()) != b.memo.value_or(QString()), ColMemo);
-    return fields;
+    const auto text = [&](int column, const QString &before, const QString &after) {
+        if (before != after)
+            field(column, before, after);
+    };
+    const auto one = [&](int column, int before, int after, const QHash<int, QString> &o,
+                         const QHash<int, QString> &n) {
+        if (before != after)
+            field(column, o.value(before), n.value(after));
+    };
+    const auto many = [&](int column, const std::vector<int> &before, const std::vector<int> &after,
+                          const QHash<int, QString> &o, const QHash<int, QString> &n) {
+        if (before != after)
+            field(column, namesOf(before, o), namesOf(after, n));
+    };
+    text(ColName, a.name, b.name);
+    text(ColAddition, a.addition, b.addition);
+    text(ColStreet, a.street, b.street);
+    text(ColCountry, a.country, b.country);
+    text(ColPostalCode, a.postalCode, b.postalCode);
+    text(ColTown, a.town, b.town);
+    text(ColPhone, a.phone, b.phone);
+    text(ColFax, a.fax, b.fax);
+    one(ColType, a.type, b.type, oldNames.types, newNames.types);
+    many(ColRegions, a.regions, b.regions, oldNames.regions, newNames.regions);
+    many(ColStyles, a.styles, b.styles, oldNames.styles, newNames.styles);
+    many(ColVenueTypes, a.venueTypes, b.venueTypes, oldNames.venueTypes, newNames.venueTypes);
+    one(ColStudio, a.studio, b.studio, oldNames.studios, newNames.studios);
+    one(ColBand, a.band, b.band, oldNames.bands, newNames.bands);
+    one(ColLabel, a.label, b.label, oldNames.labels, newNames.labels);
+    if (!sameDescription(a.memo, b.memo))
+        field(ColMemo, descriptionText(a.memo), descriptionText(b.memo));
+}
+
+Change entryRecord(Change::Kind kind, const QString &subject, int number, const QString &name)
+{
+    Change c;
+    c.kind = kind;
+    c.subject = subject;
+    c.number = number;
+    c.name = name;
+    return c;
 }
 
 template <typename Entry>
 void entryChanges(const QString &what, const std::vector<Entry> &before, const std::vector<Entry> &after,
-                  QStringList &changes)
+                  QList<Change> &report)
 {
     QHash<int, QString> old;
     for (const Entry &e : before)
@@ -674,37 +738,44 @@ void entryChanges(const QString &what, const std::vector<Entry> &before, const s
     for (const Entry &e : after) {
         kept.insert(e.id);
         const auto it = old.constFind(e.id);
-        if (it == old.constEnd())
-            changes << QStringLiteral("%1 neu: %2 \"%3\"").arg(what).arg(e.id).arg(e.name);
-        else if (*it != e.name)
-            changes << QStringLiteral("%1 umbenannt: %2 \"%3\" in \"%4\"").arg(what).arg(e.id).arg(*it, e.name);
+        if (it == old.constEnd()) {
+            report << entryRecord(Change::Kind::Added, what, e.id, e.name);
+        } else if (*it != e.name) {
+            Change c = entryRecord(Change::Kind::Renamed, what, e.id, e.name);
+            c.field = QStringLiteral("Name");
+            c.oldValue = *it;
+            c.newValue = e.name;
+            report << c;
+        }
     }
     for (const Entry &e : before)
         if (!kept.contains(e.id))
-            changes << QStringLiteral("%1 entfällt: %2 \"%3\"").arg(what).arg(e.id).arg(e.name);
+            report << entryRecord(Change::Kind::Removed, what, e.id, e.name);
 }
 
 void relatedChanges(const QString &what, const std::vector<RelatedEntry> &before,
-                    const std::vector<RelatedEntry> &after, QStringList &changes)
+                    const std::vector<RelatedEntry> &after, QList<Change> &report)
 {
-    entryChanges(what, before, after, changes);
+    entryChanges(what, before, after, report);
     QHash<int, const RelatedEntry *> old;
     for (const RelatedEntry &e : before)
         old.insert(e.id, &e);
     for (const RelatedEntry &e : after)
         if (const RelatedEntry *o = old.value(e.id)) {
-            QStringList fields;
-            if (o->text != e.text)
-                fields << QStringLiteral("Text");
+            const auto field = [&](const QString &title, const QString &was, const QString &is) {
+                Change c = entryRecord(Change::Kind::Changed, what, e.id, e.name);
+                c.field = title;
+                c.oldValue = was;
+                c.newValue = is;
+                report << c;
+            };
+            if (!sameDescription(o->text, e.text))
+                field(QStringLiteral("Text"), descriptionText(o->text), descriptionText(e.text));
             if (o->picture != e.picture)
-                fields << QStringLiteral("Bild");
+                field(QStringLiteral("Bild"), o->picture ? QStringLiteral("Bild") : QString(),
+                      e.picture ? QStringLiteral("neues Bild") : QString());
             if (o->caption != e.caption)
-                fields << QStringLiteral("Bildunterschrift");
-            if (!fields.isEmpty())
-                changes << QStringLiteral("%1 geändert: %2 \"%3\" (%4)")
-                               .arg(what)
-                               .arg(e.id)
-                               .arg(e.name, fields.join(QStringLiteral(", ")));
+                field(QStringLiteral("Bildunterschrift"), o->caption, e.caption);
         }
 }
 
@@ -739,75 +810,106 @@ bool existingDatabase(const QDir &directory)
     return true;
 }
 
-} // namespace
+// --- the phases of an import ---
 
-QString importStateFileName()
-{
-    return QStringLiteral("Tourbuch.imp");
-}
-
-ImportSummary importDatabase(const ImportOptions &options)
-{
-    Progress progress(options.progress);
-    if (isWorkbook(options.csvDirectory) ? !QFileInfo(options.csvDirectory).isFile()
-                                         : !QFileInfo(options.csvDirectory).isDir())
-        throw data::DatabaseError((isWorkbook(options.csvDirectory)
-                                       ? QStringLiteral("Die Datei \"%1\" gibt es nicht.")
-                                       : QStringLiteral("Den Ordner \"%1\" gibt es nicht."))
-                                      .arg(shown(options.csvDirectory)));
-    const QFileInfo targetInfo(options.directory);
-    if (targetInfo.exists() && !targetInfo.isDir())
-        throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Verzeichnis.").arg(shown(options.directory)));
-
-    // The program must not hold the files while they are replaced, nor
-    // open them half-way through.
-    const bool targetExisted = targetInfo.exists();
-    if (!options.dryRun && !targetExisted && !QDir().mkpath(options.directory))
-        throw data::DatabaseError(
-            QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(shown(options.directory)));
-    const QDir target(QFileInfo(options.directory).absoluteFilePath());
-    std::unique_ptr<data::DirectoryLock> lock;
-    const auto removeMadeDirectory = qScopeGuard([&] {
-        lock.reset();
-        if (!options.dryRun && !targetExisted)
-            QDir().rmdir(target.path());
-    });
-    if (!options.dryRun && !options.lockHeldByCaller) {
-        lock = std::make_unique<data::DirectoryLock>(target.path());
-        switch (lock->tryLock()) {
+// The program directory for the import: made when missing, and held
+// against the program and other commands until the import ends.
+class TargetDirectory {
+public:
+    explicit TargetDirectory(const ImportOptions &options) : m_dryRun(options.dryRun)
+    {
+        const QFileInfo info(options.directory);
+        if (info.exists() && !info.isDir())
+            throw data::DatabaseError(QStringLiteral("\"%1\" ist kein Verzeichnis.").arg(shown(options.directory)));
+        m_existed = info.exists();
+        if (!m_dryRun && !m_existed && !QDir().mkpath(options.directory))
+            throw data::DatabaseError(
+                QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(shown(options.directory)));
+        m_dir = QDir(QFileInfo(options.directory).absoluteFilePath());
+        if (m_dryRun || options.lockHeldByCaller)
+            return;
+        // The program must not hold the files while they are replaced, nor
+        // open them half-way through.
+        m_lock = std::make_unique<data::DirectoryLock>(m_dir.path());
+        switch (m_lock->tryLock()) {
         case data::DirectoryLock::State::Locked:
-            break;
+            return;
         case data::DirectoryLock::State::HeldByOther:
+            removeMade();
             throw data::DatabaseError(
                 QStringLiteral("Das Programm Tourbuch hat die Datenbank in \"%1\" geöffnet. Bitte das "
                                "Programm beenden und den Befehl dann wiederholen.")
-                    .arg(shown(target.path())));
+                    .arg(shown(m_dir.path())));
         case data::DirectoryLock::State::NotWritable:
+            removeMade();
             throw data::DatabaseError(
-                QStringLiteral("In das Verzeichnis \"%1\" kann nicht geschrieben werden.").arg(shown(target.path())));
+                QStringLiteral("In das Verzeichnis \"%1\" kann nicht geschrieben werden.").arg(shown(m_dir.path())));
         }
     }
+    ~TargetDirectory() { removeMade(); }
+    TargetDirectory(const TargetDirectory &) = delete;
+    TargetDirectory &operator=(const TargetDirectory &) = delete;
 
-    ImportSummary summary;
-    summary.prefer = options.prefer;
-    if (!options.dryRun && targetExisted)
-        summary.interruptedImport = data::TableSwap::recover(target).message;
-    Directory old;
-    ImportState oldState;
-    if (targetExisted && existingDatabase(target)) {
+    const QDir &dir() const { return m_dir; }
+    bool existed() const { return m_existed; }
+    // The import is done: a directory it made stays.
+    void keep() { m_keep = true; }
+
+private:
+    void removeMade()
+    {
+        m_lock.reset();
+        if (!m_keep && !m_dryRun && !m_existed)
+            QDir().rmdir(m_dir.path());
+    }
+
+    QDir m_dir;
+    bool m_dryRun = false;
+    bool m_existed = false;
+    bool m_keep = false;
+    std::unique_ptr<data::DirectoryLock> m_lock;
+};
+
+// The database as it is before the import, with the record of the last import.
+struct Before {
+    Directory tables;
+    ImportState state;
+    QHash<int, const AddressEntry *> byRef;
+};
+
+void readDatabaseBefore(const TargetDirectory &target, const ImportOptions &options, Before &before,
+                        ImportSummary &summary, Progress &progress)
+{
+    if (!options.dryRun && target.existed())
+        summary.interruptedImport = data::TableSwap::recover(target.dir()).message;
+    if (target.existed() && existingDatabase(target.dir())) {
         summary.newDatabase = false;
         progress.phase(QStringLiteral("Datenbank lesen"));
-        old = readDirectory(target, options.dryRun ? Access::ReadOnly : Access::ReadWrite);
-        oldState = readImportState(target);
+        before.tables = readDirectory(target.dir(), options.dryRun ? Access::ReadOnly : Access::ReadWrite);
+        before.state = readImportState(target.dir());
         for (const QString &file : tableFileNames())
-            if (QFileInfo::exists(target.filePath(file + QStringLiteral("-journal"))))
+            if (QFileInfo::exists(target.dir().filePath(file + QStringLiteral("-journal"))))
                 throw data::DatabaseError(
                     QStringLiteral("Zu \"%1\" gibt es ein unvollständig geschriebenes Journal; bitte "
                                    "das Programm einmal starten und beenden.")
-                        .arg(shown(target.filePath(file))));
+                        .arg(shown(target.dir().filePath(file))));
     }
+    for (const AddressEntry &a : before.tables.addresses)
+        before.byRef.insert(a.ref, &a);
+}
 
-    // --- the CSV files ---
+// Everything the input holds, checked against itself and numbered.
+struct Incoming {
+    Categories types, regions, styles, venueTypes;
+    Related studios, bands;
+    Labels labels;
+    std::vector<CsvAddress> rows;
+};
+
+// Reads and checks the tables; throws ImportInputError with every fault.
+Incoming readAndCheckInput(const ImportOptions &options, const Directory &old, ImportSummary &summary,
+                           Progress &progress)
+{
     progress.phase(QStringLiteral("CSV-Dateien lesen"));
     Faults faults;
     Input input;
@@ -819,25 +921,27 @@ ImportSummary importDatabase(const ImportOptions &options)
         faults.addAll(errors);
         summary.report << hints;
     }
-    const Categories types = readCategories(input, typeFile, old.types, faults);
-    const Categories regions = readCategories(input, regionFile, old.regions, faults);
-    const Categories styles = readCategories(input, styleFile, old.styles, faults);
-    const Categories venueTypes = readCategories(input, venueTypeFile, old.venueTypes, faults);
-    const Related studios = readRelated(input, studioFile, old.studios, faults);
-    const Related bands = readRelated(input, bandFile, old.bands, faults);
-    const Labels labels = readLabels(input, old.labels, faults);
-    std::vector<CsvAddress> rows = readAddresses(input, types, regions, styles, venueTypes, studios, bands, labels,
-                                                 faults, progress);
+    Incoming in;
+    in.types = readCategories(input, typeFile, old.types, faults);
+    in.regions = readCategories(input, regionFile, old.regions, faults);
+    in.styles = readCategories(input, styleFile, old.styles, faults);
+    in.venueTypes = readCategories(input, venueTypeFile, old.venueTypes, faults);
+    in.studios = readRelated(input, studioFile, old.studios, faults);
+    in.bands = readRelated(input, bandFile, old.bands, faults);
+    in.labels = readLabels(input, old.labels, faults);
+    in.rows = readAddresses(input, in.types, in.regions, in.styles, in.venueTypes, in.studios, in.bands, in.labels,
+                            faults, progress);
     if (faults.any())
         faults.raise();
+    return in;
+}
 
-    // --- references: kept where the CSV names them, new ones never used before ---
-    QHash<int, const AddressEntry *> oldByRef;
-    for (const AddressEntry &a : old.addresses)
-        oldByRef.insert(a.ref, &a);
+// References: kept where the input names them, new ones never used before.
+void assignReferences(std::vector<CsvAddress> &rows, const Before &before)
+{
     qint64 highestRef = 0;
     QSet<int> usedRefs;
-    usedRefs.reserve(qsizetype(rows.size() + old.addresses.size() + old.noteRefs.size()));
+    usedRefs.reserve(qsizetype(rows.size() + before.tables.addresses.size() + before.tables.noteRefs.size()));
     const auto use = [&](int ref) {
         usedRefs.insert(ref);
         highestRef = std::max<qint64>(highestRef, ref);
@@ -849,15 +953,15 @@ ImportSummary importDatabase(const ImportOptions &options)
             use(row.entry.ref);
             claimed.insert(row.entry.ref);
         }
-    for (const AddressEntry &a : old.addresses)
+    for (const AddressEntry &a : before.tables.addresses)
         use(a.ref);
-    for (int ref : old.noteRefs)
+    for (int ref : before.tables.noteRefs)
         use(ref);
     // A row without a reference is an address of the directory when one of
     // that name is not named otherwise: importing the same file twice must
     // not part an address from its note.
     QMultiHash<QString, int> unclaimedByName;
-    for (auto it = old.addresses.crbegin(); it != old.addresses.crend(); ++it)
+    for (auto it = before.tables.addresses.crbegin(); it != before.tables.addresses.crend(); ++it)
         if (!claimed.contains(it->ref))
             unclaimedByName.insert(it->name, it->ref);
     qint64 nextRef = highestRef + 1;
@@ -877,116 +981,141 @@ ImportSummary importDatabase(const ImportOptions &options)
         row.entry.ref = int(nextRef++);
         usedRefs.insert(row.entry.ref);
     }
+}
 
-    // --- descriptions: the user's edits against the CSV's changes ---
+// Descriptions: the user's edits against the input's changes. Returns the
+// record of this import for the next one.
+ImportState settleDescriptions(std::vector<CsvAddress> &rows, const Before &before, const ImportOptions &options,
+                               ImportSummary &summary)
+{
     ImportState newState;
     newState.reserve(qsizetype(rows.size()));
+    const QString column = addressHeader()[ColMemo];
     for (CsvAddress &row : rows) {
         AddressEntry &a = row.entry;
         const QByteArray csvPrint = fingerprint(a.memo);
         newState.insert(a.ref, csvPrint);
-        const AddressEntry *before = oldByRef.value(a.ref);
-        if (!before)
+        const AddressEntry *old = before.byRef.value(a.ref);
+        if (!old)
             continue;
-        const QByteArray dbPrint = fingerprint(before->memo);
-        if (dbPrint == csvPrint)
+        const QByteArray dbPrint = fingerprint(old->memo);
+        if (dbPrint == csvPrint) {
+            // Line ends a spreadsheet changed are no change: the stored text stays.
+            a.memo = old->memo;
             continue;
+        }
         // Without a record of the last import nobody can tell which side
         // changed the text: that is a conflict too, never a silent overwrite.
-        const auto base = oldState.constFind(a.ref);
-        const bool known = base != oldState.constEnd();
+        const auto base = before.state.constFind(a.ref);
+        const bool known = base != before.state.constEnd();
         if (known && dbPrint == *base)
-            continue; // only the CSV file changed it
+            continue; // only the input changed it
         if (known && csvPrint == *base) {
-            a.memo = before->memo; // only the user changed it
+            a.memo = old->memo; // only the user changed it
             ++summary.keptEdits;
             continue;
         }
         ++summary.conflicts;
         const bool keepDatabase = options.prefer == Prefer::Database;
+        Change c;
+        c.kind = Change::Kind::Conflict;
+        c.subject = QStringLiteral("Adresse");
+        c.name = a.name;
+        c.number = a.ref;
+        c.field = column;
+        c.oldValue = descriptionText(old->memo);
+        c.newValue = descriptionText(a.memo);
+        c.where = QStringLiteral("%1, Zeile %2, Spalte %3").arg(addressFile).arg(row.line).arg(column);
+        c.note = QStringLiteral("%1: %2").arg(
+            known ? QStringLiteral("in beiden geändert") : QStringLiteral("weicht ab, ohne Stand vom letzten Einlesen"),
+            keepDatabase ? QStringLiteral("die der Datenbank bleibt") : QStringLiteral("die der CSV-Datei gilt"));
+        summary.report << c;
         if (keepDatabase)
-            a.memo = before->memo;
-        summary.conflictLines << QStringLiteral("Beschreibung von \"%1\" %2: %3")
-                                     .arg(a.name,
-                                          known ? QStringLiteral("in beiden geändert")
-                                                : QStringLiteral("weicht ab, ohne Stand vom letzten Einlesen"),
-                                          keepDatabase ? QStringLiteral("die der Datenbank bleibt")
-                                                       : QStringLiteral("die der CSV-Datei gilt"));
+            a.memo = old->memo;
     }
+    return newState;
+}
 
-    // --- numbers in name order ---
+// The new tables: addresses numbered in name order, the filter marks
+// they had.
+Directory planTables(std::vector<CsvAddress> &rows, Incoming &in, const Before &before, Progress &progress)
+{
     progress.phase(QStringLiteral("Adressen sortieren"));
     Directory next;
-    {
-        std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
-        keys.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            keys.emplace_back(data::nameSortKey(rows[i].entry.name), i);
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-        next.addresses.reserve(rows.size());
-        for (const auto &key : keys) {
-            AddressEntry a = std::move(rows[key.second].entry);
-            a.id = int(next.addresses.size());
-            // The filter run writes only the marks that change: start from the old ones.
-            const AddressEntry *before = oldByRef.value(a.ref);
-            a.sel = before ? before->sel : 1;
-            next.addresses.push_back(std::move(a));
-        }
+    std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(data::nameSortKey(rows[i].entry.name), i);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    next.addresses.reserve(rows.size());
+    for (const auto &key : keys) {
+        AddressEntry a = std::move(rows[key.second].entry);
+        a.id = int(next.addresses.size());
+        // The filter run writes only the marks that change: start from the old ones.
+        const AddressEntry *old = before.byRef.value(a.ref);
+        a.sel = old ? old->sel : 1;
+        next.addresses.push_back(std::move(a));
     }
-    next.types = types.entries;
-    next.regions = regions.entries;
-    next.styles = styles.entries;
-    next.venueTypes = venueTypes.entries;
-    next.studios = studios.entries;
-    next.bands = bands.entries;
-    next.labels = labels.entries;
+    next.types = std::move(in.types.entries);
+    next.regions = std::move(in.regions.entries);
+    next.styles = std::move(in.styles.entries);
+    next.venueTypes = std::move(in.venueTypes.entries);
+    next.studios = std::move(in.studios.entries);
+    next.bands = std::move(in.bands.entries);
+    next.labels = std::move(in.labels.entries);
+    return next;
+}
 
-    // --- what changes ---
+// Every change as a record, and the counts of the summary.
+void reportChanges(const Before &before, const Directory &next, ImportSummary &summary)
+{
+    const Names oldNames(before.tables);
+    const Names newNames(next);
     QSet<int> newRefs;
     newRefs.reserve(qsizetype(next.addresses.size()));
     for (const AddressEntry &a : next.addresses) {
         newRefs.insert(a.ref);
-        const AddressEntry *before = oldByRef.value(a.ref);
-        if (!before) {
+        const AddressEntry *old = before.byRef.value(a.ref);
+        if (!old) {
             ++summary.added;
-            if (!summary.newDatabase)
-                summary.changes << QStringLiteral("Adresse neu: \"%1\"").arg(a.name);
+            summary.report << entryRecord(Change::Kind::Added, QStringLiteral("Adresse"), a.ref, a.name);
             continue;
         }
-        const QStringList fields = changedFields(*before, a);
-        if (!fields.isEmpty()) {
+        const qsizetype was = summary.report.size();
+        addressChanges(*old, oldNames, a, newNames, summary.report);
+        if (summary.report.size() > was)
             ++summary.changed;
-            summary.changes << QStringLiteral("Adresse geändert: \"%1\" (%2)")
-                                   .arg(before->name == a.name ? a.name
-                                                               : before->name + QStringLiteral("\" -> \"") + a.name,
-                                        fields.join(QStringLiteral(", ")));
-        }
     }
-    for (const AddressEntry &a : old.addresses)
+    for (const AddressEntry &a : before.tables.addresses)
         if (!newRefs.contains(a.ref)) {
             ++summary.removed;
-            summary.changes << QStringLiteral("Adresse entfällt: \"%1\"").arg(a.name);
+            summary.report << entryRecord(Change::Kind::Removed, QStringLiteral("Adresse"), a.ref, a.name);
         }
-    for (int ref : old.noteRefs)
+    for (int ref : before.tables.noteRefs)
         ++(newRefs.contains(ref) ? summary.keptNotes : summary.orphanNotes);
     if (!summary.newDatabase) {
-        entryChanges(QStringLiteral("Adresstyp"), old.types, next.types, summary.changes);
-        entryChanges(QStringLiteral("Großraum"), old.regions, next.regions, summary.changes);
-        entryChanges(QStringLiteral("Stilrichtung"), old.styles, next.styles, summary.changes);
-        entryChanges(QStringLiteral("Lokaltyp"), old.venueTypes, next.venueTypes, summary.changes);
-        relatedChanges(QStringLiteral("Studio"), old.studios, next.studios, summary.changes);
-        relatedChanges(QStringLiteral("Band"), old.bands, next.bands, summary.changes);
-        entryChanges(QStringLiteral("Label"), old.labels, next.labels, summary.changes);
+        entryChanges(QStringLiteral("Adresstyp"), before.tables.types, next.types, summary.report);
+        entryChanges(QStringLiteral("Großraum"), before.tables.regions, next.regions, summary.report);
+        entryChanges(QStringLiteral("Stilrichtung"), before.tables.styles, next.styles, summary.report);
+        entryChanges(QStringLiteral("Lokaltyp"), before.tables.venueTypes, next.venueTypes, summary.report);
+        relatedChanges(QStringLiteral("Studio"), before.tables.studios, next.studios, summary.report);
+        relatedChanges(QStringLiteral("Band"), before.tables.bands, next.bands, summary.report);
+        entryChanges(QStringLiteral("Label"), before.tables.labels, next.labels, summary.report);
     }
     summary.addresses = int(next.addresses.size());
+}
 
-    // --- the new files, beside the old ones ---
+// The new table files in a work folder beside the old ones (away from the
+// directory for a dry run), with the notes and the record of this import.
+std::unique_ptr<QTemporaryDir> writeStagingTables(const TargetDirectory &target, const Directory &next,
+                                                  const ImportState &state, const ImportOptions &options,
+                                                  const ImportSummary &summary, Progress &progress)
+{
     progress.phase(QStringLiteral("Tabellen schreiben"));
-    // A dry run builds and checks the database all the same, away from the directory.
-    const auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
-                                        : std::make_unique<QTemporaryDir>(target.filePath(
-                                            data::TableSwap::workFolderPrefix() + QStringLiteral("XXXXXX")));
+    auto staging = options.dryRun ? std::make_unique<QTemporaryDir>()
+                                  : std::make_unique<QTemporaryDir>(target.dir().filePath(
+                                      data::TableSwap::workFolderPrefix() + QStringLiteral("XXXXXX")));
     if (!staging->isValid())
         throw data::DatabaseError(
             QStringLiteral("Der Arbeitsordner für die neuen Dateien kann nicht angelegt werden: %1")
@@ -996,37 +1125,78 @@ ImportSummary importDatabase(const ImportOptions &options)
     const QString noteFile = QStringLiteral("NOTE") + QLatin1String(data::tableFileExtension);
     if (summary.newDatabase) {
         data::createTableFile(stagingDir.filePath(noteFile), *data::findTableDef(QStringLiteral("NOTE")));
-    } else if (!QFile::copy(target.filePath(noteFile), stagingDir.filePath(noteFile))) {
-        throw data::DatabaseError(
-            QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.").arg(shown(target.filePath(noteFile))));
+    } else if (!QFile::copy(target.dir().filePath(noteFile), stagingDir.filePath(noteFile))) {
+        throw data::DatabaseError(QStringLiteral("Die Notizen \"%1\" können nicht übernommen werden.")
+                                      .arg(shown(target.dir().filePath(noteFile))));
     } else {
-        requireIntact(stagingDir.filePath(noteFile), target.filePath(noteFile));
+        requireIntact(stagingDir.filePath(noteFile), target.dir().filePath(noteFile));
     }
-    writeImportState(stagingDir.filePath(importStateFileName()), next.addresses, newState);
+    writeImportState(stagingDir.filePath(importStateFileName()), next.addresses, state);
+    return staging;
+}
 
-    progress.phase(QStringLiteral("Filter setzen"));
-    summary.inFilter = runStoredFilter(target.path(), stagingDir.path());
-
+// The new tables must pass every rule of check before they replace the old.
+void checkStagingTables(const QDir &staging, const QDir &target, Progress &progress)
+{
     progress.phase(QStringLiteral("Prüfen"));
     CheckReport report;
-    checkDatabase(stagingDir, report);
+    checkDatabase(staging, report);
     if (report.errors() > 0)
         throw data::DatabaseError(
             QStringLiteral("Die neue Datenbank besteht die Prüfung nicht; \"%1\" bleibt unverändert:\n%2")
                 .arg(shown(target.path()), report.errorTexts().mid(0, 20).join(QLatin1Char('\n'))));
-    if (options.dryRun)
-        return summary;
+}
 
+// A safety copy of the old tables, then all files at once; a kill from here
+// on is finished or undone by the next start.
+void swapInNewTables(const TargetDirectory &target, QTemporaryDir &staging, const ImportSummary &summary,
+                     Progress &progress)
+{
     if (!summary.newDatabase) {
         progress.phase(QStringLiteral("Sicherung anlegen"));
-        data::SafetyCopy::make(target, data::SafetyCopy::Kind::BeforeImport);
+        data::SafetyCopy::make(target.dir(), data::SafetyCopy::Kind::BeforeImport);
     }
     progress.phase(QStringLiteral("Dateien ersetzen"));
-    // From here the swap owns the work folder: a kill must leave it for the next start.
-    staging->setAutoRemove(false);
-    data::TableSwap::replace(target, stagingDir, tableFileNames() << importStateFileName());
+    staging.setAutoRemove(false);
+    data::TableSwap::replace(target.dir(), QDir(staging.path()), tableFileNames() << importStateFileName());
     // The search index of the old tables goes with them; the first search builds the new one.
-    search::SearchIndex::discard(target.path());
+    search::discardIndex(target.dir().path());
+}
+
+} // namespace
+
+QString importStateFileName()
+{
+    return QStringLiteral("Tourbuch.imp");
+}
+
+ImportSummary importDatabase(const ImportOptions &options)
+{
+    Progress progress(options.progress);
+    if (isWorkbook(options.csvDirectory) ? !QFileInfo(options.csvDirectory).isFile()
+                                         : !QFileInfo(options.csvDirectory).isDir())
+        throw data::DatabaseError((isWorkbook(options.csvDirectory)
+                                       ? QStringLiteral("Die Datei \"%1\" gibt es nicht.")
+                                       : QStringLiteral("Den Ordner \"%1\" gibt es nicht."))
+                                      .arg(shown(options.csvDirectory)));
+    TargetDirectory target(options);
+    ImportSummary summary;
+    summary.prefer = options.prefer;
+    Before before;
+    readDatabaseBefore(target, options, before, summary, progress);
+    Incoming incoming = readAndCheckInput(options, before.tables, summary, progress);
+    assignReferences(incoming.rows, before);
+    const ImportState state = settleDescriptions(incoming.rows, before, options, summary);
+    const Directory next = planTables(incoming.rows, incoming, before, progress);
+    reportChanges(before, next, summary);
+    const std::unique_ptr<QTemporaryDir> staging = writeStagingTables(target, next, state, options, summary, progress);
+    progress.phase(QStringLiteral("Filter setzen"));
+    summary.inFilter = runStoredFilter(target.dir().path(), staging->path());
+    checkStagingTables(QDir(staging->path()), target.dir(), progress);
+    if (options.dryRun)
+        return summary;
+    swapInNewTables(target, *staging, summary, progress);
+    target.keep();
     return summary;
 }
 

@@ -42,10 +42,9 @@ struct ImportSummary {
     int keptEdits = 0;   // descriptions the user changed, kept as they are
     int conflicts = 0;   // changed on both sides
     Prefer prefer = Prefer::Database;
-    int inFilter = 0;    // addresses passing the stored filter
-    QStringList changes; // one line per change, addresses in name order
-    QStringList conflictLines;
-    // Every change, hint and conflict as a record, for a window that lists them.
+    int inFilter = 0; // addresses passing the stored filter
+    // Every change, hint and conflict as a record: hints on the input first,
+    // then the conflicts, then addresses in name order, then the other tables.
     QList<transfer::Change> report;
 };
 

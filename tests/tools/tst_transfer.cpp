@@ -399,9 +399,8 @@ void TestTransfer::descriptions()
     QVERIFY2(run.out.contains(summary), qPrintable(run.out));
     const QString now = value(db, "ADRE",
                               QStringLiteral("SELECT ADRE_MEMO FROM ADRE WHERE ADRE_NAME = '%1'").arg(name));
-    QString want = expected == QLatin1String("user") ? user : expected == QLatin1String("csv") ? fromCsv : old;
-    if (expected == QLatin1String("old"))
-        want.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Line ends alone change nothing: the stored text stays byte for byte.
+    const QString want = expected == QLatin1String("user") ? user : expected == QLatin1String("csv") ? fromCsv : old;
     QCOMPARE(now, want);
 
     // Once resolved, the same files give no conflict again.

@@ -56,6 +56,71 @@ ImportOptions parseOptions(const QStringList &arguments)
     return options;
 }
 
+// The line of a record as the command has always printed it.
+QString changeLine(const transfer::Change &c)
+{
+    using Kind = transfer::Change::Kind;
+    const bool address = c.subject == QLatin1String("Adresse");
+    switch (c.kind) {
+    case Kind::Added:
+        return address ? QStringLiteral("Adresse neu: \"%1\"").arg(c.name)
+                       : QStringLiteral("%1 neu: %2 \"%3\"").arg(c.subject).arg(c.number).arg(c.name);
+    case Kind::Removed:
+        return address ? QStringLiteral("Adresse entfällt: \"%1\"").arg(c.name)
+                       : QStringLiteral("%1 entfällt: %2 \"%3\"").arg(c.subject).arg(c.number).arg(c.name);
+    case Kind::Renamed:
+        return QStringLiteral("%1 umbenannt: %2 \"%3\" in \"%4\"")
+            .arg(c.subject)
+            .arg(c.number)
+            .arg(c.oldValue, c.newValue);
+    case Kind::Changed:
+        break; // in groups, see changeLines
+    case Kind::Hint:
+        return QStringLiteral("Hinweis: %1: %2").arg(c.where, c.note);
+    case Kind::Conflict:
+        return QStringLiteral("Konflikt: %1 von \"%2\" %3").arg(c.field, c.name, c.note);
+    }
+    return QString();
+}
+
+// One line per change; the changed fields of one entry on one line:
+// "Adresse geändert: "Alte Mälzerei" (PLZ, Ort)".
+QStringList changeLines(const QList<transfer::Change> &report, bool newDatabase)
+{
+    using Kind = transfer::Change::Kind;
+    QStringList lines;
+    for (qsizetype i = 0; i < report.size(); ++i) {
+        const transfer::Change &c = report[i];
+        if (c.kind == Kind::Hint || c.kind == Kind::Conflict)
+            continue;
+        if (c.kind == Kind::Added && newDatabase)
+            continue;
+        if (c.kind != Kind::Changed) {
+            lines << changeLine(c);
+            continue;
+        }
+        QStringList fields;
+        QString oldName = c.name;
+        qsizetype j = i;
+        for (; j < report.size() && report[j].kind == Kind::Changed && report[j].subject == c.subject
+               && report[j].number == c.number;
+             ++j) {
+            fields << report[j].field;
+            if (report[j].field == QLatin1String("Name"))
+                oldName = report[j].oldValue;
+        }
+        i = j - 1;
+        const QString who = oldName == c.name ? c.name : oldName + QStringLiteral("\" -> \"") + c.name;
+        lines << (c.subject == QLatin1String("Adresse")
+                      ? QStringLiteral("Adresse geändert: \"%1\" (%2)").arg(who, fields.join(QStringLiteral(", ")))
+                      : QStringLiteral("%1 geändert: %2 \"%3\" (%4)")
+                            .arg(c.subject)
+                            .arg(c.number)
+                            .arg(who, fields.join(QStringLiteral(", "))));
+    }
+    return lines;
+}
+
 } // namespace
 
 int runImport(const QStringList &arguments)
@@ -85,11 +150,16 @@ int runImport(const QStringList &arguments)
         out << summary.interruptedImport << QLatin1Char('\n');
     if (options.dryRun)
         out << QStringLiteral("Probelauf: es wird nichts geschrieben.\n");
-    for (const QString &line : summary.changes)
-        if (options.dryRun)
+    using Kind = transfer::Change::Kind;
+    for (const transfer::Change &c : summary.report)
+        if (c.kind == Kind::Hint)
+            out << changeLine(c) << QLatin1Char('\n');
+    if (options.dryRun)
+        for (const QString &line : changeLines(summary.report, summary.newDatabase))
             out << line << QLatin1Char('\n');
-    for (const QString &line : summary.conflictLines)
-        out << QStringLiteral("Konflikt: ") << line << QLatin1Char('\n');
+    for (const transfer::Change &c : summary.report)
+        if (c.kind == Kind::Conflict)
+            out << changeLine(c) << QLatin1Char('\n');
     if (summary.newDatabase)
         out << QStringLiteral("Neue Datenbank in \"%1\": %2 Adressen.\n")
                    .arg(QDir::toNativeSeparators(options.directory))
