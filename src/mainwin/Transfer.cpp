@@ -32,7 +32,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -113,44 +112,6 @@ transfer::ImportSummary importFrom(const QString &source, bool dryRun)
     options.lockHeldByCaller = true;
     options.progress = reportStatus;
     return transfer::importDatabase(options);
-}
-
-// The import's records; where it gives only lines for its changes, the
-// lines read as records.
-QList<transfer::Change> changesOf(const transfer::ImportSummary &summary)
-{
-    using Kind = transfer::Change::Kind;
-    const bool recordsChanges = std::any_of(summary.report.cbegin(), summary.report.cend(),
-                                            [](const auto &c) { return c.kind != Kind::Hint; });
-    if (recordsChanges || (summary.changes.isEmpty() && summary.conflictLines.isEmpty()))
-        return summary.report;
-    static const QRegularExpression line(
-        QStringLiteral("^(\\S+) (neu|geändert|entfällt|umbenannt): (?:\\d+ )?(.*?)(?: \\(([^()]*)\\))?$"));
-    QList<transfer::Change> changes = summary.report;
-    for (const QString &text : summary.changes) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        transfer::Change change;
-        const QString verb = m.captured(2);
-        change.kind = verb == QStringLiteral("neu")         ? Kind::Added
-                      : verb == QStringLiteral("entfällt")  ? Kind::Removed
-                      : verb == QStringLiteral("umbenannt") ? Kind::Renamed
-                                                            : Kind::Changed;
-        change.subject = m.captured(1);
-        change.name = m.captured(3).remove(QLatin1Char('"'));
-        change.field = m.captured(4);
-        changes << change;
-    }
-    for (const QString &text : summary.conflictLines) {
-        transfer::Change change;
-        change.kind = Kind::Conflict;
-        change.subject = QStringLiteral("Adresse");
-        change.field = QStringLiteral("Beschreibung");
-        change.where = text;
-        changes << change;
-    }
-    return changes;
 }
 
 // What the report says once, above the records.
@@ -346,7 +307,7 @@ void TfrmMain::mnpImportierenClick()
         const controls::WaitCursor hourglass;
         const controls::ProgressWindow progress(this, QStringLiteral("Daten werden geprüft…"));
         const transfer::ImportSummary summary = importFrom(source, true);
-        report.showChanges(changesOf(summary), notesOf(summary));
+        report.showChanges(summary.report, notesOf(summary));
     } catch (const progress::Cancelled &) {
         return;
     } catch (const transfer::ImportInputError &e) {

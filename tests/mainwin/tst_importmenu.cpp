@@ -234,6 +234,11 @@ private slots:
             QVERIFY2(lines.filter(QStringLiteral("entfernt, ") + removed).size() == 1, qPrintable(lines.join('\n')));
             QVERIFY2(lines.filter(QStringLiteral("neu, AAA Neue Bühne")).size() == 1, qPrintable(lines.join('\n')));
             QVERIFY2(lines.filter(QStringLiteral("Feld Ort")).size() == 1, qPrintable(lines.join('\n')));
+            // The row gives the old value and the new one.
+            QVERIFY2(lines.filter(QStringLiteral("Feld Ort, bisher "))
+                         .first()
+                         .endsWith(QStringLiteral("neu Neustadt an der Probe")),
+                     qPrintable(lines.join('\n')));
             for (int c = 0; c < model->columnCount(); ++c)
                 QCOMPARE(model->headerData(c, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
                          TfrmImport::columnTitles().at(c));
