@@ -38,25 +38,22 @@ namespace {
 
 const QString WorkbookFilter = QStringLiteral("Excel-Arbeitsmappe (*.xlsx)");
 
-// Workbooks come with the workbook reader and writer; until then the
-// choosers offer the CSV folder alone.
+// Workbooks come with the workbook library (src/workbook), which dump and
+// import then take by the path's extension; without it the choosers offer
+// the CSV folder alone.
+#if __has_include("workbook/Workbook.h")
+constexpr bool workbooksSupported = true;
+#else
 constexpr bool workbooksSupported = false;
+#endif
 
-QStringList exportFilters()
+// The workbook first, the CSV folder second.
+QStringList transferFilters(const QString &csvFolder)
 {
     QStringList filters;
     if (workbooksSupported)
         filters << WorkbookFilter;
-    filters << QStringLiteral("CSV-Dateien in einem neuen Ordner (*)");
-    return filters;
-}
-
-QStringList importFilters()
-{
-    QStringList filters;
-    if (workbooksSupported)
-        filters << WorkbookFilter;
-    filters << QStringLiteral("CSV-Dateien eines Ordners (*.csv)");
+    filters << csvFolder;
     return filters;
 }
 
@@ -64,7 +61,7 @@ QStringList importFilters()
 // Throws data::DatabaseError; a failure or a stop leaves nothing behind.
 transfer::DumpResult dumpTo(const QString &directory, const QString &target)
 {
-    if (transfer::isWorkbook(target))
+    if (!workbooksSupported && transfer::isWorkbook(target))
         throw data::DatabaseError(
             QStringLiteral("Arbeitsmappen kann diese Fassung noch nicht schreiben; bitte einen Ordner angeben."));
     const bool madeFolder = !QFileInfo::exists(target);
@@ -249,9 +246,10 @@ void TfrmMain::mnpExportierenClick()
     if (m_frmNotes)
         if (const std::optional<QString> cause = m_frmNotes->storeBeforeEnd())
             throw data::DatabaseError(*cause);
-    const QString target = controls::Modal::transferFileName(this, controls::Modal::FileAccess::Save,
-                                                             QStringLiteral("Daten exportieren"),
-                                                             QDir(Globals::ProgramDir).absolutePath(), exportFilters());
+    const QString target = controls::Modal::transferFileName(
+        this, controls::Modal::FileAccess::Save, QStringLiteral("Daten exportieren"),
+        QDir(Globals::ProgramDir).absolutePath(),
+        transferFilters(QStringLiteral("CSV-Dateien in einem neuen Ordner (*)")));
     if (target.isEmpty())
         return;
     transfer::DumpResult result;
@@ -273,9 +271,9 @@ void TfrmMain::mnpExportierenClick()
 
 void TfrmMain::mnpImportierenClick()
 {
-    const QString chosen = controls::Modal::transferFileName(this, controls::Modal::FileAccess::Open,
-                                                             QStringLiteral("Daten einlesen"),
-                                                             QDir(Globals::ProgramDir).absolutePath(), importFilters());
+    const QString chosen = controls::Modal::transferFileName(
+        this, controls::Modal::FileAccess::Open, QStringLiteral("Daten einlesen"),
+        QDir(Globals::ProgramDir).absolutePath(), transferFilters(QStringLiteral("CSV-Dateien eines Ordners (*.csv)")));
     if (chosen.isEmpty())
         return;
     const QString source = importSource(chosen);

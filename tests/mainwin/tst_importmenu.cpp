@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -161,6 +162,25 @@ private:
         return writeCsv(QDir(m_csv).filePath(QStringLiteral("adressen.csv")), csv) ? removed : QString();
     }
 
+    // Alt+D, I over the test's CSV folder; `inside` runs in the change
+    // report, which is closed afterwards whatever `inside` found.
+    void importFromMenu(const std::function<void(TfrmImport *)> &inside)
+    {
+        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
+        bool seen = false;
+        whenModal<TfrmImport>([&](TfrmImport *report) {
+            seen = true;
+            const auto closeAnyway = qScopeGuard([report] {
+                if (report->isVisible())
+                    report->reject();
+            });
+            inside(report);
+        });
+        chooseFromFileMenu(*m_window, Qt::Key_I);
+        QTRY_VERIFY(seen);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -207,15 +227,7 @@ private slots:
         const Files before = tableFiles(m_dir);
         const QStringList iniBefore = QDir(m_dir).entryList(QDir::Files);
 
-        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
-        bool seen = false;
-        whenModal<TfrmImport>([&](TfrmImport *report) {
-            seen = true;
-            // A failed check must not leave the window waiting.
-            const auto closeAnyway = qScopeGuard([report] {
-                if (report->isVisible())
-                    report->reject();
-            });
+        importFromMenu([&](TfrmImport *report) {
             QCOMPARE(report->windowTitle(), QStringLiteral("Daten einlesen"));
             auto *list = child<QTreeView>(report, "tvAenderungen");
             QAbstractItemModel *model = list->model();
@@ -265,9 +277,6 @@ private slots:
             QTRY_COMPARE(QApplication::focusWidget(), list);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
-        chooseFromFileMenu(*m_window, Qt::Key_I);
-        QTRY_VERIFY(seen);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
 
         QCOMPARE(tableFiles(m_dir), before);
         QCOMPARE(QDir(m_dir).entryList(QDir::Files), iniBefore);
@@ -302,24 +311,13 @@ private slots:
         QVERIFY(focusOn(*m_window, child<controls::DbGrid>(m_window, "gridAdre")));
         const int total = Globals::AddressTotal;
 
-        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
-        bool seen = false;
-        whenModal<TfrmImport>([&](TfrmImport *report) {
-            seen = true;
-            // A failed check must not leave the window waiting.
-            const auto closeAnyway = qScopeGuard([report] {
-                if (report->isVisible())
-                    report->reject();
-            });
+        importFromMenu([&](TfrmImport *report) {
             auto *read = child<QPushButton>(report, "pbEinlesen");
             QVERIFY(read->isEnabled());
             QVERIFY(!read->isDefault());
             read->setFocus();
             QTest::keyClick(read, Qt::Key_Return);
         });
-        chooseFromFileMenu(*m_window, Qt::Key_I);
-        QTRY_VERIFY(seen);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
 
         QCOMPARE(Globals::AddressTotal, total + 1);
         QCOMPARE(currentRef(*m_window), ref);
@@ -366,15 +364,8 @@ private slots:
         const Files before = tableFiles(m_dir);
         controls::ProgressWindow::showAtOnceForTests(true);
 
-        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
         bool stopped = false;
-        bool seen = false;
-        whenModal<TfrmImport>([&](TfrmImport *report) {
-            seen = true;
-            const auto closeAnyway = qScopeGuard([report] {
-                if (report->isVisible())
-                    report->reject();
-            });
+        importFromMenu([&](TfrmImport *report) {
             // The next progress window is the import's: stop it.
             QTimer stop;
             stop.setInterval(5);
@@ -402,9 +393,6 @@ private slots:
             QCOMPARE(countLabel(), label);
             QCOMPARE(tableFiles(m_dir), before);
         });
-        chooseFromFileMenu(*m_window, Qt::Key_I);
-        QTRY_VERIFY(seen);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(tableFiles(m_dir), before);
         QVERIFY(data::SafetyCopy::list(QDir(m_dir)).isEmpty());
     }
@@ -422,15 +410,7 @@ private slots:
         QVERIFY(focusOn(*m_window, child<controls::DbGrid>(m_window, "gridAdre")));
         const Files before = tableFiles(m_dir);
 
-        controls::Modal::setNextFileName(QDir(m_csv).filePath(QStringLiteral("adressen.csv")));
-        bool seen = false;
-        whenModal<TfrmImport>([&](TfrmImport *report) {
-            seen = true;
-            // A failed check must not leave the window waiting.
-            const auto closeAnyway = qScopeGuard([report] {
-                if (report->isVisible())
-                    report->reject();
-            });
+        importFromMenu([&](TfrmImport *report) {
             auto *messages = child<QPlainTextEdit>(report, "memoMeldungen");
             QVERIFY(messages->isVisible());
             QVERIFY2(messages->toPlainText().contains(QStringLiteral("adressen.csv")),
@@ -441,9 +421,6 @@ private slots:
             QVERIFY(tabwalk::walk(report, false).trappedIn.isEmpty());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         });
-        chooseFromFileMenu(*m_window, Qt::Key_I);
-        QTRY_VERIFY(seen);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(tableFiles(m_dir), before);
         QVERIFY(data::SafetyCopy::list(QDir(m_dir)).isEmpty());
     }
