@@ -11,6 +11,7 @@
 
 #include "app/Application.h"
 #include "app/Globals.h"
+#include "common/AppError.h"
 #include "controls/DbGrid.h"
 #include "controls/Modal.h"
 #include "controls/ProgressWindow.h"
@@ -285,9 +286,9 @@ void TfrmMain::mnpImportierenClick()
 
     std::optional<transfer::ImportSummary> done;
     TfrmImport report(this, source, [this, &source, &done]() -> TfrmImport::Outcome {
-        // The import's filter run reads the filter from the settings file.
-        Globals::SaveSettings();
         try {
+            // The import's filter run reads the filter from the settings file.
+            Globals::SaveSettings();
             const ImportPause pause(*this);
             const controls::WaitCursor hourglass;
             const controls::ProgressWindow progress(this, QStringLiteral("Daten werden eingelesen…"));
@@ -296,7 +297,8 @@ void TfrmMain::mnpImportierenClick()
             return {};
         } catch (const transfer::ImportInputError &e) {
             return {false, e.messages()};
-        } catch (const data::DatabaseError &e) {
+        } catch (const AppError &e) {
+            // A table or the settings file refused: nothing was replaced.
             return {false, {e.message()}};
         }
         return {true, {}};
