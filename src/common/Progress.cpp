@@ -35,6 +35,8 @@ void report(const QString &thing, qint64 done, qint64 total)
 
 QString countText(const QString &thing, qint64 done, qint64 total)
 {
+    if (done < 0)
+        return thing;
     const QLocale german(QLocale::German, QLocale::Germany);
     if (total > 0)
         return QStringLiteral("%1 %2 von %3").arg(thing, german.toString(done), german.toString(total));

@@ -38,7 +38,8 @@ bool watched();
 // Throws Cancelled when the user stopped it.
 void report(const QString &thing, qint64 done, qint64 total);
 
-// How far the task is, as a window shows it: "Seite 3 von 1.122".
+// How far the task is, as a window shows it: "Seite 3 von 1.122"; a step
+// without a count (`done` < 0) shows only what is done ("Tabellen schreiben").
 QString countText(const QString &thing, qint64 done, qint64 total);
 
 } // namespace progress

@@ -132,6 +132,33 @@ QString Modal::saveFileName(QWidget *parent, const QString &caption, const QStri
     return dialog.selectedFiles().constFirst();
 }
 
+QString Modal::transferFileName(QWidget *parent, FileAccess access, const QString &caption, const QString &directory,
+                                const QStringList &filters)
+{
+    seam().saveDirectory = directory;
+    seam().saveFilter = filters.join(QStringLiteral(";;"));
+    if (seam().testMode)
+        return seam().fileNames.isEmpty() ? QString() : seam().fileNames.dequeue();
+    QFileDialog dialog(parent, caption, directory);
+    dialog.setNameFilters(filters);
+    const bool save = access == FileAccess::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) {
+        const auto suffixOf = [](const QString &filter) {
+            const qsizetype star = filter.indexOf(QLatin1String("*."));
+            return star < 0 ? QString()
+                            : filter.mid(star + 2).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+        };
+        dialog.setDefaultSuffix(suffixOf(filters.value(0)));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, suffixOf](const QString &chosen) { dialog.setDefaultSuffix(suffixOf(chosen)); });
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 bool Modal::printerSetup(QWidget *parent, QPrinter &printer)
 {
     if (seam().testMode) {

@@ -35,6 +35,15 @@ public:
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                 const QString &filter, const QString &defaultSuffix = QString());
 
+    // The file dialog of the data exchange: `filters` in the order offered,
+    // each "Text (*.ext)" or, for a folder of files, "Text (*.ext)" too.
+    // Saving, a name typed without extension gets that of the chosen
+    // filter; a filter of "(*)" leaves it as typed (a folder to make).
+    // Empty when cancelled; in test mode the next queued file name.
+    enum class FileAccess { Open, Save };
+    static QString transferFileName(QWidget *parent, FileAccess access, const QString &caption,
+                                    const QString &directory, const QStringList &filters);
+
     // Printer set-up dialog on the given printer; true when accepted.
     static bool printerSetup(QWidget *parent, QPrinter &printer);
 

@@ -338,6 +338,11 @@ void TfrmMain::buildMenus()
     m_mnpDrucken = item(mnhDatei, "mnpDrucken", QStringLiteral("&Drucken"), QKeySequence(Qt::CTRL | Qt::Key_P),
                         &TfrmMain::mnpDruckenClick);
     m_mnpRaender = item(mnhDatei, "mnpRaender", QStringLiteral("Ränder"), QKeySequence(), &TfrmMain::mnpRaenderClick);
+    mnhDatei->addSeparator()->setObjectName(QStringLiteral("N4"));
+    m_mnpExportieren = item(mnhDatei, "mnpExportieren", QStringLiteral("Daten e&xportieren..."), QKeySequence(),
+                            &TfrmMain::mnpExportierenClick);
+    m_mnpImportieren = item(mnhDatei, "mnpImportieren", QStringLiteral("Daten &importieren..."), QKeySequence(),
+                            &TfrmMain::mnpImportierenClick);
     mnhDatei->addSeparator()->setObjectName(QStringLiteral("N1"));
     m_mnpBeenden = item(mnhDatei, "mnpBeenden", QStringLiteral("&Beenden"), QKeySequence(Qt::CTRL | Qt::Key_X),
                         &TfrmMain::mnpBeendenClick);

@@ -86,6 +86,10 @@ public:
     TfrmSuche *frmSuche() const { return m_frmSuche.get(); }
     void pbInfosClick(); // related studio, band or label
     void mnpInfoClick(); // About window
+    // The data written out as a workbook or a folder of CSV files, and read
+    // back in after a window has shown what it would change.
+    void mnpExportierenClick();
+    void mnpImportierenClick();
     void pbHilfeClick();
     void pbEndeClick();
     void mnpBeendenClick();
@@ -113,6 +117,8 @@ protected:
 private:
     // Puts back what a failed filter switch changed.
     class SwitchState;
+    // No table open while an import replaces the files.
+    class ImportPause;
 
     void buildWindow();
     void buildMenus();
@@ -185,6 +191,8 @@ private:
     QAction *m_mnpSuchen = nullptr;
     QAction *m_mnpDrucken = nullptr;
     QAction *m_mnpRaender = nullptr;
+    QAction *m_mnpExportieren = nullptr;
+    QAction *m_mnpImportieren = nullptr;
     QAction *m_mnpBeenden = nullptr;
     QAction *m_mnpInfo = nullptr;
 };

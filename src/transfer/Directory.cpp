@@ -1,5 +1,6 @@
 #include "transfer/Directory.h"
 
+#include "common/Progress.h"
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
 #include "data/Session.h"
@@ -258,6 +259,8 @@ Directory readDirectory(const QDir &directory, Access access)
             a.band = int(select.integer(14));
             a.label = int(select.integer(15));
             content.addresses.push_back(std::move(a));
+            // A window watching a long read may stop it here.
+            progress::report(QStringLiteral("Adressen gelesen:"), qint64(content.addresses.size()), 0);
         }
     }
     readLinks(directory, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), access, content.addresses,

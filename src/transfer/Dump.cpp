@@ -5,6 +5,7 @@
 #include "transfer/TextTables.h"
 #include "transfer/TransferFormat.h"
 
+#include "common/Progress.h"
 #include "data/DatabaseError.h"
 
 #include <QDir>
@@ -238,7 +239,11 @@ DumpResult dumpDatabase(const QString &directory, const QString &csvDirectory)
 
     TableBuilder addressTable(addressFile, addressHeader());
     const QStringList header = addressHeader();
+    const qint64 total = qint64(content.addresses.size());
+    qint64 done = 0;
     for (const AddressEntry &a : content.addresses) {
+        // A window watching may stop the dump here; what was written goes again.
+        progress::report(QStringLiteral("Adresse"), done++, total);
         const QString who = QStringLiteral("Adresse \"%1\"").arg(a.name);
         addressTable.add({number(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town, a.phone, a.fax,
                           types.nameOf(a.type, who, header[ColType]),
