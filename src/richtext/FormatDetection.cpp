@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace richtext {
 
@@ -39,8 +40,14 @@ QString decodePlainText(const QByteArray &bytes)
 QByteArray storedTextBytes(const QString &text)
 {
     const QByteArray head = text.left(64).trimmed().toLatin1();
-    if (head.startsWith("{\\rtf"))
-        return cp1252::encode(text);
+    if (head.startsWith("{\\rtf")) {
+        // Windows-1252 differs from Latin-1 only in 0x80-0x9F, which
+        // nearly no stored RTF holds: the Latin-1 conversion is much faster.
+        const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar ch) {
+            return ch.unicode() < 0x80 || (ch.unicode() >= 0xA0 && ch.unicode() <= 0xFF);
+        });
+        return latin1 ? text.toLatin1() : cp1252::encode(text);
+    }
     return text.toUtf8();
 }
 
