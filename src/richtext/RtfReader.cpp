@@ -603,16 +603,27 @@ class PlainText {
 public:
     void insertText(QStringView text)
     {
-        for (const QChar ch : text) {
+        QString &to = m_inTable ? *m_cell : m_block;
+        while (!text.isEmpty()) {
+            // Most text goes over as it is, in one piece.
+            qsizetype plain = 0;
+            while (plain < text.size() && !shownOtherwise(text[plain].unicode()))
+                ++plain;
+            to.append(text.first(plain));
+            m_blockLength += int(plain);
+            if (plain == text.size())
+                return;
+            const QChar ch = text[plain];
+            text = text.sliced(plain + 1);
             if (ch == QChar::ParagraphSeparator) {
                 insertBlock();
                 continue;
             }
             ++m_blockLength;
             if (m_inTable)
-                m_cell->append(ch == QChar::LineSeparator || ch == QChar::Nbsp || ch == u'\t' ? QChar(u' ') : ch);
+                to.append(QChar(u' ')); // a cell stays on its row's line
             else
-                m_block.append(ch == QChar::LineSeparator ? QChar(u'\n') : ch == QChar::Nbsp ? QChar(u' ') : ch);
+                to.append(ch == QChar::LineSeparator ? QChar(u'\n') : QChar(u' '));
         }
     }
     void insertObject() { ++m_blockLength; }
@@ -688,6 +699,11 @@ private:
         QString text;
         bool covered = false;
     };
+    bool shownOtherwise(char16_t ch) const
+    {
+        return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == QChar::Nbsp
+               || (ch == u'\t' && m_inTable);
+    }
     void endLine(const QString &line)
     {
         if (!m_first)
