@@ -68,7 +68,7 @@ private:
 // The longest folding of one character (ß -> ss).
 constexpr qsizetype MaxFoldedLength = 2;
 
-FoldedText foldText(QStringView text, bool keepOrigin)
+FoldedText foldText(QStringView text, bool keepOrigin, qsizetype upTo = -1)
 {
     FoldedText folded;
     folded.text.resize(text.size() * MaxFoldedLength);
@@ -76,6 +76,8 @@ FoldedText foldText(QStringView text, bool keepOrigin)
         folded.origin.reserve(size_t(text.size()) + 1);
     Folder folder(folded.text.data(), keepOrigin ? &folded.origin : nullptr);
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (upTo >= 0 && folder.written() > upTo)
+            break; // the origins so far are final
         const char16_t code = text.at(i).unicode();
         if (code < 0x80) {
             folder.add(code >= u'A' && code <= u'Z' ? char16_t(code + (u'a' - u'A')) : code, i);
@@ -97,7 +99,7 @@ FoldedText foldText(QStringView text, bool keepOrigin)
         folder.add(baseLetter(lower).toLower().unicode(), i);
     }
     folded.text.truncate(folder.written());
-    if (keepOrigin)
+    if (keepOrigin && (upTo < 0 || folder.written() <= upTo))
         folded.origin.push_back(text.size());
     return folded;
 }
@@ -117,6 +119,11 @@ QString fold(QStringView text)
 FoldedText foldWithOrigin(QStringView text)
 {
     return foldText(text, true);
+}
+
+FoldedText foldWithOrigin(QStringView text, qsizetype upTo)
+{
+    return foldText(text, true, upTo);
 }
 
 QStringList queryWords(QStringView query)

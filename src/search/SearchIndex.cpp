@@ -215,13 +215,13 @@ qsizetype firstOccurrence(const QString &folded, const QStringList &words, qsize
 
 // Some words around the first hit in the text as shown; the hit's place
 // found in the folded text and carried back to the shown one.
-void makeSnippet(Hit &hit, const QString &text, const QStringList &words)
+void makeSnippet(Hit &hit, const QString &text, const QString &foldedText, const QStringList &words)
 {
-    const FoldedText folded = foldWithOrigin(text);
     qsizetype length = 0;
-    const qsizetype at = firstOccurrence(folded.text, words, &length);
+    const qsizetype at = firstOccurrence(foldedText, words, &length);
     if (at < 0)
         return;
+    const FoldedText folded = foldWithOrigin(text, at + length);
     const qsizetype start = folded.origin[size_t(at)];
     const qsizetype end = folded.origin[size_t(at + length)];
     qsizetype from = qMax<qsizetype>(0, start - SnippetBefore);
@@ -586,10 +586,11 @@ Hits SearchIndex::search(const QString &query, int limit, Counting counting) con
         const QString texts[] = {read.text(3), read.text(4), read.text(5)};
         const FoundIn places[] = {FoundInName, FoundInDescription, FoundInNote};
         int snippetFrom = -1;
+        QString folded[3];
         for (int column = 0; column < 3; ++column) {
-            const QString folded = fold(texts[column]);
+            folded[column] = fold(texts[column]);
             for (const QString &word : words)
-                if (folded.contains(word)) {
+                if (folded[column].contains(word)) {
                     hit.foundIn |= places[column];
                     break;
                 }
@@ -599,7 +600,7 @@ Hits SearchIndex::search(const QString &query, int limit, Counting counting) con
             if (snippetFrom < 0 && (hit.foundIn & places[column]))
                 snippetFrom = column;
         if (snippetFrom >= 0)
-            makeSnippet(hit, texts[snippetFrom], words);
+            makeSnippet(hit, texts[snippetFrom], folded[snippetFrom], words);
         result.hits.push_back(std::move(hit));
     }
     return result;
