@@ -418,6 +418,8 @@ QString plainTextAsShown(const QString &text)
 
 QString storedPlainText(const QString &stored)
 {
+    if (stored.isEmpty())
+        return QString(); // most notes
     const QByteArray bytes = storedTextBytes(stored);
     switch (detectFormat(bytes)) {
     case TextFormat::Rtf:

@@ -8,20 +8,28 @@
 namespace richtext {
 
 namespace {
-QByteArray leadingBytes(const QByteArray &bytes)
+// Where the text starts after a byte-order mark and white space.
+qsizetype contentStart(const QByteArray &bytes)
 {
     qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (start < bytes.size() && QChar::isSpace(uchar(bytes[start])))
         ++start;
-    return bytes.mid(start, 1024).toLower();
+    return start;
+}
+
+QByteArray leadingBytes(const QByteArray &bytes)
+{
+    return bytes.mid(contentStart(bytes), 1024).toLower();
 }
 } // namespace
 
 TextFormat detectFormat(const QByteArray &bytes)
 {
-    const QByteArray head = leadingBytes(bytes);
-    if (head.startsWith("{\\rtf"))
+    // RTF, nearly every stored text, is told without copying its head.
+    const QByteArrayView content = QByteArrayView(bytes).sliced(contentStart(bytes));
+    if (content.first(std::min<qsizetype>(5, content.size())).compare("{\\rtf", Qt::CaseInsensitive) == 0)
         return TextFormat::Rtf;
+    const QByteArray head = leadingBytes(bytes);
     if (head.startsWith("<!doctype html") || head.startsWith("<html") || head.contains("<body")
         || head.contains("<html") || (head.startsWith("<") && head.contains("<p") && head.contains("</")))
         return TextFormat::Html;
