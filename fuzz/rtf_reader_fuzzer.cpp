@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the RTF reader, writes the result back and reads
-// that again: neither step may crash, hang or run away with memory.
+// that again: neither step may crash, hang or run away with memory. The
+// same bytes read as plain text only must give the document's text.
 
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
 
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QTextDocument document;
-    richtext::readRtf(input, document);
+    const richtext::RtfReadReport read = richtext::readRtf(input, document);
+    // The text read without a document is the document's text wherever
+    // every picture was whole; tables, laid out as rows there, aside.
+    if (read.picturesSkipped == 0 && document.rootFrame()->childFrames().isEmpty()) {
+        const QString plain = richtext::rtfPlainText(input);
+        QString shown;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block != document.begin())
+                shown += QLatin1Char('\n');
+            for (const QChar ch : block.text())
+                if (ch != QChar::ObjectReplacementCharacter)
+                    shown += ch == QChar::LineSeparator ? QChar(u'\n') : ch == QChar::Nbsp ? QChar(u' ') : ch;
+        }
+        if (plain != shown) {
+            fprintf(stderr, "without document: %s\ndocument: %s\n", qPrintable(plain), qPrintable(shown));
+            std::abort();
+        }
+    } else {
+        richtext::rtfPlainText(input);
+    }
     const QByteArray written = richtext::writeRtf(document);
     QTextDocument again;
     const richtext::RtfReadReport report = richtext::readRtf(written, again);

@@ -8,6 +8,7 @@
 #include "search/IndexKeeper.h"
 
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -116,9 +117,15 @@ TfrmSuche::TfrmSuche(search::IndexKeeper &index, MainWindow mainWindow)
     m_lvErgebnis->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lvErgebnis->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_lvErgebnis->setItemDelegateForColumn(SnippetColumn, new SnippetDelegate(m_lvErgebnis));
-    m_lvErgebnis->header()->resizeSection(NameColumn, 160);
-    m_lvErgebnis->header()->resizeSection(PlaceColumn, 90);
-    m_lvErgebnis->header()->resizeSection(FoundColumn, 100);
+    // "Name, Beschreibung" was cut short at a fixed width; the rare third
+    // place and long towns are cut, and shown whole as tooltips.
+    const QFontMetrics metrics(m_lvErgebnis->font());
+    const int padding = 2 * metrics.averageCharWidth();
+    m_lvErgebnis->header()->resizeSection(NameColumn, 150);
+    m_lvErgebnis->header()->resizeSection(PlaceColumn, 100);
+    m_lvErgebnis->header()->resizeSection(
+        FoundColumn,
+        metrics.horizontalAdvance(search::foundInText(search::FoundInName | search::FoundInDescription)) + padding);
     m_lvErgebnis->installEventFilter(this);
     controls::guardedConnect(m_lvErgebnis, &QTreeWidget::itemDoubleClicked, this, [this] { chooseCurrent(); });
     clientLayout()->addWidget(m_lvErgebnis, 1);
@@ -255,6 +262,10 @@ void TfrmSuche::showHits(const search::Hits &hits)
         item->setText(PlaceColumn, hit.place);
         item->setText(FoundColumn, search::foundInText(hit.foundIn));
         item->setText(SnippetColumn, hit.snippet);
+        // The columns may cut them off.
+        item->setToolTip(PlaceColumn, hit.place);
+        item->setToolTip(FoundColumn, item->text(FoundColumn));
+        item->setToolTip(SnippetColumn, hit.snippet);
         item->setData(NameColumn, IdRole, hit.id);
         item->setData(NameColumn, OutsideRole, outside);
         item->setData(SnippetColumn, BoldStartRole, qlonglong(hit.boldStart));

@@ -380,4 +380,58 @@ QString loadDocument(const QByteArray &bytes, QTextDocument &document)
     return QString();
 }
 
+namespace {
+// Plain text as setPlainText splits it into paragraphs and plainText
+// gives it back.
+QString plainTextAsShown(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        switch (ch) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char('\n');
+            break;
+        case u'\n':
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xFDD0: // the document's frame marks
+        case 0xFDD1:
+            out += QLatin1Char('\n');
+            break;
+        case QChar::Nbsp:
+            out += QLatin1Char(' ');
+            break;
+        case QChar::ObjectReplacementCharacter:
+            break;
+        default:
+            out += QChar(ch);
+            break;
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString storedPlainText(const QString &stored)
+{
+    if (stored.isEmpty())
+        return QString(); // most notes
+    const QByteArray bytes = storedTextBytes(stored);
+    switch (detectFormat(bytes)) {
+    case TextFormat::Rtf:
+        return rtfPlainText(bytes);
+    case TextFormat::Plain:
+        return plainTextAsShown(decodePlainText(bytes));
+    case TextFormat::Html:
+        break;
+    }
+    QTextDocument document;
+    loadDocument(bytes, document);
+    return plainText(document);
+}
+
 } // namespace richtext

@@ -37,6 +37,11 @@ QByteArray encodeDocument(const QTextDocument &document, FileKind kind);
 // line of tab-separated cells.
 QString plainText(const QTextDocument &document);
 
+// The text of a stored description or note (RTF, HTML or plain text, as
+// storedTextBytes gives it) as plainText gives it of the loaded document;
+// RTF and plain text are read without making a document.
+QString storedPlainText(const QString &stored);
+
 // Replaces the document's content with RTF, HTML or plain text, detected
 // from the bytes. Returns a German note on damaged input, else empty.
 QString loadDocument(const QByteArray &bytes, QTextDocument &document);

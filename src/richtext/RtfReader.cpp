@@ -595,13 +595,141 @@ int clampTwips(int value)
     return std::clamp(value, -31680, 31680);
 } // +-22 inch
 
+// The text richtext::plainText gives of the document the reader would
+// build, made without building it: a paragraph is a line, a table row a
+// line of tab-separated cells whose paragraphs are joined by spaces, a
+// picture leaves nothing but still fills its paragraph.
+class PlainText {
+public:
+    void insertText(QStringView text)
+    {
+        QString &to = m_inTable ? *m_cell : m_block;
+        while (!text.isEmpty()) {
+            // Most text goes over as it is, in one piece.
+            qsizetype plain = 0;
+            while (plain < text.size() && !shownOtherwise(text[plain].unicode()))
+                ++plain;
+            to.append(text.first(plain));
+            m_blockLength += int(plain);
+            if (plain == text.size())
+                return;
+            const QChar ch = text[plain];
+            text = text.sliced(plain + 1);
+            if (ch == QChar::ParagraphSeparator) {
+                insertBlock();
+                continue;
+            }
+            ++m_blockLength;
+            if (m_inTable)
+                to.append(QChar(u' ')); // a cell stays on its row's line
+            else
+                to.append(ch == QChar::LineSeparator ? QChar(u'\n') : QChar(u' '));
+        }
+    }
+    void insertObject() { ++m_blockLength; }
+    void insertBlock()
+    {
+        m_blockLength = 0;
+        if (m_inTable) {
+            m_cell->append(QChar(u' '));
+            return;
+        }
+        endLine(m_block);
+        m_block.clear();
+    }
+    bool blockEmpty() const { return m_blockLength == 0; }
+
+    // A table at the cursor: the paragraph before it stays a line of its
+    // own, and an empty paragraph follows it.
+    void insertTable(int columns)
+    {
+        endLine(m_block);
+        m_block.clear();
+        m_rows.clear();
+        m_columns = columns;
+        m_inTable = true;
+        appendRow();
+    }
+    void appendRow() { m_rows.emplace_back(size_t(m_columns)); }
+    void appendColumns(int count)
+    {
+        m_columns += count;
+        for (auto &row : m_rows)
+            row.resize(size_t(m_columns));
+    }
+    // Fresh cells only: what a merge covers is empty.
+    void mergeCells(int row, int column, int span)
+    {
+        for (int c = column + 1; c < column + span && c < m_columns; ++c)
+            m_rows[size_t(row)][size_t(c)].covered = true;
+    }
+    int columns() const { return m_columns; }
+    void moveToCell(int row, int column)
+    {
+        m_cell = &m_rows[size_t(row)][size_t(column)].text;
+        m_blockLength = 0;
+    }
+    void leaveTable()
+    {
+        for (const auto &row : m_rows) {
+            QString line;
+            for (size_t c = 0; c < row.size(); ++c) {
+                if (c > 0)
+                    line += QLatin1Char('\t');
+                if (!row[c].covered)
+                    line += row[c].text;
+            }
+            endLine(line);
+        }
+        m_rows.clear();
+        m_cell = nullptr;
+        m_inTable = false;
+        m_blockLength = 0;
+    }
+    QString finish()
+    {
+        if (m_inTable)
+            leaveTable();
+        endLine(m_block);
+        return std::move(m_out);
+    }
+
+private:
+    struct Cell {
+        QString text;
+        bool covered = false;
+    };
+    bool shownOtherwise(char16_t ch) const
+    {
+        return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator || ch == QChar::Nbsp
+               || (ch == u'\t' && m_inTable);
+    }
+    void endLine(const QString &line)
+    {
+        if (!m_first)
+            m_out += QLatin1Char('\n');
+        m_first = false;
+        m_out += line;
+    }
+
+    QString m_out;
+    bool m_first = true;
+    QString m_block;
+    int m_blockLength = 0; // characters and pictures of the paragraph at the cursor
+    bool m_inTable = false;
+    int m_columns = 0;
+    std::vector<std::vector<Cell>> m_rows;
+    QString *m_cell = nullptr;
+};
+
 class Reader {
 public:
-    Reader(const QByteArray &rtf, QTextDocument &document)
+    // Reads into the document, or, without one, only the text into `plain`.
+    Reader(const QByteArray &rtf, QTextDocument *document, PlainText *plain)
         : m_data(rtf.constData()),
           m_size(rtf.size()),
           m_document(document),
-          m_cursor(&document)
+          m_plain(plain)
     {
         setCodePage(1252);
     }
@@ -619,6 +747,7 @@ private:
     // output
     void emitChar(char16_t ch);
     void emitByte(unsigned char byte);
+    void readPictureDigits();
     CodePage &activeCodePage();
     CodePage &codePage(int number);
     // A font's code page; 0 stands for the document's.
@@ -639,7 +768,8 @@ private:
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
-    QTextDocument &m_document;
+    QTextDocument *m_document;
+    PlainText *m_plain;
     QTextCursor m_cursor;
     RtfReadReport m_report;
 
@@ -650,6 +780,8 @@ private:
 
     int m_documentCodePage = 1252;
     std::unordered_map<int, CodePage> m_codePages;
+    CodePage *m_activePage = nullptr; // of m_activeFont; nodes of m_codePages stay where they are
+    int m_activeFont = 0;
     int m_leadByte = -1; // first byte of a double-byte character
     int m_defaultFont = 0;
     QHash<int, FontEntry> m_fonts;
@@ -665,10 +797,13 @@ private:
     void startRow();
     void nextCell();
     void leaveTable();
+    void moveToCell();
     std::vector<int> m_rowEdges; // \cellx of the row being defined, twips
     bool m_rowBorders = false;
     std::vector<int> m_tableEdges; // the cell edges of the table's first row
     QTextTable *m_table = nullptr;
+    bool m_inTable = false; // m_table, or a table of the plain text, is being filled
+    int tableColumns() const { return m_plain ? m_plain->columns() : m_table->columns(); }
     int m_tableRow = -1;
     int m_tableColumn = 0;
     std::vector<int> m_rowSpans; // columns each cell of the current row covers
@@ -702,6 +837,35 @@ private:
 void Reader::setCodePage(int codePage)
 {
     m_documentCodePage = codePage;
+    m_activePage = nullptr;
+}
+
+// A run of a picture's hex digits, up to the next control word or group.
+void Reader::readPictureDigits()
+{
+    const qsizetype start = m_pos;
+    while (m_pos < m_size && m_data[m_pos] != '{' && m_data[m_pos] != '}' && m_data[m_pos] != '\\')
+        ++m_pos;
+    QByteArray &bytes = m_picture.bytes;
+    const qsizetype old = bytes.size();
+    bytes.resize(old + std::clamp<qsizetype>(maxPictureBytes - old, 0, (m_pos - start + 1) / 2));
+    char *out = bytes.data() + old;
+    const char *const end = bytes.constData() + bytes.size();
+    int pending = m_picture.pendingNibble;
+    for (qsizetype i = start; i < m_pos; ++i) {
+        const int nibble = hexDigit(m_data[i]);
+        if (nibble < 0)
+            continue;
+        if (pending < 0) {
+            pending = nibble;
+            continue;
+        }
+        if (out < end)
+            *out++ = char(pending << 4 | nibble);
+        pending = -1;
+    }
+    m_picture.pendingNibble = pending;
+    bytes.truncate(out - bytes.constData());
 }
 
 CodePage &Reader::codePage(int number)
@@ -719,8 +883,12 @@ CodePage &Reader::codePage(int number)
 CodePage &Reader::activeCodePage()
 {
     const int font = state().ch.font >= 0 ? state().ch.font : m_defaultFont;
+    if (m_activePage && font == m_activeFont)
+        return *m_activePage;
     const auto entry = m_fonts.constFind(font);
-    return fontCodePage(entry != m_fonts.constEnd() ? entry->codePage : 0);
+    m_activeFont = font;
+    m_activePage = &fontCodePage(entry != m_fonts.constEnd() ? entry->codePage : 0);
+    return *m_activePage;
 }
 
 CodePage &Reader::fontCodePage(int number)
@@ -761,17 +929,21 @@ void Reader::emitByte(unsigned char byte)
 void Reader::addFont()
 {
     const QString name = m_pendingFontName.trimmed();
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         m_fonts.insert(m_pendingFont, FontEntry{name, codePageOfCharset(m_pendingCharset)});
+        m_activePage = nullptr;
+    }
     m_pendingFontName.clear();
 }
 
 RtfReadReport Reader::run()
 {
-    m_document.clear();
-    m_document.setUndoRedoEnabled(false);
-    m_cursor = QTextCursor(&m_document);
-    m_cursor.beginEditBlock();
+    if (m_document) {
+        m_document->clear();
+        m_document->setUndoRedoEnabled(false);
+        m_cursor = QTextCursor(m_document);
+        m_cursor.beginEditBlock();
+    }
     m_stack.reserve(maxGroupDepth + 1);
     m_stack.emplace_back(); // outside every group
     bool sawGroup = false;
@@ -806,17 +978,7 @@ RtfReadReport Reader::run()
                 break;
             }
             if (state().dest == Destination::Picture) {
-                const int nibble = hexDigit(c);
-                ++m_pos;
-                if (nibble < 0)
-                    break;
-                if (m_picture.pendingNibble < 0) {
-                    m_picture.pendingNibble = nibble;
-                } else {
-                    if (m_picture.bytes.size() < maxPictureBytes)
-                        m_picture.bytes.append(char(m_picture.pendingNibble << 4 | nibble));
-                    m_picture.pendingNibble = -1;
-                }
+                readPictureDigits();
                 break;
             }
             if (state().dest == Destination::Text && !state().ch.hidden && m_leadByte < 0
@@ -835,12 +997,17 @@ RtfReadReport Reader::run()
                         break;
                     ++m_pos;
                 }
-                m_run.reserve(m_run.size() + (m_pos - start));
+                // Written in place: appending character by character costs
+                // more than the rest of reading the text.
+                const qsizetype old = m_run.size();
+                m_run.resize(old + (m_pos - start));
+                QChar *out = m_run.data() + old;
                 for (qsizetype i = start; i < m_pos; ++i) {
                     const char16_t ch = page.single[uchar(m_data[i])];
                     if (isTextCharacter(ch))
-                        m_run.append(QChar(ch));
+                        *out++ = QChar(ch);
                 }
+                m_run.truncate(out - m_run.constData());
                 break;
             }
             ++m_pos;
@@ -855,15 +1022,17 @@ RtfReadReport Reader::run()
         ++m_report.picturesSkipped; // the picture never closed
 
     finishText();
+    if (!m_document)
+        return m_report;
     m_cursor.endEditBlock();
-    m_document.setUndoRedoEnabled(true);
+    m_document->setUndoRedoEnabled(true);
 
     if (m_landscape && m_page.pageWidth < m_page.pageHeight)
         std::swap(m_page.pageWidth, m_page.pageHeight);
-    setPageLayout(m_document, m_page);
-    QTextOption option = m_document.defaultTextOption();
+    setPageLayout(*m_document, m_page);
+    QTextOption option = m_document->defaultTextOption();
     option.setTabStopDistance(twipsToDocumentUnits(m_defaultTab));
-    m_document.setDefaultTextOption(option);
+    m_document->setDefaultTextOption(option);
     return m_report;
 }
 
@@ -1275,7 +1444,7 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
     case Kw::Row:
         if (s.dest != Destination::Text)
             break;
-        if (m_table) {
+        if (m_inTable) {
             flushRun();
             m_rowEnded = true;
         } else {
@@ -1348,7 +1517,7 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Tab:
     case Kw::Cell:
-        if (m_table && s.dest == Destination::Text)
+        if (m_inTable && s.dest == Destination::Text)
             nextCell();
         else
             emitChar(u'\t');
@@ -1488,7 +1657,10 @@ void Reader::flushRun()
 {
     if (m_run.isEmpty())
         return;
-    m_cursor.insertText(m_run, charFormat(m_runProps));
+    if (m_plain)
+        m_plain->insertText(m_run);
+    else
+        m_cursor.insertText(m_run, charFormat(m_runProps));
     m_run.clear();
 }
 
@@ -1498,7 +1670,10 @@ void Reader::ensureBlock()
     if (!m_blockPending)
         return;
     m_blockPending = false;
-    m_cursor.insertBlock();
+    if (m_plain)
+        m_plain->insertBlock();
+    else
+        m_cursor.insertBlock();
     if (m_pageBreakNext) {
         m_breakThisBlock = true;
         m_pageBreakNext = false;
@@ -1507,7 +1682,7 @@ void Reader::ensureBlock()
 
 bool Reader::paragraphEmpty() const
 {
-    return m_blockPending || (m_run.isEmpty() && m_cursor.block().length() <= 1);
+    return m_blockPending || (m_run.isEmpty() && (m_plain ? m_plain->blockEmpty() : m_cursor.block().length() <= 1));
 }
 
 void Reader::endParagraph()
@@ -1524,7 +1699,7 @@ void Reader::finishText()
         return;
     m_textFinished = true;
     flushRun();
-    if (m_table) {
+    if (m_inTable) {
         applyParagraphFormat();
         leaveTable();
     }
@@ -1534,7 +1709,7 @@ void Reader::finishText()
         writeFootnotes();
         return;
     }
-    if (m_table)
+    if (m_inTable)
         return;
     if (!m_blockPending)
         applyParagraphFormat();
@@ -1542,6 +1717,8 @@ void Reader::finishText()
 
 void Reader::applyParagraphFormat()
 {
+    if (m_plain)
+        return;
     const ParaProps &para = state().para;
     // The first paragraph starts the first page anyway.
     const bool pageBreak = (para.pageBreakBefore || m_breakThisBlock) && m_cursor.block().position() > 0;
@@ -1597,9 +1774,9 @@ void Reader::syncTable()
     if (state().dest != Destination::Text)
         return;
     const bool inTable = state().para.inTable;
-    if (inTable && (!m_table || m_rowEnded))
+    if (inTable && (!m_inTable || m_rowEnded))
         startRow();
-    else if (!inTable && m_table && m_rowEnded)
+    else if (!inTable && m_inTable && m_rowEnded)
         leaveTable();
 }
 
@@ -1609,9 +1786,21 @@ void Reader::startRow()
     std::vector<int> edges = m_rowEdges.empty() ? m_tableEdges : m_rowEdges;
     if (edges.empty())
         edges.push_back(m_page.textWidth());
-    if (!m_table) {
+    if (!m_inTable) {
         m_blockPending = false; // the table follows the paragraph before it
         m_tableEdges = edges;
+        m_inTable = true;
+        m_tableRow = 0;
+    } else {
+        ++m_tableRow;
+    }
+    if (m_plain && m_tableRow == 0) {
+        m_plain->insertTable(int(edges.size()));
+    } else if (m_plain) {
+        m_plain->appendRow();
+        if (int(edges.size()) > m_plain->columns() && edges.size() > m_tableEdges.size())
+            m_plain->appendColumns(int(edges.size()) - m_plain->columns());
+    } else if (m_tableRow == 0) {
         QTextTableFormat format;
         format.setCellPadding(twipsToDocumentUnits(108) / 2);
         format.setCellSpacing(0);
@@ -1628,25 +1817,26 @@ void Reader::startRow()
         }
         format.setColumnWidthConstraints(widths);
         m_table = m_cursor.insertTable(1, int(edges.size()), format);
-        m_tableRow = 0;
     } else {
         m_table->appendRows(1);
-        ++m_tableRow;
-        if (int(edges.size()) > m_table->columns() && m_tableRow > 0 && edges.size() > m_tableEdges.size())
+        if (int(edges.size()) > m_table->columns() && edges.size() > m_tableEdges.size())
             m_table->appendColumns(int(edges.size()) - m_table->columns());
     }
     // A row with fewer cells than the grid (merged in LibreOffice) spans
     // the grid's columns up to each of its edges.
     m_rowSpans.clear();
     int column = 0;
-    for (size_t i = 0; i < edges.size() && column < m_table->columns(); ++i) {
+    const int columns = tableColumns();
+    for (size_t i = 0; i < edges.size() && column < columns; ++i) {
         int span = 1;
-        while (column + span < m_table->columns() && size_t(column + span) <= m_tableEdges.size()
+        while (column + span < columns && size_t(column + span) <= m_tableEdges.size()
                && m_tableEdges[size_t(column + span - 1)] < edges[i] - edgeTolerance)
             ++span;
         if (i + 1 == edges.size())
-            span = m_table->columns() - column;
-        if (span > 1)
+            span = columns - column;
+        if (span > 1 && m_plain)
+            m_plain->mergeCells(m_tableRow, column, span);
+        else if (span > 1)
             m_table->mergeCells(m_tableRow, column, 1, span);
         m_rowSpans.push_back(span);
         column += span;
@@ -1654,7 +1844,7 @@ void Reader::startRow()
     m_tableColumn = 0;
     m_rowCell = 0;
     m_rowEnded = false;
-    m_cursor = m_table->cellAt(m_tableRow, 0).firstCursorPosition();
+    moveToCell();
     m_blockPending = false;
     m_firstBlock = true;
 }
@@ -1665,21 +1855,34 @@ void Reader::nextCell()
     flushRun();
     applyParagraphFormat();
     const int span = size_t(m_rowCell) < m_rowSpans.size() ? m_rowSpans[size_t(m_rowCell)] : 1;
-    if (m_tableColumn + span >= m_table->columns())
+    if (m_tableColumn + span >= tableColumns())
         return; // more cells than the row defines: the rest stays in the last
     m_tableColumn += span;
     ++m_rowCell;
-    m_cursor = m_table->cellAt(m_tableRow, m_tableColumn).firstCursorPosition();
+    moveToCell();
     m_blockPending = false;
     m_firstBlock = true;
+}
+
+void Reader::moveToCell()
+{
+    if (m_plain)
+        m_plain->moveToCell(m_tableRow, m_tableColumn);
+    else
+        m_cursor = m_table->cellAt(m_tableRow, m_tableColumn).firstCursorPosition();
 }
 
 void Reader::leaveTable()
 {
     flushRun();
-    m_cursor = m_table->lastCursorPosition();
-    m_cursor.movePosition(QTextCursor::NextBlock);
+    if (m_plain) {
+        m_plain->leaveTable();
+    } else {
+        m_cursor = m_table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+    }
     m_table = nullptr;
+    m_inTable = false;
     m_rowEnded = false;
     m_blockPending = false;
     m_firstBlock = true;
@@ -1695,6 +1898,10 @@ void Reader::insertFootnoteMark()
     m_footnotes << text;
     flushRun();
     ensureBlock();
+    if (m_plain) {
+        m_plain->insertText(QString::number(m_footnotes.size()));
+        return;
+    }
     QTextCharFormat format = charFormat(state().ch);
     format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     format.setProperty(footnoteMarkProperty, text);
@@ -1705,6 +1912,13 @@ void Reader::insertFootnoteMark()
 // the RTF writer knows as a note and writes back as \footnote.
 void Reader::writeFootnotes()
 {
+    if (m_plain) {
+        for (qsizetype i = 0; i < m_footnotes.size(); ++i) {
+            m_plain->insertBlock();
+            m_plain->insertText(QString::number(i + 1) + QLatin1Char(' ') + m_footnotes[i]);
+        }
+        return;
+    }
     const QTextCharFormat text = charFormat(CharProps{});
     QTextCharFormat number = text;
     number.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
@@ -1730,8 +1944,15 @@ bool Reader::insertPicture(const PictureData &picture)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, picture.png ? "png" : "jpeg");
     const QSize size = reader.size();
+    const bool sizeSound = size.isValid() && size.width() <= maxPictureSide && size.height() <= maxPictureSide;
+    if (m_plain && sizeSound) {
+        // The text needs no picture: a sound header stands for the whole.
+        ensureBlock();
+        m_plain->insertObject();
+        return true;
+    }
     QImage image;
-    if (size.isValid() && size.width() <= maxPictureSide && size.height() <= maxPictureSide)
+    if (sizeSound)
         image = reader.read();
     if (image.isNull()) {
         ++m_report.picturesSkipped;
@@ -1740,7 +1961,7 @@ bool Reader::insertPicture(const PictureData &picture)
     ensureBlock();
     // The picture travels with its name into every copy of the text.
     const QString name = embeddedPictureName(picture.bytes, picture.png ? "image/png" : "image/jpeg");
-    m_document.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    m_document->addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat format;
     format.setName(name);
     // Size on the page: the goal in twips, else the bitmap at 96 dpi.
@@ -1758,8 +1979,16 @@ bool Reader::insertPicture(const PictureData &picture)
 
 RtfReadReport readRtf(const QByteArray &rtf, QTextDocument &document)
 {
-    Reader reader(rtf, document);
+    Reader reader(rtf, &document, nullptr);
     return reader.run();
+}
+
+QString rtfPlainText(const QByteArray &rtf)
+{
+    PlainText text;
+    Reader reader(rtf, nullptr, &text);
+    reader.run();
+    return text.finish();
 }
 
 } // namespace richtext

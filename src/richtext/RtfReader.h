@@ -29,4 +29,10 @@ struct RtfReadReport {
 // Replaces the document's content (and page layout) with the RTF.
 RtfReadReport readRtf(const QByteArray &rtf, QTextDocument &document);
 
+// The text of the document readRtf makes, as richtext::plainText gives it,
+// read without making the document: several times faster, for the search
+// and for reports. A picture whose header is sound but whose data is not
+// may leave its paragraph where the document would have none.
+QString rtfPlainText(const QByteArray &rtf);
+
 } // namespace richtext

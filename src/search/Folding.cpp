@@ -38,54 +38,68 @@ QChar baseLetter(QChar ch)
     return ch;
 }
 
+// Writes into a buffer made large enough beforehand: a folded character
+// appended one by one to a QString costs more than the folding.
 class Folder {
 public:
-    explicit Folder(FoldedText &out, bool keepOrigin) : m_out(out), m_keepOrigin(keepOrigin) {}
+    Folder(QChar *out, std::vector<qsizetype> *origin) : m_begin(out), m_out(out), m_origin(origin) {}
 
-    void add(QChar ch, qsizetype from)
+    void add(char16_t code, qsizetype from)
     {
         // a, o, u followed by e is the spelling of an umlaut without one.
-        const char16_t code = ch.unicode();
         if (code == u'e' && m_pairOpen) {
             m_pairOpen = false;
             return;
         }
-        m_out.text.append(ch);
-        if (m_keepOrigin)
-            m_out.origin.push_back(from);
+        *m_out++ = QChar(code);
+        if (m_origin)
+            m_origin->push_back(from);
         m_pairOpen = code == u'a' || code == u'o' || code == u'u';
     }
+    qsizetype written() const { return m_out - m_begin; }
 
 private:
-    FoldedText &m_out;
-    bool m_keepOrigin;
+    QChar *m_begin;
+    QChar *m_out;
+    std::vector<qsizetype> *m_origin;
     bool m_pairOpen = false;
 };
 
-FoldedText foldText(QStringView text, bool keepOrigin)
+// The longest folding of one character (ß -> ss).
+constexpr qsizetype MaxFoldedLength = 2;
+
+FoldedText foldText(QStringView text, bool keepOrigin, qsizetype upTo = -1)
 {
     FoldedText folded;
-    folded.text.reserve(text.size());
+    folded.text.resize(text.size() * MaxFoldedLength);
     if (keepOrigin)
         folded.origin.reserve(size_t(text.size()) + 1);
-    Folder folder(folded, keepOrigin);
+    Folder folder(folded.text.data(), keepOrigin ? &folded.origin : nullptr);
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (upTo >= 0 && folder.written() > upTo)
+            break; // the origins so far are final
+        const char16_t code = text.at(i).unicode();
+        if (code < 0x80) {
+            folder.add(code >= u'A' && code <= u'Z' ? char16_t(code + (u'a' - u'A')) : code, i);
+            continue;
+        }
         const QChar lower = text.at(i).toLower();
         if (lower.unicode() < 0x80) {
-            folder.add(lower, i);
+            folder.add(lower.unicode(), i);
             continue;
         }
         if (const QStringView special = specialFolding(lower.unicode()); !special.isEmpty()) {
             for (const QChar part : special)
-                folder.add(part, i);
+                folder.add(part.unicode(), i);
             continue;
         }
         // A combining accent of decomposed text goes with its letter.
         if (lower.category() == QChar::Mark_NonSpacing)
             continue;
-        folder.add(baseLetter(lower).toLower(), i);
+        folder.add(baseLetter(lower).toLower().unicode(), i);
     }
-    if (keepOrigin)
+    folded.text.truncate(folder.written());
+    if (keepOrigin && (upTo < 0 || folder.written() <= upTo))
         folded.origin.push_back(text.size());
     return folded;
 }
@@ -105,6 +119,11 @@ QString fold(QStringView text)
 FoldedText foldWithOrigin(QStringView text)
 {
     return foldText(text, true);
+}
+
+FoldedText foldWithOrigin(QStringView text, qsizetype upTo)
+{
+    return foldText(text, true, upTo);
 }
 
 QStringList queryWords(QStringView query)

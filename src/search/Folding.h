@@ -18,6 +18,9 @@ struct FoldedText {
 
 QString fold(QStringView text);
 FoldedText foldWithOrigin(QStringView text);
+// Only as far as the folded character at `upTo`: where a hit found in the
+// folded text stands in the source, without folding all of it again.
+FoldedText foldWithOrigin(QStringView text, qsizetype upTo);
 
 // The words of a query as they are looked up: split at white space,
 // punctuation around a word dropped, folded, each once; words that fold to

@@ -7,13 +7,11 @@
 #include "data/Session.h"
 #include "data/Statement.h"
 #include "richtext/DocumentFile.h"
-#include "richtext/FormatDetection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextDocument>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -25,11 +23,12 @@ using data::Statement;
 namespace {
 
 // Raised with every change of what the index holds or how it folds.
-constexpr int IndexFormat = 2;
+constexpr int IndexFormat = 3;
 constexpr int ReportEvery = 256;
 constexpr int SnippetBefore = 20;
 constexpr int CacheKiB = -32768; // negative: KiB rather than pages
 constexpr int SnippetAfter = 50;
+constexpr int BuildHashBytes = 64 * 1024 * 1024;
 
 const char *const Schema[] = {
     "CREATE TABLE doc(id INTEGER PRIMARY KEY, ref INTEGER, name TEXT, place TEXT, head TEXT, body TEXT, "
@@ -211,13 +210,13 @@ qsizetype firstOccurrence(const QString &folded, const QStringList &words, qsize
 
 // Some words around the first hit in the text as shown; the hit's place
 // found in the folded text and carried back to the shown one.
-void makeSnippet(Hit &hit, const QString &text, const QStringList &words)
+void makeSnippet(Hit &hit, const QString &text, const QString &foldedText, const QStringList &words)
 {
-    const FoldedText folded = foldWithOrigin(text);
     qsizetype length = 0;
-    const qsizetype at = firstOccurrence(folded.text, words, &length);
+    const qsizetype at = firstOccurrence(foldedText, words, &length);
     if (at < 0)
         return;
+    const FoldedText folded = foldWithOrigin(text, at + length);
     const qsizetype start = folded.origin[size_t(at)];
     const qsizetype end = folded.origin[size_t(at + length)];
     qsizetype from = qMax<qsizetype>(0, start - SnippetBefore);
@@ -302,11 +301,7 @@ Source readSource(sqlite3 *adre, sqlite3 *note, const QString &where, int value)
 
 QString plainText(const QString &stored)
 {
-    if (stored.trimmed().isEmpty())
-        return QString();
-    QTextDocument document;
-    richtext::loadDocument(richtext::storedTextBytes(stored), document);
-    return document.toPlainText();
+    return richtext::storedPlainText(stored);
 }
 
 QString foundInText(int foundIn)
@@ -447,6 +442,16 @@ bool SearchIndex::buildInto(const QString &path, const Source &source, const Pro
     exec(m_db, QStringLiteral("PRAGMA synchronous = OFF"), path);
     exec(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(CacheKiB), path);
     createSchema();
+    // FTS5 writes its pending terms as a new segment whenever they outgrow
+    // the hash (1 MiB by default), and merges the segments as it goes.
+    // Held until the commit, the whole directory makes one segment: built
+    // in about half the time, and searched three times as fast.
+    for (const char *table : {"fts", "names"})
+        exec(m_db,
+             QStringLiteral("INSERT INTO %1(%1, rank) VALUES('hashsize', %2)")
+                 .arg(QLatin1String(table))
+                 .arg(BuildHashBytes),
+             path);
     return sync(source, progress, Sync::Fresh);
 }
 
@@ -576,10 +581,11 @@ Hits SearchIndex::search(const QString &query, int limit, Counting counting) con
         const QString texts[] = {read.text(3), read.text(4), read.text(5)};
         const FoundIn places[] = {FoundInName, FoundInDescription, FoundInNote};
         int snippetFrom = -1;
+        QString folded[3];
         for (int column = 0; column < 3; ++column) {
-            const QString folded = fold(texts[column]);
+            folded[column] = fold(texts[column]);
             for (const QString &word : words)
-                if (folded.contains(word)) {
+                if (folded[column].contains(word)) {
                     hit.foundIn |= places[column];
                     break;
                 }
@@ -589,7 +595,7 @@ Hits SearchIndex::search(const QString &query, int limit, Counting counting) con
             if (snippetFrom < 0 && (hit.foundIn & places[column]))
                 snippetFrom = column;
         if (snippetFrom >= 0)
-            makeSnippet(hit, texts[snippetFrom], words);
+            makeSnippet(hit, texts[snippetFrom], folded[snippetFrom], words);
         result.hits.push_back(std::move(hit));
     }
     return result;

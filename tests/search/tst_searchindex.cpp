@@ -161,6 +161,13 @@ void TestSearchIndex::folding()
     QCOMPARE(withOrigin.text, folded);
     QCOMPARE(qsizetype(withOrigin.origin.size()), folded.size() + 1);
     QCOMPARE(withOrigin.origin.back(), text.size());
+    // Folded only as far as a hit ends, the origins up to there are the same.
+    for (qsizetype upTo = 0; upTo <= folded.size(); ++upTo) {
+        const search::FoldedText part = search::foldWithOrigin(text, upTo);
+        QVERIFY(qsizetype(part.origin.size()) > upTo);
+        for (qsizetype i = 0; i <= upTo; ++i)
+            QCOMPARE(part.origin[size_t(i)], withOrigin.origin[size_t(i)]);
+    }
 }
 
 void TestSearchIndex::queryWords_data()
