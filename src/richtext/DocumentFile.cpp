@@ -9,6 +9,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "common/FileErrors.h"
+#include "common/Progress.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,12 +63,21 @@ QString pictureDataUri(const QTextDocument &document, const QString &name)
 // are (white-space: pre-wrap).
 QByteArray htmlBytes(const QTextDocument &document)
 {
+    // Qt's export tells nothing while it runs (it makes objects of the
+    // document's thread, so it cannot run beside the window): the window
+    // shows before it and counts the paragraphs after it.
+    const int blocks = document.blockCount();
+    progress::report(QStringLiteral("Absatz"), 0, blocks);
     QString html = document.toHtml();
     QSet<QString> names;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    int done = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (++done % 256 == 0)
+            progress::report(QStringLiteral("Absatz"), done, blocks);
         for (auto it = block.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
                 names.insert(it.fragment().charFormat().toImageFormat().name());
+    }
     for (const QString &name : std::as_const(names)) {
         if (isEmbeddedPictureName(name))
             continue; // already in the file

@@ -3,6 +3,7 @@
 #include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
+#include "common/Progress.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -413,7 +414,11 @@ void Writer::beginTable(const QTextTable &table)
 QByteArray Writer::write()
 {
     bool open = false; // a paragraph is open (table rows span blocks)
+    const int blocks = m_document.blockCount();
+    int done = 0;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        if (++done % 256 == 0)
+            progress::report(QStringLiteral("Absatz"), done, blocks);
         const auto *table = qobject_cast<const QTextTable *>(m_document.frameAt(block.position()));
         const QTextTableCell cell = table ? table->cellAt(block.position()) : QTextTableCell();
         if (!cell.isValid())

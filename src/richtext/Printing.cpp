@@ -104,6 +104,7 @@ struct Line {
     bool breakBefore; // the paragraph asks for a new page
     int position;     // in the document, where the line's text begins
     bool first;       // the paragraph's first line
+    bool mainFlow;    // not in a table cell or other frame
 };
 
 // Every line of the document, in ascending order of their tops. Reading
@@ -121,13 +122,14 @@ std::vector<Line> documentLines(const QTextDocument &document)
         // whatever the first line's offset.
         const double origin = layout->blockBoundingRect(block).top();
         const QTextLayout *text = block.layout();
+        const bool mainFlow = document.frameAt(block.position()) == document.rootFrame();
         const auto policy = block.blockFormat().pageBreakPolicy();
         bool breakBefore = breakAfter || (policy & QTextFormat::PageBreak_AlwaysBefore);
         breakAfter = policy & QTextFormat::PageBreak_AlwaysAfter;
         for (int i = 0; text && i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
             lines.push_back({origin + line.y(), origin + line.y() + line.height(), breakBefore,
-                             block.position() + line.textStart(), i == 0});
+                             block.position() + line.textStart(), i == 0, mainFlow});
             breakBefore = false;
         }
     }
@@ -142,12 +144,13 @@ std::vector<Line> documentLines(const QTextDocument &document)
 struct Page {
     double start;
     double end;
-    double clipTop; // below every line of the pages before
+    double clipTop;     // below every line of the pages before
+    int continued = -1; // a main-flow paragraph begun on a page before
 };
 
 std::vector<Page> cutPages(const std::vector<Line> &lines, double height)
 {
-    std::vector<Page> pages{{0, height, 0}};
+    std::vector<Page> pages{{0, height, 0, -1}};
     double lowest = 0; // the lowest bottom of the lines placed so far
     double lowestBefore = 0;
     constexpr double tolerance = 0.01;
@@ -157,41 +160,52 @@ std::vector<Page> cutPages(const std::vector<Line> &lines, double height)
         if (starts && (line.breakBefore || line.bottom > page.start + height + tolerance)) {
             page.end = line.top;
             lowestBefore = std::max(lowestBefore, lowest);
-            pages.push_back({line.top, line.top + height, std::max(line.top, lowestBefore)});
+            pages.push_back({line.top, line.top + height, std::max(line.top, lowestBefore), -1});
         }
         lowest = std::max(lowest, line.bottom);
     }
     return pages;
 }
 
+// The index of the page a line with this top lies on.
+size_t pageIndex(const std::vector<Page> &pages, double top)
+{
+    const auto after = std::upper_bound(pages.begin(), pages.end(), top + 0.01,
+                                        [](double y, const Page &page) { return y < page.start; });
+    return size_t(std::max<qsizetype>(after - pages.begin() - 1, 0));
+}
+
+// Whether the line continues its paragraph from an earlier page.
+bool continues(const QTextDocument &document, const Line &line, const std::vector<Page> &pages)
+{
+    return !line.first
+           && pageIndex(pages, line.top)
+                  != pageIndex(pages,
+                               document.documentLayout()->blockBoundingRect(document.findBlock(line.position)).top());
+}
+
 // Qt draws a paragraph's line just above the part of the page asked for
 // too, so a paragraph on two pages would leave its last line of the one
-// page, invisible, on top of the next. Such a paragraph becomes one per
-// page, cut between lines with nothing added: same lines, same spacing.
-// Returns whether any was cut.
+// page, invisible, on top of the next. A page that begins inside a
+// paragraph of the main flow draws that paragraph's lines itself (see
+// drawContinued). In a table cell or frame, where other text shares the
+// lines' height, such a paragraph becomes one per page, cut between lines
+// with nothing added: same lines, same spacing. Returns whether any was cut.
 bool splitAtPages(QTextDocument &document, const std::vector<Line> &lines, const std::vector<Page> &pages)
 {
-    const auto pageOf = [&pages](double top) {
-        const auto after = std::upper_bound(pages.begin(), pages.end(), top + 0.01,
-                                            [](double y, const Page &page) { return y < page.start; });
-        return after - pages.begin();
-    };
     std::vector<int> cuts;
     for (const Line &line : lines)
-        if (!line.first
-            && pageOf(line.top)
-                   != pageOf(document.documentLayout()->blockBoundingRect(document.findBlock(line.position)).top()))
+        if (!line.mainFlow && continues(document, line, pages))
             cuts.push_back(line.position);
     if (cuts.empty())
         return false;
     std::sort(cuts.begin(), cuts.end(), std::greater<>());
-    // Without a page the layout waits: laid out once afterwards, not after
-    // every cut.
-    const QSizeF size = document.pageSize();
-    document.setPageSize(QSizeF());
+    // Each cut is a change of its own: the layout shapes the cut paragraph
+    // again and only moves the others, where one change over all the cuts,
+    // or a new page size, would shape the whole document again.
     QTextCursor cursor(&document);
-    cursor.beginEditBlock();
     for (const int position : cuts) {
+        cursor.beginEditBlock();
         const QTextBlock block = document.findBlock(position);
         QTextBlockFormat head = block.blockFormat();
         QTextBlockFormat rest = head;
@@ -209,10 +223,41 @@ bool splitAtPages(QTextDocument &document, const std::vector<Line> &lines, const
         cursor.insertBlock(rest, block.charFormat());
         cursor.setPosition(block.position());
         cursor.setBlockFormat(head);
+        cursor.endEditBlock();
     }
-    cursor.endEditBlock();
-    document.setPageSize(size);
     return true;
+}
+
+// Notes on each page that begins inside a paragraph of the main flow which
+// paragraph it is.
+void markContinued(const QTextDocument &document, const std::vector<Line> &lines, std::vector<Page> &pages)
+{
+    for (const Line &line : lines)
+        if (line.mainFlow && continues(document, line, pages))
+            pages[pageIndex(pages, line.top)].continued = document.findBlock(line.position).position();
+}
+
+// Draws the lines on the page of the main-flow paragraph the page begins
+// inside, and returns the paragraph's bottom.
+double drawContinued(QPainter &painter, const QTextDocument &document, const Page &page)
+{
+    const QTextBlock block = document.findBlock(page.continued);
+    const QRectF rect = document.documentLayout()->blockBoundingRect(block);
+    const QBrush background = block.blockFormat().background();
+    if (background.style() != Qt::NoBrush) {
+        const double top = std::max(rect.top(), page.start);
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(rect.bottom(), page.end) - top), background);
+    }
+    painter.setPen(Qt::black);
+    const QTextLayout *text = block.layout();
+    constexpr double tolerance = 0.01;
+    for (int i = 0; i < text->lineCount(); ++i) {
+        const QTextLine line = text->lineAt(i);
+        const double top = rect.top() + line.y();
+        if (top > page.start - tolerance && top < page.end - tolerance)
+            line.draw(&painter, rect.topLeft());
+    }
+    return rect.bottom();
 }
 } // namespace
 
@@ -243,6 +288,7 @@ int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
             lines = documentLines(*copy);
             pages = cutPages(lines, body.height());
         }
+        markContinued(*copy, lines, pages);
         // Qt draws every line that touches the clip: half a device pixel
         // inside keeps the neighbours' lines off the page.
         const double edge = 0.5;
@@ -255,10 +301,15 @@ int paintDocument(const QTextDocument &document, QPagedPaintDevice &device)
             painter.save();
             painter.translate(body.left(), body.top() - page.start);
             painter.setClipRect(QRectF(0, page.start, body.width(), body.height()));
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = QRectF(0, page.clipTop + edge, body.width(), page.end - page.clipTop - 2 * edge);
-            context.palette.setColor(QPalette::Text, Qt::black);
-            copy->documentLayout()->draw(&painter, context);
+            // Qt leaves out a paragraph that ends above the part asked for.
+            const double top = page.continued < 0 ? page.clipTop
+                                                  : std::max(page.clipTop, drawContinued(painter, *copy, page));
+            if (page.end - top > 2 * edge) {
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.clip = QRectF(0, top + edge, body.width(), page.end - top - 2 * edge);
+                context.palette.setColor(QPalette::Text, Qt::black);
+                copy->documentLayout()->draw(&painter, context);
+            }
             painter.restore();
         }
         painter.end();

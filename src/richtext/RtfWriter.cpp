@@ -5,6 +5,7 @@
 #include "PageLayout.h"
 #include "RtfReader.h"
 #include "common/Cp1252.h"
+#include "common/Progress.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -407,7 +408,11 @@ void Writer::writeListMarker(const QTextBlock &block)
 QByteArray Writer::write()
 {
     m_body.reserve(m_document.characterCount() + m_document.blockCount() * 16 + 256);
+    const int blocks = m_document.blockCount();
+    int done = 0;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        if (++done % 256 == 0)
+            progress::report(QStringLiteral("Absatz"), done, blocks);
         if (block.blockFormat().hasProperty(footnoteBlockProperty))
             continue; // a note at the end: written with its mark
         // Tables are written as rows of tab-separated cells.

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QScopeGuard>
 #include <QTimer>
@@ -285,6 +286,64 @@ private slots:
         // The document in the preview is untouched and can be saved again.
         QCOMPARE(child<richtext::RichTextEditor>(preview, "WPRichText1")->toPlainText(), text);
         QVERIFY(!child<richtext::RichTextToolBar>(preview, "WPToolBar1")->button(richtext::ToolIcon::Save)->isDown());
+    }
+
+    // RTF, ODT and HTM of a very large document are written with their
+    // window; stopped, the older file stays and nothing is left beside it.
+    void largeTextSaves_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QByteArray>("begins");
+        const QList<std::pair<const char *, QByteArray>> kinds = {
+            {"gross.RTF", "{\\rtf1"}, {"gross.ODT", "PK"}, {"gross.HTM", "<!DOCTYPE"}};
+        for (const auto &[name, begins] : kinds) {
+            QTest::addRow("%s", name) << QString::fromLatin1(name) << false << begins;
+            QTest::addRow("%s, stopped", name) << QString::fromLatin1(name) << true << begins;
+        }
+    }
+    void largeTextSaves()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, stop);
+        QFETCH(QByteArray, begins);
+        TempProgramDir dir;
+        const QString path = dir.file(fileName);
+        const QByteArray old = "the older file\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QTextDocument document;
+        QStringList lines;
+        for (int i = 0; i < 40000; ++i)
+            lines << QStringLiteral("Kulturinitiative %1\tNürnberg\t0911 65563").arg(i);
+        document.setPlainText(lines.join(QLatin1Char('\n')));
+        // However fast the machine, the window must be there to be stopped.
+        controls::ProgressWindow::showAtOnceForTests(true);
+        const auto delayBack = qScopeGuard([] { controls::ProgressWindow::showAtOnceForTests(false); });
+        QWidget owner;
+        ProgressSpy spy{stop ? Qt::Key_Space : Qt::Key_unknown};
+        bool cancelled = false;
+        try {
+            const controls::ProgressWindow progress(&owner, QStringLiteral("Speichern…"));
+            richtext::saveDocument(document, path);
+        } catch (const progress::Cancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(spy.seen);
+        QVERIFY2(spy.count.startsWith(QStringLiteral("Absatz")) || spy.count.startsWith(QStringLiteral("Absätze")),
+                 qPrintable(spy.count));
+        QCOMPARE(cancelled, stop);
+        QVERIFY(!progressWindow());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+        const QByteArray bytes = readAll(path);
+        if (stop)
+            QCOMPARE(bytes, old);
+        else
+            QVERIFY2(bytes.startsWith(begins) && bytes.contains("Kulturinitiative 39999"), bytes.left(40).constData());
     }
 
     // --- the output from the main window

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -76,6 +77,27 @@ void describe(QTextDocument &description, int paragraphs)
     }
 }
 
+// Two-column table rows whose cells hold paragraphs of growing length,
+// justified: cell paragraphs and whole rows meet the page foot.
+void describeTable(QTextDocument &description, int rows)
+{
+    QTextCursor cursor(&description);
+    cursor.insertText(QStringLiteral("Preise"));
+    QTextTable *table = cursor.insertTable(rows, 2);
+    int word = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < 2; ++column) {
+            QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
+            QTextBlockFormat format = cell.blockFormat();
+            format.setAlignment(Qt::AlignJustify);
+            cell.setBlockFormat(format);
+            QStringList words;
+            for (int w = 0; w < 4 + (row * 11 + column * 5) % 60; ++w)
+                words << marker('T', word++);
+            cell.insertText(words.join(QLatin1Char(' ')));
+        }
+}
+
 // The text area of a page in points, origin top left.
 QRectF textArea(const richtext::PageLayout &page)
 {
@@ -95,7 +117,10 @@ void fill(QTextDocument &document, const QString &kind, int margin)
     } else {
         writer.preparePage(false, margins);
         QTextDocument description;
-        describe(description, 90);
+        if (kind == QLatin1String("Tabelle"))
+            describeTable(description, 40);
+        else
+            describe(description, 90);
         output::writeFullText(writer, description);
     }
 }
@@ -172,7 +197,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("margin");
-        for (const char *kind : {"Liste", "Serienbrief", "Volltext"})
+        for (const char *kind : {"Liste", "Serienbrief", "Volltext", "Tabelle"})
             for (const int margin : {5, 20, 40})
                 QTest::addRow("%s, %d mm", kind, margin) << QString::fromLatin1(kind) << margin;
     }
