@@ -11,7 +11,7 @@ packages=(
   xvfb xauth
   unrtf poppler-utils unzip
   libxlsxwriter-dev libquazip1-qt6-dev
-  qt6-translations-l10n at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  qt6-translations-l10n at-spi2-core python3-pyatspi gir1.2-atspi-2.0 matchbox-window-manager
 )
 # `--ci`: also what .ci/run needs, clang and its fuzzer runtime, clang-format.
 if [ "${1:-}" = "--ci" ]; then
