@@ -327,6 +327,20 @@ try:
     for name in ("Speichern", "Drucken"):
         check(preview is not None and find(preview, ("push button", "toggle button"), name) is not None,
               "preview toolbar '%s'" % name)
+    # The page is wider than the window: the view opens at its left edge, and
+    # the horizontal scroll bar says so.
+    def across():
+        for node, _ in nodes(preview):
+            if role(node) == "scroll bar":
+                box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if box.width > box.height > 0:
+                    value = node.queryValue()
+                    return value.minimumValue, value.currentValue, value.maximumValue
+        return None
+
+    scroll = wait_for(lambda: (lambda v: v if v and v[2] > v[0] else None)(across()), 5) or across()
+    check(scroll is not None and scroll[2] > scroll[0], "the preview scrolls across the page %r" % (scroll,))
+    check(scroll is not None and scroll[1] == scroll[0], "the preview starts at the page's left edge %r" % (scroll,))
     point_at(preview)
     key("s", ctrl=True)
     save = wait_for(lambda: window_named(app, "Speichern unter"))
