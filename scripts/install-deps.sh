@@ -10,8 +10,8 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth
   unrtf poppler-utils unzip
-  libxlsxwriter-dev libquazip1-qt6-dev libminizip-dev
-  qt6-translations-l10n at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  libxlsxwriter-dev libminizip-dev
+  qt6-translations-l10n at-spi2-core python3-pyatspi gir1.2-atspi-2.0 matchbox-window-manager
 )
 # `--ci`: also what .ci/run needs, clang and its fuzzer runtime, clang-format.
 if [ "${1:-}" = "--ci" ]; then

@@ -11,6 +11,18 @@
 
 namespace controls {
 
+namespace {
+
+// The row headers have a fixed width: measuring the first and last hundred
+// headers' text on every new view, as QHeaderView does, would change nothing.
+class SideHeader : public QHeaderView {
+public:
+    explicit SideHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return {width(), defaultSectionSize()}; }
+};
+
+} // namespace
+
 DbGridModel::DbGridModel(data::DataSource *source, const QString &fieldName, const QString &title, QObject *parent)
     : QAbstractTableModel(parent),
       m_source(source),
@@ -209,6 +221,7 @@ DbGrid::DbGrid(data::DataSource *source, const QString &fieldName, const QString
     : QTableView(parent),
       m_model(new DbGridModel(source, fieldName, title, this))
 {
+    setVerticalHeader(new SideHeader(this));
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,6 +6,7 @@
 #include "ResourcePolicy.h"
 #include "RtfWriter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,12 +15,77 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <algorithm>
+#include <array>
 
 namespace richtext {
 
 namespace {
 constexpr int defaultTabStopTwips = 720;
 } // namespace
+
+// Laying out text with formats asks the layout's paint device for its
+// resolution once per run of text, and the viewport answers each time by
+// looking up its screen: a third of the layout of a long list. The layout
+// asks this copy of the viewport's answers instead, renewed when the editor
+// is shown or moves to another screen. Nothing paints on it.
+class LayoutDevice : public QPaintDevice {
+public:
+    explicit LayoutDevice(const QWidget &viewport) : m_viewport(viewport) { renew(); }
+
+    // True when an answer changed.
+    bool renew()
+    {
+        const std::array<int, 7> values{m_viewport.logicalDpiX(),
+                                        m_viewport.logicalDpiY(),
+                                        m_viewport.physicalDpiX(),
+                                        m_viewport.physicalDpiY(),
+                                        m_viewport.depth(),
+                                        m_viewport.colorCount(),
+                                        qRound(m_viewport.devicePixelRatio() * devicePixelRatioFScale())};
+        const bool changed = values != m_values;
+        m_values = values;
+        return changed;
+    }
+
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+            return m_values[0];
+        case PdmDpiY:
+            return m_values[1];
+        case PdmPhysicalDpiX:
+            return m_values[2];
+        case PdmPhysicalDpiY:
+            return m_values[3];
+        case PdmDepth:
+            return m_values[4];
+        case PdmNumColors:
+            return m_values[5];
+        case PdmDevicePixelRatioScaled:
+            return m_values[6];
+        case PdmDevicePixelRatio:
+            return std::max(1, qRound(m_values[6] / devicePixelRatioFScale()));
+        case PdmWidth:
+            return m_viewport.width();
+        case PdmHeight:
+            return m_viewport.height();
+        case PdmWidthMM:
+            return m_viewport.widthMM();
+        case PdmHeightMM:
+            return m_viewport.heightMM();
+        }
+        return 0;
+    }
+
+private:
+    const QWidget &m_viewport;
+    std::array<int, 7> m_values{};
+};
 
 RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
 {
@@ -38,6 +104,23 @@ RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
     option.setTabStopDistance(twipsToDocumentUnits(defaultTabStopTwips));
     document()->setDefaultTextOption(option);
     applyLayout();
+    m_layoutDevice = std::make_unique<LayoutDevice>(*viewport());
+    document()->documentLayout()->setPaintDevice(m_layoutDevice.get());
+}
+
+RichTextEditor::~RichTextEditor()
+{
+    // The document may outlive this part of the editor.
+    if (document()->documentLayout()->paintDevice() == m_layoutDevice.get())
+        document()->documentLayout()->setPaintDevice(viewport());
+}
+
+bool RichTextEditor::event(QEvent *event)
+{
+    // A new resolution lays the text out again, as the viewport's would.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) && m_layoutDevice->renew())
+        document()->markContentsDirty(0, document()->characterCount());
+    return QTextEdit::event(event);
 }
 
 void RichTextEditor::setPageLayout(const PageLayout &layout)

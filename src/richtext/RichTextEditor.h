@@ -8,16 +8,20 @@
 #include <QByteArray>
 #include <QTextEdit>
 #include <QUrl>
+#include <memory>
 
 namespace richtext {
 
 // The tooltip of a link: its target and whether Ctrl+click opens it.
 QString linkToolTip(const QUrl &link);
 
+class LayoutDevice;
+
 class RichTextEditor : public QTextEdit {
     Q_OBJECT
 public:
     explicit RichTextEditor(QWidget *parent = nullptr);
+    ~RichTextEditor() override;
 
     // Page size and margins; the text width on screen and the pages in print.
     void setPageLayout(const PageLayout &layout);
@@ -69,6 +73,7 @@ signals:
     void userChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -83,6 +88,8 @@ private:
 
     PageLayout m_page;
     bool m_loading = false;
+    // What the document's layout asks for the screen's resolution.
+    std::unique_ptr<LayoutDevice> m_layoutDevice;
 };
 
 } // namespace richtext

@@ -11,6 +11,7 @@
 #include "richtext/RichTextToolBar.h"
 #include "richtext/Ruler.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -92,6 +93,7 @@ private slots:
     void init();
     void pageLayoutSetsLineWidth();
     void withoutAPageItIsA4();
+    void laidOutAtTheViewportsResolution();
     void tabAndUndo();
     void loadsEachFormat_data();
     void loadsEachFormat();
@@ -143,6 +145,30 @@ void TestEditor::withoutAPageItIsA4()
     QTextDocument stored; // a description read without any window
     stored.setPlainText(QStringLiteral("x"));
     QCOMPARE(pageLayoutOf(stored).pageWidth, 11906);
+}
+
+void TestEditor::laidOutAtTheViewportsResolution()
+{
+    // Formatted runs in several sizes and a pixel-sized one: the layout asks
+    // its paint device for the resolution, which must be the viewport's.
+    RichTextEditor editor;
+    editor.resize(500, 300);
+    editor.setContentString(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs16 klein\\tab\\b fett\\b0 "
+                                           "\\fs48 gro\\'df\\par\\fs20 Zeile mit Tab\\tab und mehr\\par}"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QSizeF shown = editor.document()->documentLayout()->documentSize();
+    const QList<qreal> lines = [&] {
+        QList<qreal> widths;
+        for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next())
+            widths << b.layout()->lineAt(0).naturalTextWidth();
+        return widths;
+    }();
+    editor.document()->documentLayout()->setPaintDevice(editor.viewport());
+    editor.document()->markContentsDirty(0, editor.document()->characterCount());
+    QCOMPARE(editor.document()->documentLayout()->documentSize(), shown);
+    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next())
+        QCOMPARE(b.layout()->lineAt(0).naturalTextWidth(), lines.at(b.blockNumber()));
 }
 
 void TestEditor::tabAndUndo()
