@@ -277,7 +277,7 @@ void checkPostalCode(const Sheet &sheet, const CsvRecord &record, AddressEntry &
 // the cell holds its name ("1234.rtf").
 bool namesDescriptionFile(const QString &cell)
 {
-    static const QRegularExpression name(QStringLiteral("^[^/\\\\{}]+\\.rtf$"),
+    static const QRegularExpression name(QStringLiteral("^[^/\\\\{}\\s]+\\.rtf$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return name.match(cell.trimmed()).hasMatch();
 }
@@ -999,6 +999,7 @@ struct Incoming {
     Related studios, bands;
     Labels labels;
     std::vector<CsvAddress> rows;
+    QString addressPlace; // "adressen.csv", or the sheet of a workbook
 };
 
 // Reads and checks the tables; throws ImportInputError with every fault.
@@ -1024,6 +1025,8 @@ Incoming readAndCheckInput(const ImportOptions &options, const Directory &old, I
     in.studios = readRelated(input, studioFile, old.studios, faults);
     in.bands = readRelated(input, bandFile, old.bands, faults);
     in.labels = readLabels(input, old.labels, faults);
+    const TextTable *addresses = input.table(addressFile);
+    in.addressPlace = addresses ? addresses->place : addressFile;
     in.rows = readAddresses(input, in.types, in.regions, in.styles, in.venueTypes, in.studios, in.bands, in.labels,
                             faults, summary.report, progress);
     if (faults.any())
@@ -1080,8 +1083,8 @@ void assignReferences(std::vector<CsvAddress> &rows, const Before &before)
 
 // Descriptions: the user's edits against the input's changes. Returns the
 // record of this import for the next one.
-ImportState settleDescriptions(std::vector<CsvAddress> &rows, const Before &before, const ImportOptions &options,
-                               ImportSummary &summary)
+ImportState settleDescriptions(std::vector<CsvAddress> &rows, const QString &place, const Before &before,
+                               const ImportOptions &options, ImportSummary &summary)
 {
     ImportState newState;
     newState.reserve(qsizetype(rows.size()));
@@ -1120,7 +1123,7 @@ ImportState settleDescriptions(std::vector<CsvAddress> &rows, const Before &befo
         c.field = column;
         c.oldValue = descriptionText(old->memo);
         c.newValue = descriptionText(a.memo);
-        c.where = QStringLiteral("%1, Zeile %2, Spalte %3").arg(addressFile).arg(row.line).arg(column);
+        c.where = QStringLiteral("%1, Zeile %2, Spalte %3").arg(place).arg(row.line).arg(column);
         c.note = QStringLiteral("%1: %2").arg(
             known ? QStringLiteral("in beiden geändert") : QStringLiteral("weicht ab, ohne Stand vom letzten Einlesen"),
             keepDatabase ? QStringLiteral("die der Datenbank bleibt") : QStringLiteral("die der CSV-Datei gilt"));
@@ -1281,7 +1284,7 @@ ImportSummary importDatabase(const ImportOptions &options)
     readDatabaseBefore(target, options, before, summary, progress);
     Incoming incoming = readAndCheckInput(options, before.tables, summary, progress);
     assignReferences(incoming.rows, before);
-    const ImportState state = settleDescriptions(incoming.rows, before, options, summary);
+    const ImportState state = settleDescriptions(incoming.rows, incoming.addressPlace, before, options, summary);
     const Directory next = planTables(incoming.rows, incoming, before, progress);
     reportChanges(before, next, summary);
     const std::unique_ptr<QTemporaryDir> staging = writeStagingTables(target, next, state, options, summary, progress);
