@@ -3,6 +3,7 @@
 #include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
+#include "TableGrid.h"
 #include "common/Progress.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace richtext {
 
@@ -132,6 +134,12 @@ QString twipsLength(int twips)
 {
     return points(twips / double(twipsPerPoint));
 }
+// The table's cell style is for the top; the others carry the alignment.
+QString cellStyleSuffix(const char *align)
+{
+    return std::strcmp(align, "top") == 0 ? QString() : QLatin1Char('_') + QLatin1String(align);
+}
+
 QString unitsLength(double units)
 {
     return points(units * 0.75);
@@ -158,6 +166,7 @@ private:
     QString m_cellStyle;
     int m_tables = 0;
     void beginTable(const QTextTable &table);
+    void writeGridSteps(const std::vector<GridStep> &steps);
     QHash<QString, QString> m_paragraphStyles;
     QHash<QString, QString> m_textStyles;
     QStringList m_fonts;
@@ -375,6 +384,21 @@ void Writer::writePicture(const QTextImageFormat &format)
     m_lastWasSpace = false;
 }
 
+// Rows open and close; a place that a cell from a row above covers is a
+// covered cell, one for each column.
+void Writer::writeGridSteps(const std::vector<GridStep> &steps)
+{
+    for (const GridStep &step : steps) {
+        if (step.kind == GridStep::RowBegin)
+            m_body += QStringLiteral("<table:table-row>");
+        else if (step.kind == GridStep::RowEnd)
+            m_body += QStringLiteral("</table:table-row>");
+        else
+            for (int i = 0; i < step.columns; ++i)
+                m_body += QStringLiteral("<table:covered-table-cell/>");
+    }
+}
+
 // A table with its columns' widths and, where it has them, borders.
 void Writer::beginTable(const QTextTable &table)
 {
@@ -404,10 +428,14 @@ void Writer::beginTable(const QTextTable &table)
                     .arg(name, unitsLength(total));
     m_cellStyle = name + QStringLiteral(".A1");
     const bool borders = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
-    m_styles += QStringLiteral(
-                    "<style:style style:name=\"%1\" style:family=\"table-cell\"><style:table-cell-properties "
-                    "fo:padding=\"0.1cm\" fo:border=\"%2\"/></style:style>")
-                    .arg(m_cellStyle, borders ? QStringLiteral("0.5pt solid #000000") : QStringLiteral("none"));
+    // A cell style for each vertical alignment: top, middle, bottom.
+    for (const char *align : {"top", "middle", "bottom"})
+        m_styles += QStringLiteral("<style:style style:name=\"%1%2\" style:family=\"table-cell\">"
+                                   "<style:table-cell-properties fo:padding=\"0.1cm\" fo:border=\"%3\" "
+                                   "style:vertical-align=\"%4\"/></style:style>")
+                        .arg(m_cellStyle, cellStyleSuffix(align),
+                             borders ? QStringLiteral("0.5pt solid #000000") : QStringLiteral("none"),
+                             QLatin1String(align));
     m_body += QStringLiteral("<table:table table:name=\"%1\" table:style-name=\"%1\">").arg(name) + columnElements;
 }
 
@@ -429,18 +457,20 @@ QByteArray Writer::write()
         const double listIndent = list ? list->format().indent() * m_document.indentWidth() : 0;
         const bool firstInCell = table && cell.firstPosition() == block.position();
         if (table && firstInCell) {
-            if (cell.row() == 0 && cell.column() == 0)
+            if (cell.row() == 0 && cell.column() == 0) {
                 beginTable(*table);
-            if (cell.column() == 0)
-                m_body += QStringLiteral("<table:table-row>");
-            m_body += cell.columnSpan() > 1 ? QStringLiteral("<table:table-cell table:style-name=\"%1\" "
-                                                             "table:number-columns-spanned=\"%2\" "
-                                                             "office:value-type=\"string\">")
-                                                  .arg(m_cellStyle)
-                                                  .arg(cell.columnSpan())
-                                            : QStringLiteral("<table:table-cell table:style-name=\"%1\" "
-                                                             "office:value-type=\"string\">")
-                                                  .arg(m_cellStyle);
+                writeGridSteps(gridStepsAfter(*table, nullptr));
+            }
+            const auto align = cell.format().verticalAlignment();
+            m_body += QStringLiteral("<table:table-cell table:style-name=\"%1%2\"")
+                          .arg(m_cellStyle, cellStyleSuffix(align == QTextCharFormat::AlignMiddle   ? "middle"
+                                                            : align == QTextCharFormat::AlignBottom ? "bottom"
+                                                                                                    : "top"));
+            if (cell.columnSpan() > 1)
+                m_body += QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(cell.columnSpan());
+            if (cell.rowSpan() > 1)
+                m_body += QStringLiteral(" table:number-rows-spanned=\"%1\"").arg(cell.rowSpan());
+            m_body += QStringLiteral(" office:value-type=\"string\">");
         }
         if (!open) {
             m_body += QStringLiteral("<text:p text:style-name=\"%1\">")
@@ -485,11 +515,10 @@ QByteArray Writer::write()
             m_body += QStringLiteral("</table:table-cell>");
             for (int i = 1; i < cell.columnSpan(); ++i)
                 m_body += QStringLiteral("<table:covered-table-cell/>");
-            if (cell.column() + cell.columnSpan() >= table->columns()) {
-                m_body += QStringLiteral("</table:table-row>");
-                if (cell.row() + cell.rowSpan() >= table->rows())
-                    m_body += QStringLiteral("</table:table>");
-            }
+            const std::vector<GridStep> steps = gridStepsAfter(*table, &cell);
+            writeGridSteps(steps);
+            if (!steps.empty() && steps.back().kind == GridStep::RowEnd && steps.back().row + 1 >= table->rows())
+                m_body += QStringLiteral("</table:table>");
         }
     }
     if (open)

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,11 @@ enum class Kw {
     Cellx,
     Intbl,
     CellBorder,
+    CellMergeFirst,
+    CellMerged,
+    CellTop,
+    CellMiddle,
+    CellBottom,
     Footnote,
     // fields
     Field,
@@ -213,6 +219,11 @@ const std::unordered_map<std::string_view, KeywordInfo> &keywords()
             {"field", {Kw::Field}},
             {"footnote", {Kw::Footnote}},
             {"trowd", {Kw::Trowd}},
+            {"clvmgf", {Kw::CellMergeFirst}},
+            {"clvmrg", {Kw::CellMerged}},
+            {"clvertalt", {Kw::CellTop}},
+            {"clvertalc", {Kw::CellMiddle}},
+            {"clvertalb", {Kw::CellBottom}},
             {"cellx", {Kw::Cellx}},
             {"intbl", {Kw::Intbl}},
             {"clbrdrt", {Kw::CellBorder}},
@@ -658,9 +669,10 @@ public:
             row.resize(size_t(m_columns));
     }
     // Fresh cells only: what a merge covers is empty.
-    void mergeCells(int row, int column, int span)
+    void mergeCells(int row, int column, int span) { coverCells(row, column + 1, span - 1); }
+    void coverCells(int row, int column, int count)
     {
-        for (int c = column + 1; c < column + span && c < m_columns; ++c)
+        for (int c = column; c < column + count && c < m_columns; ++c)
             m_rows[size_t(row)][size_t(c)].covered = true;
     }
     int columns() const { return m_columns; }
@@ -797,8 +809,17 @@ private:
     void startRow();
     void nextCell();
     void leaveTable();
-    void moveToCell();
+    void enterCell(int column);
+    void mergeDown(const std::vector<int> &edges);
     std::vector<int> m_rowEdges; // \cellx of the row being defined, twips
+    // What the row definition says of a cell besides its edge.
+    struct CellProps {
+        bool merged = false; // continues the cell above (\clvmrg)
+        QTextCharFormat::VerticalAlignment align = QTextCharFormat::AlignNormal;
+    };
+    std::vector<CellProps> m_rowCells; // by \cellx of the row being defined
+    CellProps m_nextCell;
+    std::unique_ptr<QTextDocument> m_covered; // the text of places a cell from above covers
     bool m_rowBorders = false;
     std::vector<int> m_tableEdges; // the cell edges of the table's first row
     QTextTable *m_table = nullptr;
@@ -1302,11 +1323,31 @@ void Reader::dispatch(std::string_view word, bool hasParam, int param)
         break;
     case Kw::Trowd:
         m_rowEdges.clear();
+        m_rowCells.clear();
+        m_nextCell = CellProps();
         m_rowBorders = false;
         break;
     case Kw::Cellx:
-        if (m_rowEdges.size() < size_t(maxTableColumns))
+        if (m_rowEdges.size() < size_t(maxTableColumns)) {
             m_rowEdges.push_back(std::clamp(param, 0, 31680));
+            m_rowCells.push_back(m_nextCell);
+        }
+        m_nextCell = CellProps();
+        break;
+    case Kw::CellMergeFirst:
+        m_nextCell.merged = false;
+        break;
+    case Kw::CellMerged:
+        m_nextCell.merged = true;
+        break;
+    case Kw::CellTop:
+        m_nextCell.align = QTextCharFormat::AlignTop;
+        break;
+    case Kw::CellMiddle:
+        m_nextCell.align = QTextCharFormat::AlignMiddle;
+        break;
+    case Kw::CellBottom:
+        m_nextCell.align = QTextCharFormat::AlignBottom;
         break;
     case Kw::Intbl:
         s.para.inTable = true;
@@ -1841,12 +1882,65 @@ void Reader::startRow()
         m_rowSpans.push_back(span);
         column += span;
     }
+    if (!m_rowEdges.empty())
+        mergeDown(edges);
     m_tableColumn = 0;
     m_rowCell = 0;
     m_rowEnded = false;
-    moveToCell();
+    enterCell(0);
+}
+
+// A cell marked as continuing the one above joins it when both cover the
+// same columns; a cell's vertical alignment goes to the cell.
+void Reader::mergeDown(const std::vector<int> &edges)
+{
+    if (m_plain) {
+        // Plain text keeps only the first row's text of a merged-down cell.
+        int column = 0;
+        for (size_t i = 0; i < m_rowSpans.size() && i < m_rowCells.size() && i < edges.size(); ++i) {
+            if (m_rowCells[i].merged && m_tableRow > 0)
+                m_plain->coverCells(m_tableRow, column, m_rowSpans[i]);
+            column += m_rowSpans[i];
+        }
+        return;
+    }
+    int column = 0;
+    for (size_t i = 0; i < m_rowSpans.size() && i < m_rowCells.size() && i < edges.size(); ++i) {
+        const int span = m_rowSpans[i];
+        const CellProps &props = m_rowCells[i];
+        const QTextTableCell above = m_tableRow > 0 ? m_table->cellAt(m_tableRow - 1, column) : QTextTableCell();
+        if (props.merged && above.isValid() && above.column() == column && above.columnSpan() == span) {
+            m_table->mergeCells(above.row(), column, m_tableRow - above.row() + 1, span);
+        } else if (props.align != QTextCharFormat::AlignNormal) {
+            QTextTableCell cell = m_table->cellAt(m_tableRow, column);
+            QTextCharFormat format = cell.format();
+            format.setVerticalAlignment(props.align);
+            cell.setFormat(format);
+        }
+        column += span;
+    }
+}
+
+// The cursor goes to the cell at the column of the row being filled. A
+// place that a cell from above covers keeps its text, empty as written,
+// apart from the document.
+void Reader::enterCell(int column)
+{
     m_blockPending = false;
     m_firstBlock = true;
+    if (m_plain) {
+        m_plain->moveToCell(m_tableRow, column);
+        return;
+    }
+    const QTextTableCell cell = m_table->cellAt(m_tableRow, column);
+    if (cell.row() == m_tableRow) {
+        m_cursor = cell.firstCursorPosition();
+    } else {
+        if (!m_covered)
+            m_covered = std::make_unique<QTextDocument>();
+        m_cursor = QTextCursor(m_covered.get());
+        m_cursor.movePosition(QTextCursor::End);
+    }
 }
 
 void Reader::nextCell()
@@ -1859,17 +1953,7 @@ void Reader::nextCell()
         return; // more cells than the row defines: the rest stays in the last
     m_tableColumn += span;
     ++m_rowCell;
-    moveToCell();
-    m_blockPending = false;
-    m_firstBlock = true;
-}
-
-void Reader::moveToCell()
-{
-    if (m_plain)
-        m_plain->moveToCell(m_tableRow, m_tableColumn);
-    else
-        m_cursor = m_table->cellAt(m_tableRow, m_tableColumn).firstCursorPosition();
+    enterCell(m_tableColumn);
 }
 
 void Reader::leaveTable()

@@ -4,6 +4,7 @@
 #include "ListMarker.h"
 #include "PageLayout.h"
 #include "RtfReader.h"
+#include "TableGrid.h"
 #include "common/Cp1252.h"
 #include "common/Progress.h"
 
@@ -68,6 +69,7 @@ private:
     int colorIndex(const QColor &color);
     RunProps runProps(const QTextCharFormat &format);
     void writeParagraphFormat(const QTextBlock &block, const QTextTable *table);
+    void writeGridSteps(const QTextTable &table, const std::vector<GridStep> &steps);
     void writeRowDefinition(const QTextTable &table, int row);
     void writeListMarker(const QTextBlock &block);
     void writeRunProps(const RunProps &props);
@@ -179,6 +181,16 @@ void Writer::writeRowDefinition(const QTextTable &table, int row)
     for (int column = 0; column < columns;) {
         const QTextTableCell cell = table.cellAt(row, column);
         const int span = std::max(1, cell.isValid() ? cell.columnSpan() - (column - cell.column()) : 1);
+        // Merged down: the first row's place begins the cell, the others continue it.
+        if (cell.isValid() && cell.row() < row)
+            m_body.append("\\clvmrg");
+        else if (cell.isValid() && cell.rowSpan() > 1)
+            m_body.append("\\clvmgf");
+        const auto align = cell.isValid() ? cell.format().verticalAlignment() : QTextCharFormat::AlignNormal;
+        if (align == QTextCharFormat::AlignMiddle)
+            m_body.append("\\clvertalc");
+        else if (align == QTextCharFormat::AlignBottom)
+            m_body.append("\\clvertalb");
         if (borders)
             m_body.append("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
                           "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10");
@@ -186,6 +198,20 @@ void Writer::writeRowDefinition(const QTextTable &table, int row)
         appendNumber(m_body, "cellx", edges[size_t(column - 1)]);
     }
     m_body.append("\r\n");
+}
+
+// Rows begin with their definition and end with \row; a place that a
+// cell from a row above covers is an empty cell of its own.
+void Writer::writeGridSteps(const QTextTable &table, const std::vector<GridStep> &steps)
+{
+    for (const GridStep &step : steps) {
+        if (step.kind == GridStep::RowBegin)
+            writeRowDefinition(table, step.row);
+        else if (step.kind == GridStep::Covered)
+            m_body.append("\\pard\\intbl\\cell ");
+        else
+            m_body.append("\\row\r\n");
+    }
 }
 
 void Writer::writeParagraphFormat(const QTextBlock &block, const QTextTable *table)
@@ -422,8 +448,8 @@ QByteArray Writer::write()
             table = nullptr;
         const bool firstInCell = table && cell.firstPosition() == block.position();
         const bool lastInCell = table && block.position() + block.length() > cell.lastPosition();
-        if (table && firstInCell && cell.column() == 0)
-            writeRowDefinition(*table, cell.row());
+        if (table && firstInCell && cell.row() == 0 && cell.column() == 0)
+            writeGridSteps(*table, gridStepsAfter(*table, nullptr));
         writeParagraphFormat(block, nullptr);
         if (table)
             m_body.append("\\intbl ");
@@ -465,12 +491,13 @@ QByteArray Writer::write()
                 writeFragment(fragment);
             }
         }
-        if (!table || !lastInCell)
+        if (!table || !lastInCell) {
             m_body.append("\\par\r\n");
-        else if (cell.column() + cell.columnSpan() < table->columns())
-            m_body.append("\\cell ");
-        else
-            m_body.append("\\cell\\row\r\n");
+        } else {
+            const std::vector<GridStep> steps = gridStepsAfter(*table, &cell);
+            m_body.append(!steps.empty() && steps.front().kind == GridStep::RowEnd ? "\\cell" : "\\cell ");
+            writeGridSteps(*table, steps);
+        }
     }
 
     QByteArray out;

@@ -109,32 +109,48 @@ bool haveLibreOffice()
 }
 
 namespace {
-// LibreOffice's conversion of the bytes to `filter`, as the bytes of the
-// file it wrote.
-QByteArray libreOfficeConvert(const QByteArray &bytes, const QString &extension, const QString &filter,
-                              const QString &outExtension, QString *error)
+// LibreOffice's conversion of each file (bytes, extension) to `filter`, as
+// the bytes of the files it wrote; one start of LibreOffice for all.
+QList<QByteArray> libreOfficeConvert(const QList<std::pair<QByteArray, QString>> &files, const QString &filter,
+                                     const QString &outExtension, QString *error)
 {
     // One profile for the whole test run: the first start builds it.
     static const std::unique_ptr<QTemporaryDir> profile = std::make_unique<QTemporaryDir>();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("in.") + extension);
-    if (!writeFile(path, bytes)) {
-        *error = QStringLiteral("cannot write %1").arg(path);
-        return {};
+    QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
+                        QStringLiteral("--headless"),
+                        QStringLiteral("--convert-to"),
+                        filter,
+                        QStringLiteral("--outdir"),
+                        dir.path()};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("in%1.").arg(i) + files[i].second);
+        if (!writeFile(path, files[i].first)) {
+            *error = QStringLiteral("cannot write %1").arg(path);
+            return {};
+        }
+        args << path;
     }
-    run(QStringLiteral("soffice"),
-        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
-         QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), dir.path(),
-         path},
-        error, 180000);
+    run(QStringLiteral("soffice"), args, error, 180000);
     if (!error->isEmpty())
         return {};
-    const QString out = dir.filePath(QStringLiteral("in.") + outExtension);
-    if (!QFile::exists(out)) {
-        *error = QStringLiteral("LibreOffice wrote no %1 file").arg(outExtension);
-        return {};
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("in%1.").arg(i) + outExtension);
+        if (!QFile::exists(path)) {
+            *error = QStringLiteral("LibreOffice wrote no %1 file").arg(outExtension);
+            return {};
+        }
+        out << readFile(path);
     }
-    return readFile(out);
+    return out;
+}
+
+QByteArray libreOfficeConvert(const QByteArray &bytes, const QString &extension, const QString &filter,
+                              const QString &outExtension, QString *error)
+{
+    const QList<QByteArray> out = libreOfficeConvert({{bytes, extension}}, filter, outExtension, error);
+    return out.isEmpty() ? QByteArray() : out.first();
 }
 } // namespace
 
@@ -154,6 +170,14 @@ QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QStrin
 {
     return QString::fromUtf8(
         libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
+}
+
+QStringList libreOfficeXml(const QList<std::pair<QByteArray, QString>> &files, QString *error)
+{
+    QStringList out;
+    for (const QByteArray &xml : libreOfficeConvert(files, QStringLiteral("fodt"), QStringLiteral("fodt"), error))
+        out << QString::fromUtf8(xml);
+    return out;
 }
 
 QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace secondreaders {
 
@@ -29,6 +31,10 @@ TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
 // LibreOffice's flat OpenDocument XML of the file, in which the formats it
 // read can be looked up; empty on failure.
 QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error);
+
+// The same for several files (bytes, extension) with one start of
+// LibreOffice, which is slow to start.
+QStringList libreOfficeXml(const QList<std::pair<QByteArray, QString>> &files, QString *error);
 
 // Converts the file with LibreOffice headless to PDF; empty on failure.
 QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error);

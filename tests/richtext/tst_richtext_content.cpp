@@ -4,6 +4,7 @@
 // program read a file: only the pictures a text carries are shown.
 
 #include "SecondReaders.h"
+#include "TableCells.h"
 #include "output/OutputDocument.h"
 #include "richtext/DocumentFile.h"
 #include "richtext/ResourcePolicy.h"
@@ -536,23 +537,6 @@ void TestContent::ctrlClickOpensOnlyWebAndMail()
 }
 
 namespace {
-// The first table of a document.
-const QTextTable *firstTable(const QTextDocument &doc)
-{
-    for (QTextFrame *frame : doc.rootFrame()->childFrames())
-        if (const auto *table = qobject_cast<const QTextTable *>(frame))
-            return table;
-    return nullptr;
-}
-
-QString cellText(const QTextTable &table, int row, int column)
-{
-    const QTextTableCell cell = table.cellAt(row, column);
-    QTextCursor cursor = cell.firstCursorPosition();
-    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
-
 const QString tableText = QStringLiteral("Preise:\nEintritt\tAbendkasse\tVorverkauf\nErwachsene\t12 €\t10 €\n"
                                          "Gruppen ab 10 Personen (verbunden)\t\t8 €\nDanach.");
 
