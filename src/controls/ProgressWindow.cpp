@@ -114,7 +114,7 @@ void ProgressWindow::report(const QString &thing, qint64 done, qint64 total)
     // A task reports far more often than a window can repaint: ten times a
     // second is enough, and costs the task nothing in between.
     const qint64 now = m_clock.elapsed();
-    if (now < (showAtOnce ? 0 : delayMs) || (m_shownAt >= 0 && now - m_shownAt < 100))
+    if (now < (showAtOnce ? 0 : delayMs) || (!showAtOnce && m_shownAt >= 0 && now - m_shownAt < 100))
         return;
     if (!m_window)
         show();

@@ -30,7 +30,7 @@ public:
     // How long a task runs before its window appears.
     static constexpr int delayMs = 500;
     // Tests that must see the window whatever the machine's speed show it at
-    // the first report.
+    // the first report and let it take events at every report.
     static void showAtOnceForTests(bool atOnce);
 
 private:

@@ -728,7 +728,13 @@ void TestRtf::writtenForOtherReaders()
         QSKIP("LibreOffice (soffice) is not installed: the RTF was checked by our reader and unrtf only");
     const secondreaders::TextResult officeText = secondreaders::libreOfficeText(rtf, QStringLiteral("rtf"));
     QVERIFY2(officeText.ok, qPrintable(officeText.error));
-    QCOMPARE(visible(officeText.text), visible(text));
+    if (rtf.contains("\\trowd")) {
+        // LibreOffice's text export puts each cell on a line of its own, a merged one once.
+        static const QRegularExpression tabs(QStringLiteral("\t+"));
+        QCOMPARE(visible(officeText.text), visible(text).replace(tabs, QStringLiteral("\n")));
+    } else {
+        QCOMPARE(visible(officeText.text), visible(text));
+    }
     if (office.isEmpty())
         return;
     QString error;
