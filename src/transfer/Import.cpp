@@ -321,7 +321,7 @@ std::optional<QString> description(const Sheet &sheet, const CsvRecord &record, 
         text = richText(cell, name);
     }
     if (text && looksLikeRtf(*text)) {
-        const RtfScan scan = scanRtf(*text);
+        const RtfScan scan = scanRtf(*text, false);
         if (!scan.complete) {
             sheet.fault(record, column,
                         QStringLiteral("Die Beschreibung ist abgeschnitten oder beschädigt: %1 Ein Tabellenprogramm "

@@ -56,7 +56,7 @@ QString shortened(const QString &text, qsizetype length)
     return line;
 }
 
-RtfScan scanRtf(QStringView rtf)
+RtfScan scanRtf(QStringView rtf, bool withText)
 {
     RtfScan scan;
     QList<Group> groups;
@@ -66,6 +66,8 @@ RtfScan scanRtf(QStringView rtf)
     bool ended = false;
     int pendingSkip = 0; // characters after \uN that stand in for it
     const auto put = [&](QChar c) {
+        if (!withText)
+            return;
         if (pendingSkip > 0) {
             --pendingSkip;
             return;

@@ -16,7 +16,9 @@ struct RtfScan {
     QString plainText; // paragraphs end in "\n"
 };
 
-RtfScan scanRtf(QStringView rtf);
+// Without `withText` only `complete`, `fault` and `hasPicture` are filled:
+// the import checks every description, but shows the text of few.
+RtfScan scanRtf(QStringView rtf, bool withText = true);
 
 // Whether the text is an RTF document rather than plain text.
 bool looksLikeRtf(QStringView text);
