@@ -22,6 +22,7 @@
 #include "filter/SetLoka.h"
 #include "filter/SetRaum.h"
 #include "filter/SetStil.h"
+#include "mainwin/ImportReport.h"
 #include "mainwin/TourbuchMain.h"
 #include "richtext/DbRichText.h"
 #include "richtext/RichTextToolBar.h"
@@ -84,6 +85,18 @@ private slots:
             [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmInfo>()); });
         QTest::newRow("text window") << WindowFactory(
             [](QWidget *) { return std::unique_ptr<QWidget>(std::make_unique<TfrmDispText>()); });
+        QTest::newRow("import report") << WindowFactory([](QWidget *main) {
+            auto report = std::make_unique<TfrmImport>(main, QStringLiteral("/tmp/adressen"),
+                                                       [] { return TfrmImport::Outcome{}; });
+            transfer::Change change;
+            change.subject = QStringLiteral("Adresse");
+            change.name = QStringLiteral("Kulturfabrik");
+            change.field = QStringLiteral("Ort");
+            change.oldValue = QStringLiteral("Köln");
+            change.newValue = QStringLiteral("Bonn");
+            report->showChanges({change});
+            return std::unique_ptr<QWidget>(std::move(report));
+        });
         QTest::newRow("picture window") << WindowFactory([](QWidget *main) {
             auto *mainWindow = static_cast<TfrmMain *>(main);
             return std::unique_ptr<QWidget>(std::make_unique<TfrmDispBild>(&mainWindow->Table()));
