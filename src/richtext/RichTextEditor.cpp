@@ -36,13 +36,12 @@ public:
     // True when an answer changed.
     bool renew()
     {
-        const std::array<int, 7> values{m_viewport.logicalDpiX(),
-                                        m_viewport.logicalDpiY(),
-                                        m_viewport.physicalDpiX(),
-                                        m_viewport.physicalDpiY(),
-                                        m_viewport.depth(),
-                                        m_viewport.colorCount(),
-                                        qRound(m_viewport.devicePixelRatio() * devicePixelRatioFScale())};
+        // The colour count is not asked: some platforms have no answer and
+        // say so on every call; the layout needs none.
+        const std::array<int, 6> values{
+            m_viewport.logicalDpiX(),  m_viewport.logicalDpiY(),
+            m_viewport.physicalDpiX(), m_viewport.physicalDpiY(),
+            m_viewport.depth(),        qRound(m_viewport.devicePixelRatio() * devicePixelRatioFScale())};
         const bool changed = values != m_values;
         m_values = values;
         return changed;
@@ -65,11 +64,11 @@ protected:
         case PdmDepth:
             return m_values[4];
         case PdmNumColors:
-            return m_values[5];
+            return 1 << std::min(m_values[4], 24);
         case PdmDevicePixelRatioScaled:
-            return m_values[6];
+            return m_values[5];
         case PdmDevicePixelRatio:
-            return std::max(1, qRound(m_values[6] / devicePixelRatioFScale()));
+            return std::max(1, qRound(m_values[5] / devicePixelRatioFScale()));
         case PdmWidth:
             return m_viewport.width();
         case PdmHeight:
@@ -84,7 +83,7 @@ protected:
 
 private:
     const QWidget &m_viewport;
-    std::array<int, 7> m_values{};
+    std::array<int, 6> m_values{};
 };
 
 RichTextEditor::RichTextEditor(QWidget *parent) : QTextEdit(parent)
