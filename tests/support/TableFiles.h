@@ -2,11 +2,13 @@
 // Table files as tests reach them from outside the program: copied as a
 // user copies a folder, read and changed by plain SQL.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <map>
 #include <sqlite3.h>
 
 // Every file below `from` (hidden ones too) into `to`, folders made as needed.
@@ -22,6 +24,21 @@ inline bool copyTree(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+// Every file below `dir` (hidden ones too) by relative path, as a hash of
+// its bytes: what must stay byte-identical.
+inline std::map<QString, QByteArray> fileHashes(const QString &dir)
+{
+    std::map<QString, QByteArray> hashes;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        hashes[QDir(dir).relativeFilePath(path)] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    }
+    return hashes;
 }
 
 // Runs `sql` on the table file TABLE.FFD in `dir`; the first value of its

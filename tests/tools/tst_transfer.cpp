@@ -32,20 +32,6 @@ ToolRun runTool(const QStringList &arguments)
     return runTourbuchDb(arguments, 300000);
 }
 
-// Every file below the directory by relative path, as a hash of its bytes.
-std::map<QString, QByteArray> fileHashes(const QString &dir)
-{
-    std::map<QString, QByteArray> hashes;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        hashes[QDir(dir).relativeFilePath(path)] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-    }
-    return hashes;
-}
-
 // One value of a table file, by SQL.
 QString value(const QString &dir, const QString &table, const QString &sql)
 {

@@ -3,6 +3,7 @@
 // (postal codes as numbers, line ends inside cells as LF, "," as separator,
 // Windows-1252, a description cut at 65,535 characters).
 
+#include "TableFiles.h"
 #include "transfer/ChangeReport.h"
 #include "transfer/Dump.h"
 #include "transfer/Import.h"
@@ -41,18 +42,6 @@ bool copyFolder(const QString &from, const QString &to)
         if (!QFile::copy(info.filePath(), QDir(to).filePath(info.fileName())))
             return false;
     return true;
-}
-
-// Every file below the directory by relative path, as a hash of its bytes.
-std::map<QString, QByteArray> fileHashes(const QString &dir)
-{
-    std::map<QString, QByteArray> hashes;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        hashes[QDir(dir).relativeFilePath(path)] = QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1);
-    }
-    return hashes;
 }
 
 transfer::ImportSummary import(const QString &csv, const QString &db, bool dryRun = false)
