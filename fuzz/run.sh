@@ -23,7 +23,7 @@ corpus_of() {
 }
 
 cmake -S "$root" -B "$build" -DTOURBUCH_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DTOURBUCH_WERROR=ON >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build" -j"${TOURBUCH_FUZZ_JOBS:-2}" --target $targets
 mkdir -p "$here/findings"

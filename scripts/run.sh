@@ -5,6 +5,8 @@
 set -euo pipefail
 build=${1:?build directory}
 jobs=${2:-$(nproc)}
+# The same configuration as `make test`, so the two share every object.
+werror=${3:-OFF}
 dir=$build/program
 log=$build/make-run.log
 
@@ -42,7 +44,7 @@ start=$SECONDS
 mkdir -p "$build"
 : >"$log"
 echo "[1/4] Konfigurieren ($build)"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOURBUCH_WERROR=OFF >"$log" 2>&1 || failed "Konfigurieren"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOURBUCH_WERROR="$werror" >"$log" 2>&1 || failed "Konfigurieren"
 
 echo "[2/4] Programm bauen (beim ersten Mal einige Minuten)"
 targets=(Tourbuch)
