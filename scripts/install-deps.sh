@@ -13,16 +13,22 @@ packages=(
   libxlsxwriter-dev libminizip-dev
   qt6-translations-l10n at-spi2-core python3-pyatspi gir1.2-atspi-2.0 matchbox-window-manager
 )
-# `--ci`: also what .ci/run needs, clang and its fuzzer runtime, clang-format.
+# `--ci`: also what .ci/run needs, clang and its fuzzer runtime, clang-format,
+# and LibreOffice Writer and Calc (headless) as the second reader of what we
+# write, so CI never skips those checks (without their recommends, like every
+# package here). A desktop LibreOffice that is installed stays: its headless
+# twin would replace it.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 if [ "${1:-}" = "--ci" ]; then
   packages+=(clang libclang-rt-14-dev clang-format)
+  for part in writer calc; do
+    installed "libreoffice-$part" || packages+=("libreoffice-$part-nogui")
+  done
 fi
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
