@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -109,18 +110,40 @@ bool haveLibreOffice()
 }
 
 namespace {
-// LibreOffice's conversion of each file (bytes, extension) to `filter`, as
-// the bytes of the files it wrote; one start of LibreOffice for all.
-QList<QByteArray> libreOfficeConvert(const QList<std::pair<QByteArray, QString>> &files, const QString &filter,
-                                     const QString &outExtension, QString *error)
+
+struct Target {
+    QString filter;
+    QString extension;
+};
+
+Target targetOf(OfficeReading reading)
 {
-    // One profile for the whole test run: the first start builds it.
+    switch (reading) {
+    case OfficeReading::Text:
+        return {QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt")};
+    case OfficeReading::Xml:
+        return {QStringLiteral("fodt"), QStringLiteral("fodt")};
+    case OfficeReading::Pdf:
+        break;
+    }
+    return {QStringLiteral("pdf"), QStringLiteral("pdf")};
+}
+
+using File = std::pair<QByteArray, QString>; // bytes, extension
+
+// LibreOffice's conversion of each file as the bytes of the file it wrote,
+// empty where it wrote none; one start of LibreOffice for all. The profile
+// is the process's own, so parallel tests never share one, and only the
+// first start of a test builds it.
+QList<QByteArray> libreOfficeConvert(const QList<File> &files, OfficeReading reading, QString *error)
+{
     static const std::unique_ptr<QTemporaryDir> profile = std::make_unique<QTemporaryDir>();
+    const Target target = targetOf(reading);
     QTemporaryDir dir;
     QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile->path()).toString(),
                         QStringLiteral("--headless"),
                         QStringLiteral("--convert-to"),
-                        filter,
+                        target.filter,
                         QStringLiteral("--outdir"),
                         dir.path()};
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -135,30 +158,78 @@ QList<QByteArray> libreOfficeConvert(const QList<std::pair<QByteArray, QString>>
     if (!error->isEmpty())
         return {};
     QList<QByteArray> out;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString path = dir.filePath(QStringLiteral("in%1.").arg(i) + outExtension);
-        if (!QFile::exists(path)) {
-            *error = QStringLiteral("LibreOffice wrote no %1 file").arg(outExtension);
-            return {};
-        }
-        out << readFile(path);
-    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        out << readFile(dir.filePath(QStringLiteral("in%1.").arg(i) + target.extension));
     return out;
 }
 
-QByteArray libreOfficeConvert(const QByteArray &bytes, const QString &extension, const QString &filter,
-                              const QString &outExtension, QString *error)
+// What LibreOffice made of each file so far, and the files announced for
+// each reading that it has not converted yet.
+struct Conversions {
+    QMap<std::pair<OfficeReading, File>, QByteArray> done;
+    QMap<OfficeReading, QList<File>> announced;
+};
+
+Conversions &conversions()
 {
-    const QList<QByteArray> out = libreOfficeConvert({{bytes, extension}}, filter, outExtension, error);
-    return out.isEmpty() ? QByteArray() : out.first();
+    static Conversions all;
+    return all;
 }
+
+// The file in the reading: from an earlier start, or converted now together
+// with every file announced for that reading.
+QByteArray libreOfficeConvert(const QByteArray &bytes, const QString &extension, OfficeReading reading, QString *error)
+{
+    Conversions &all = conversions();
+    const File file{bytes, extension};
+    const auto key = std::make_pair(reading, file);
+    if (const auto it = all.done.constFind(key); it != all.done.cend()) {
+        error->clear();
+        return *it;
+    }
+    QList<File> batch = all.announced.take(reading);
+    if (!batch.contains(file))
+        batch.append(file);
+    if (batch.size() > 1) {
+        QString batchError;
+        const QList<QByteArray> out = libreOfficeConvert(batch, reading, &batchError);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (!out[i].isEmpty())
+                all.done.insert(std::make_pair(reading, batch[i]), out[i]);
+        if (const auto it = all.done.constFind(key); it != all.done.cend()) {
+            error->clear();
+            return *it;
+        }
+    }
+    // Alone, so that a failure is this file's own.
+    const QList<QByteArray> out = libreOfficeConvert({file}, reading, error);
+    if (!error->isEmpty())
+        return {};
+    if (out.value(0).isEmpty()) {
+        *error = QStringLiteral("LibreOffice wrote no %1 file").arg(targetOf(reading).extension);
+        return {};
+    }
+    all.done.insert(key, out.first());
+    return out.first();
+}
+
 } // namespace
+
+void announceLibreOffice(const QByteArray &bytes, const QString &extension, OfficeReading reading)
+{
+    if (!haveLibreOffice())
+        return;
+    Conversions &all = conversions();
+    const File file{bytes, extension};
+    QList<File> &pending = all.announced[reading];
+    if (!all.done.contains(std::make_pair(reading, file)) && !pending.contains(file))
+        pending.append(file);
+}
 
 TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
 {
     TextResult result;
-    const QByteArray text = libreOfficeConvert(bytes, extension, QStringLiteral("txt:Text (encoded):UTF8"),
-                                               QStringLiteral("txt"), &result.error);
+    const QByteArray text = libreOfficeConvert(bytes, extension, OfficeReading::Text, &result.error);
     if (!result.error.isEmpty())
         return result;
     result.text = normalized(QString::fromUtf8(text));
@@ -168,21 +239,25 @@ TextResult libreOfficeText(const QByteArray &bytes, const QString &extension)
 
 QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error)
 {
-    return QString::fromUtf8(
-        libreOfficeConvert(bytes, extension, QStringLiteral("fodt"), QStringLiteral("fodt"), error));
+    return QString::fromUtf8(libreOfficeConvert(bytes, extension, OfficeReading::Xml, error));
 }
 
 QStringList libreOfficeXml(const QList<std::pair<QByteArray, QString>> &files, QString *error)
 {
+    for (const File &file : files)
+        announceLibreOffice(file.first, file.second, OfficeReading::Xml);
     QStringList out;
-    for (const QByteArray &xml : libreOfficeConvert(files, QStringLiteral("fodt"), QStringLiteral("fodt"), error))
-        out << QString::fromUtf8(xml);
+    for (const File &file : files) {
+        out << libreOfficeXml(file.first, file.second, error);
+        if (!error->isEmpty())
+            return {};
+    }
     return out;
 }
 
 QByteArray libreOfficePdf(const QByteArray &bytes, const QString &extension, QString *error)
 {
-    return libreOfficeConvert(bytes, extension, QStringLiteral("pdf"), QStringLiteral("pdf"), error);
+    return libreOfficeConvert(bytes, extension, OfficeReading::Pdf, error);
 }
 
 bool havePdfToText()

@@ -25,6 +25,14 @@ bool haveUnrtf();
 TextResult unrtfText(const QByteArray &rtf);
 
 bool haveLibreOffice();
+
+// LibreOffice is slow to start but converts many files in one start. A test
+// announces the files it will have read (from initTestCase or a _data
+// function); the first conversion to a reading then converts every file
+// announced for it at once, and the later ones find their result.
+enum class OfficeReading { Text, Xml, Pdf };
+void announceLibreOffice(const QByteArray &bytes, const QString &extension, OfficeReading reading);
+
 // Converts the file (RTF, ODT, ...) with LibreOffice headless to UTF-8 text.
 TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
 
@@ -33,7 +41,7 @@ TextResult libreOfficeText(const QByteArray &bytes, const QString &extension);
 QString libreOfficeXml(const QByteArray &bytes, const QString &extension, QString *error);
 
 // The same for several files (bytes, extension) with one start of
-// LibreOffice, which is slow to start.
+// LibreOffice.
 QStringList libreOfficeXml(const QList<std::pair<QByteArray, QString>> &files, QString *error);
 
 // Converts the file with LibreOffice headless to PDF; empty on failure.

@@ -86,12 +86,6 @@ private slots:
     void everyToolbarFormatThroughOtherReaders();
 };
 
-void TestInterop::initTestCase()
-{
-    if (!secondreaders::havePdfToText())
-        QSKIP("pdftotext (poppler-utils) is not installed: nothing here can be checked");
-}
-
 // RTF as word processors write it, saved by us as PDF: each word must start
 // where RTF puts it (margin plus indent, tab stops from the margin).
 void TestInterop::pdfPositions_data()
@@ -101,22 +95,26 @@ void TestInterop::pdfPositions_data()
 
     const QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
                             "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134 ";
+    // LibreOffice lays out the RTF of every row in one start.
+    const auto row = [](const char *name, const QByteArray &rtf, const QStringList &words) {
+        QTest::newRow(name) << rtf << words;
+        secondreaders::announceLibreOffice(rtf, QStringLiteral("rtf"), secondreaders::OfficeReading::Pdf);
+    };
     // margl1134 = 56.7 pt
-    QTest::newRow("left indent") << head + "\\pard\\li1440\\f0\\fs24 Eingezogen\\par\\pard Rand\\par}"
-                                 << QStringList{"Eingezogen=128.7", "Rand=56.7"};
-    QTest::newRow("first-line indent") << head + "\\pard\\li720\\fi720 Erste zweite dritte vierte\\par}"
-                                       << QStringList{"Erste=128.7"};
-    QTest::newRow("right-aligned with right indent")
-        << head + "\\pard\\qr\\ri2880 Rechts\\par}" << QStringList{"Rechts<=394.6"}; // 595.3-56.7-144
-    QTest::newRow("tab stop of an indented paragraph")
-        << head + "\\pard\\li1440\\tx2880 Name\\tab Wert\\par}" << QStringList{"Name=128.7", "Wert=200.7"};
-    QTest::newRow("tab stops under a first-line indent")
-        << head + "\\pard\\li720\\fi720\\tx2880\\tqr\\tx5760 A\\tab B\\tab Ende\\par}"
-        << QStringList{"A=128.7", "B=200.7", "Ende<=344.7"};
-    QTest::newRow("hanging indent is a tab stop")
-        << head + "\\pard\\li720\\fi-360 \\bullet\\tab Punkt eins\\par}" << QStringList{"Punkt=92.7"};
-    QTest::newRow("default tab stops") << head + "\\deftab1134\\pard A\\tab B\\tab C\\par}"
-                                       << QStringList{"B=113.4", "C=170.1"};
+    row("left indent", head + "\\pard\\li1440\\f0\\fs24 Eingezogen\\par\\pard Rand\\par}",
+        QStringList{"Eingezogen=128.7", "Rand=56.7"});
+    row("first-line indent", head + "\\pard\\li720\\fi720 Erste zweite dritte vierte\\par}",
+        QStringList{"Erste=128.7"});
+    row("right-aligned with right indent", head + "\\pard\\qr\\ri2880 Rechts\\par}",
+        QStringList{"Rechts<=394.6"}); // 595.3-56.7-144
+    row("tab stop of an indented paragraph", head + "\\pard\\li1440\\tx2880 Name\\tab Wert\\par}",
+        QStringList{"Name=128.7", "Wert=200.7"});
+    row("tab stops under a first-line indent",
+        head + "\\pard\\li720\\fi720\\tx2880\\tqr\\tx5760 A\\tab B\\tab Ende\\par}",
+        QStringList{"A=128.7", "B=200.7", "Ende<=344.7"});
+    row("hanging indent is a tab stop", head + "\\pard\\li720\\fi-360 \\bullet\\tab Punkt eins\\par}",
+        QStringList{"Punkt=92.7"});
+    row("default tab stops", head + "\\deftab1134\\pard A\\tab B\\tab C\\par}", QStringList{"B=113.4", "C=170.1"});
 }
 
 void TestInterop::pdfPositions()
@@ -254,26 +252,10 @@ QByteArray unzipped(const QByteArray &zip, const QString &member)
     unzip.waitForFinished(60000);
     return unzip.readAllStandardOutput();
 }
-} // namespace
 
-void TestInterop::savedHtmlHoldsPicturesAndTabs()
-{
-    QTextDocument doc;
-    QTextCursor cursor(&doc);
-    cursor.insertText(QStringLiteral("Name\tWert "));
-    insertPicture(cursor, doc);
-    const QString html = QString::fromUtf8(saved(doc, QStringLiteral("seite.html")));
-    QVERIFY2(!html.contains(QLatin1String("rtf-picture-1")), qPrintable(html));
-    static const QRegularExpression source(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
-    const QRegularExpressionMatch match = source.match(html);
-    QVERIFY2(match.hasMatch(), qPrintable(html));
-    const QImage back = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
-    QCOMPARE(back.size(), QSize(6, 3));
-    QVERIFY(html.contains(QLatin1String("Name\tWert")));
-    QVERIFY(html.contains(QLatin1String("white-space: pre-wrap")));
-}
-
-void TestInterop::savedOdtKeepsFontsPageAndBreaks()
+// A letter in two fonts on a landscape page, with a line break, a tab, a
+// picture and characters beyond Latin-1, saved as ODT.
+QByteArray letterOdt()
 {
     QTextDocument doc;
     doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
@@ -287,37 +269,13 @@ void TestInterop::savedOdtKeepsFontsPageAndBreaks()
     insertPicture(cursor, doc);
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("Ende & <Schluss> Łódź"));
-    const QByteArray odt = saved(doc, QStringLiteral("brief.odt"));
-    QVERIFY(odt.startsWith("PK"));
-    QCOMPARE(odt.mid(30, 8), QByteArray("mimetype")); // the first member, as the format asks
-
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
-        QSKIP("unzip is not installed: the members of the ODT cannot be looked at");
-    const QString content = QString::fromUtf8(unzipped(odt, QStringLiteral("content.xml")));
-    const QString styles = QString::fromUtf8(unzipped(odt, QStringLiteral("styles.xml")));
-    QVERIFY2(content.contains(QLatin1String("style:font-name=\"Times New Roman\"")), qPrintable(content));
-    QVERIFY2(styles.contains(QLatin1String("style:font-name=\"Arial\"")), qPrintable(styles));
-    QVERIFY2(!content.contains(QLatin1String("\"Sans\"")), qPrintable(content));
-    QVERIFY2(content.contains(QLatin1String("Zeile eins</text:span><text:line-break/>Zeile zwei<text:tab/>")),
-             qPrintable(content));
-    QVERIFY2(styles.contains(QLatin1String("fo:page-width=\"841.90pt\" fo:page-height=\"595.30pt\"")),
-             qPrintable(styles));
-    QVERIFY(styles.contains(QLatin1String("fo:margin-left=\"28.35pt\"")));
-    QCOMPARE(unzipped(odt, QStringLiteral("Pictures/1.png")).left(4), QByteArray("\x89PNG"));
-
-    if (!secondreaders::haveLibreOffice())
-        QSKIP("LibreOffice (soffice) is not installed: the ODT was checked by its members only");
-    const secondreaders::TextResult office = secondreaders::libreOfficeText(odt, QStringLiteral("odt"));
-    QVERIFY2(office.ok, qPrintable(office.error));
-    QCOMPARE(office.text, QStringLiteral("Zeile eins\nZeile zwei\tSpalte  zwei Blanks \nEnde & <Schluss> Łódź"));
+    return saved(doc, QStringLiteral("brief.odt"));
 }
 
-// A document with every format of the toolbar, indents, tabs after an
-// indent, a picture and characters beyond Windows-1252, made through the
-// editor, saved as RTF and as PDF and read by the other programs.
-void TestInterop::everyToolbarFormatThroughOtherReaders()
+// Every format of the toolbar, indents, tabs after an indent, a picture
+// and characters beyond Windows-1252, typed into the editor.
+void typeEveryToolbarFormat(RichTextEditor &editor)
 {
-    RichTextEditor editor;
     editor.setPageLayout(PageLayout{11906, 16838, 1134, 1134, 1134, 1134});
     const auto type = [&](const QString &text, const std::function<void()> &format) {
         if (format)
@@ -376,13 +334,86 @@ void TestInterop::everyToolbarFormatThroughOtherReaders()
     type(QStringLiteral(" Bild"), {});
     paragraph({});
     type(QStringLiteral("Zażółć gęślą jaźń, Ελληνικά, \U0001F600 Ende"), {});
+}
 
+QByteArray savedRtf(const RichTextEditor &editor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alles.rtf"));
+    editor.saveToFile(path);
+    return readFile(path);
+}
+} // namespace
+
+void TestInterop::initTestCase()
+{
+    if (!secondreaders::havePdfToText())
+        QSKIP("pdftotext (poppler-utils) is not installed: nothing here can be checked");
+    // LibreOffice reads the documents of the tests below in one start for
+    // their text and one for their layout.
+    RichTextEditor editor;
+    typeEveryToolbarFormat(editor);
+    const QByteArray rtf = savedRtf(editor);
+    secondreaders::announceLibreOffice(rtf, QStringLiteral("rtf"), secondreaders::OfficeReading::Text);
+    secondreaders::announceLibreOffice(rtf, QStringLiteral("rtf"), secondreaders::OfficeReading::Pdf);
+    secondreaders::announceLibreOffice(letterOdt(), QStringLiteral("odt"), secondreaders::OfficeReading::Text);
+}
+
+void TestInterop::savedHtmlHoldsPicturesAndTabs()
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("Name\tWert "));
+    insertPicture(cursor, doc);
+    const QString html = QString::fromUtf8(saved(doc, QStringLiteral("seite.html")));
+    QVERIFY2(!html.contains(QLatin1String("rtf-picture-1")), qPrintable(html));
+    static const QRegularExpression source(QStringLiteral("src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+    const QRegularExpressionMatch match = source.match(html);
+    QVERIFY2(match.hasMatch(), qPrintable(html));
+    const QImage back = QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+    QCOMPARE(back.size(), QSize(6, 3));
+    QVERIFY(html.contains(QLatin1String("Name\tWert")));
+    QVERIFY(html.contains(QLatin1String("white-space: pre-wrap")));
+}
+
+void TestInterop::savedOdtKeepsFontsPageAndBreaks()
+{
+    const QByteArray odt = letterOdt();
+    QVERIFY(odt.startsWith("PK"));
+    QCOMPARE(odt.mid(30, 8), QByteArray("mimetype")); // the first member, as the format asks
+
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed: the members of the ODT cannot be looked at");
+    const QString content = QString::fromUtf8(unzipped(odt, QStringLiteral("content.xml")));
+    const QString styles = QString::fromUtf8(unzipped(odt, QStringLiteral("styles.xml")));
+    QVERIFY2(content.contains(QLatin1String("style:font-name=\"Times New Roman\"")), qPrintable(content));
+    QVERIFY2(styles.contains(QLatin1String("style:font-name=\"Arial\"")), qPrintable(styles));
+    QVERIFY2(!content.contains(QLatin1String("\"Sans\"")), qPrintable(content));
+    QVERIFY2(content.contains(QLatin1String("Zeile eins</text:span><text:line-break/>Zeile zwei<text:tab/>")),
+             qPrintable(content));
+    QVERIFY2(styles.contains(QLatin1String("fo:page-width=\"841.90pt\" fo:page-height=\"595.30pt\"")),
+             qPrintable(styles));
+    QVERIFY(styles.contains(QLatin1String("fo:margin-left=\"28.35pt\"")));
+    QCOMPARE(unzipped(odt, QStringLiteral("Pictures/1.png")).left(4), QByteArray("\x89PNG"));
+
+    if (!secondreaders::haveLibreOffice())
+        QSKIP("LibreOffice (soffice) is not installed: the ODT was checked by its members only");
+    const secondreaders::TextResult office = secondreaders::libreOfficeText(odt, QStringLiteral("odt"));
+    QVERIFY2(office.ok, qPrintable(office.error));
+    QCOMPARE(office.text, QStringLiteral("Zeile eins\nZeile zwei\tSpalte  zwei Blanks \nEnde & <Schluss> Łódź"));
+}
+
+// A document with every format of the toolbar, indents, tabs after an
+// indent, a picture and characters beyond Windows-1252, made through the
+// editor, saved as RTF and as PDF and read by the other programs.
+void TestInterop::everyToolbarFormatThroughOtherReaders()
+{
+    RichTextEditor editor;
+    typeEveryToolbarFormat(editor);
     QString expected = editor.toPlainText();
     expected.remove(QChar::ObjectReplacementCharacter);
     QTemporaryDir dir;
-    const QString rtfPath = dir.filePath(QStringLiteral("alles.rtf"));
-    editor.saveToFile(rtfPath);
-    const QByteArray rtf = readFile(rtfPath);
+    const QByteArray rtf = savedRtf(editor);
 
     // The RTF, as unrtf reads it.
     if (secondreaders::haveUnrtf()) {

@@ -142,6 +142,15 @@ QImage sampleImage()
     return image;
 }
 
+// The RTF we write of a document the builder makes.
+QByteArray rtfOf(const DocumentBuilder &build)
+{
+    QTextDocument doc;
+    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
+    build(doc);
+    return writeRtf(doc);
+}
+
 } // namespace
 
 class TestRtf : public QObject {
@@ -626,72 +635,80 @@ void TestRtf::writtenForOtherReaders_data()
             }
         });
     };
+    // LibreOffice reads the RTF of every row in one start.
+    const auto row = [](const char *name, const DocumentBuilder &build, const QString &text,
+                        const QByteArrayList &bytes, const QStringList &office) {
+        QTest::newRow(name) << build << text << bytes << office;
+        const QByteArray rtf = rtfOf(build);
+        secondreaders::announceLibreOffice(rtf, QStringLiteral("rtf"), secondreaders::OfficeReading::Text);
+        if (!office.isEmpty())
+            secondreaders::announceLibreOffice(rtf, QStringLiteral("rtf"), secondreaders::OfficeReading::Xml);
+    };
     QTextCharFormat super, sub, plain;
     super.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     sub.setVerticalAlignment(QTextCharFormat::AlignSubScript);
 
-    QTest::newRow("superscript and subscript")
-        << runs({{"E=mc", plain},
-                 {"2", super},
-                 {" und weiter H", plain},
-                 {"2", sub},
-                 {"O.", plain},
-                 {"\n", plain},
-                 {"Zweiter Absatz.", plain}})
-        << QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz.") << QByteArrayList{"{\\plain", "\\super 2}"}
-        << QStringList{"style:text-position=\"super 58%\"", "style:text-position=\"sub 58%\""};
-    QTest::newRow("beyond Windows-1252") << runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}})
-                                         << QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße")
-                                         << QByteArrayList{"lu\\u357\\'3fou"} << QStringList{};
-    QTest::newRow("lists from HTML") << DocumentBuilder([](QTextDocument &doc) {
-        doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
-                                   "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
-    }) << QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde")
-                                     << QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"}
-                                     << QStringList{"fo:margin-left=\"0.4165in\"", "fo:text-indent=\"-0.25in\"",
-                                                    "\u2022<text:tab/>\u00c4pfel"};
-    QTest::newRow("table from HTML") << DocumentBuilder([](QTextDocument &doc) {
-        doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
-                                   "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
-                                   "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
-    }) << QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach") // a table is followed by a
-                                                                                        // paragraph of its own
-                                     << QByteArrayList{"\\trowd", "Halle\\cell", "50667\\cell\\row"} << QStringList{};
-    QTest::newRow("page break, line spacing, background, capitals, soft hyphen")
-        << DocumentBuilder([](QTextDocument &doc) {
-               QTextCursor cursor(&doc);
-               QTextCharFormat marked;
-               marked.setBackground(QColor(255, 255, 0));
-               QTextCharFormat caps;
-               caps.setFontCapitalization(QFont::SmallCaps);
-               cursor.insertText(QStringLiteral("Seite "));
-               cursor.insertText(QStringLiteral("gelb"), marked);
-               cursor.insertText(QStringLiteral(" und "), QTextCharFormat());
-               cursor.insertText(QStringLiteral("Kapit\u00e4lchen"), caps);
-               QTextBlockFormat next;
-               next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-               next.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-               cursor.insertBlock(next);
-               cursor.insertText(QStringLiteral("Zweite Sei\u00adte"), QTextCharFormat());
-           })
-        << QStringLiteral("Seite gelb und Kapit\u00e4lchen\nZweite Sei\u00adte")
-        << QByteArrayList{"\\chcbpat1", "\\scaps", "\\sl360\\slmult1\\pagebb", "Sei\\-te"}
-        << QStringList{"fo:background-color=\"#ffff00\"", "fo:font-variant=\"small-caps\"", "fo:line-height=\"150%\"",
-                       "fo:break-before=\"page\""};
-    QTest::newRow("tab stops from the margin") << DocumentBuilder([](QTextDocument &doc) {
-        QTextBlockFormat format;
-        format.setLeftMargin(twipsToDocumentUnits(1440));
-        format.setTextIndent(twipsToDocumentUnits(-360));
-        format.setTabPositions({QTextOption::Tab(twipsToDocumentUnits(1800), QTextOption::RightTab)});
-        QTextOption option;
-        option.setTabStopDistance(twipsToDocumentUnits(567));
-        doc.setDefaultTextOption(option);
-        QTextCursor(&doc).insertText(QStringLiteral("1.\tPreis"));
-        QTextCursor(&doc).setBlockFormat(format);
-    }) << QStringLiteral("1.\tPreis") << QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "}
-                                               << QStringList{"style:tab-stop-distance=\"0.3937in\"",
-                                                              "style:position=\"2in\" style:type=\"right\"",
-                                                              "fo:margin-left=\"1in\"", "fo:text-indent=\"-0.25in\""};
+    row("superscript and subscript",
+        runs({{"E=mc", plain},
+              {"2", super},
+              {" und weiter H", plain},
+              {"2", sub},
+              {"O.", plain},
+              {"\n", plain},
+              {"Zweiter Absatz.", plain}}),
+        QStringLiteral("E=mc2 und weiter H2O.\nZweiter Absatz."), QByteArrayList{"{\\plain", "\\super 2}"},
+        QStringList{"style:text-position=\"super 58%\"", "style:text-position=\"sub 58%\""});
+    row("beyond Windows-1252", runs({{"žluťoučký kůň, Ωmega Жук \U0001F600 Grüße", plain}}),
+        QStringLiteral("žluťoučký kůň, Ωmega Жук \U0001F600 Grüße"), QByteArrayList{"lu\\u357\\'3fou"}, QStringList{});
+    row("lists from HTML", DocumentBuilder([](QTextDocument &doc) {
+            doc.setHtml(QStringLiteral("<p>Liste:</p><ul><li>Äpfel</li><li>Birnen</li></ul>"
+                                       "<ol><li>eins</li><li>zwei</li></ol><p>Ende</p>"));
+        }),
+        QStringLiteral("Liste:\n\u2022\tÄpfel\n\u2022\tBirnen\n1.\teins\n2.\tzwei\nEnde"),
+        QByteArrayList{"\\li600\\fi-360", "\\'95\\tab \\'c4pfel", "2.\\tab zwei"},
+        QStringList{"fo:margin-left=\"0.4165in\"", "fo:text-indent=\"-0.25in\"", "\u2022<text:tab/>\u00c4pfel"});
+    row("table from HTML", DocumentBuilder([](QTextDocument &doc) {
+            doc.setHtml(QStringLiteral("<p>Vor</p><table><tr><th>Name</th><th>Ort</th><th>PLZ</th></tr>"
+                                       "<tr><td>Halle</td><td>Köln</td><td>50667</td></tr>"
+                                       "<tr><td colspan=\"2\">breit</td><td>1</td></tr></table><p>Nach</p>"));
+        }),
+        // a table is followed by a paragraph of its own
+        QStringLiteral("Vor\nName\tOrt\tPLZ\nHalle\tKöln\t50667\nbreit\t\t1\n\nNach"),
+        QByteArrayList{"\\trowd", "Halle\\cell", "50667\\cell\\row"}, QStringList{});
+    row("page break, line spacing, background, capitals, soft hyphen", DocumentBuilder([](QTextDocument &doc) {
+            QTextCursor cursor(&doc);
+            QTextCharFormat marked;
+            marked.setBackground(QColor(255, 255, 0));
+            QTextCharFormat caps;
+            caps.setFontCapitalization(QFont::SmallCaps);
+            cursor.insertText(QStringLiteral("Seite "));
+            cursor.insertText(QStringLiteral("gelb"), marked);
+            cursor.insertText(QStringLiteral(" und "), QTextCharFormat());
+            cursor.insertText(QStringLiteral("Kapit\u00e4lchen"), caps);
+            QTextBlockFormat next;
+            next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            next.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+            cursor.insertBlock(next);
+            cursor.insertText(QStringLiteral("Zweite Sei\u00adte"), QTextCharFormat());
+        }),
+        QStringLiteral("Seite gelb und Kapit\u00e4lchen\nZweite Sei\u00adte"),
+        QByteArrayList{"\\chcbpat1", "\\scaps", "\\sl360\\slmult1\\pagebb", "Sei\\-te"},
+        QStringList{"fo:background-color=\"#ffff00\"", "fo:font-variant=\"small-caps\"", "fo:line-height=\"150%\"",
+                    "fo:break-before=\"page\""});
+    row("tab stops from the margin", DocumentBuilder([](QTextDocument &doc) {
+            QTextBlockFormat format;
+            format.setLeftMargin(twipsToDocumentUnits(1440));
+            format.setTextIndent(twipsToDocumentUnits(-360));
+            format.setTabPositions({QTextOption::Tab(twipsToDocumentUnits(1800), QTextOption::RightTab)});
+            QTextOption option;
+            option.setTabStopDistance(twipsToDocumentUnits(567));
+            doc.setDefaultTextOption(option);
+            QTextCursor(&doc).insertText(QStringLiteral("1.\tPreis"));
+            QTextCursor(&doc).setBlockFormat(format);
+        }),
+        QStringLiteral("1.\tPreis"), QByteArrayList{"\\deftab567", "\\li1440\\fi-360\\tqr\\tx2880 "},
+        QStringList{"style:tab-stop-distance=\"0.3937in\"", "style:position=\"2in\" style:type=\"right\"",
+                    "fo:margin-left=\"1in\"", "fo:text-indent=\"-0.25in\""});
 }
 
 void TestRtf::writtenForOtherReaders()
@@ -700,10 +717,7 @@ void TestRtf::writtenForOtherReaders()
     QFETCH(QString, text);
     QFETCH(QByteArrayList, bytes);
     QFETCH(QStringList, office);
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(QStringLiteral("Arial"), 12));
-    build(doc);
-    const QByteArray rtf = writeRtf(doc);
+    const QByteArray rtf = rtfOf(build);
     for (const QByteArray &part : bytes)
         QVERIFY2(rtf.contains(part), rtf.constData());
 

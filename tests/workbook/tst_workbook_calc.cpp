@@ -23,7 +23,8 @@ private slots:
 
 namespace {
 
-// LibreOffice Calc, headless, with a profile of its own for the test run.
+// LibreOffice Calc, headless, with a profile of its own, so that tests in
+// parallel never share one.
 class Calc {
 public:
     static bool available() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
@@ -52,6 +53,13 @@ public:
 private:
     QTemporaryDir m_profile;
 };
+
+// One profile for the test run: only the first start builds it.
+const Calc &calc()
+{
+    static const Calc instance;
+    return instance;
+}
 
 // Comma-separated rows as LibreOffice writes them: quotes around fields
 // with a comma, a quote or a line break, inner quotes doubled.
@@ -100,8 +108,7 @@ void TestWorkbookCalc::calcReadsOurWorkbook()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mappe.xlsx"));
     workbook::write(path, trickyBook());
-    Calc calc;
-    const QString error = calc.convert(
+    const QString error = calc().convert(
         path, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"),
         dir.path());
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -123,8 +130,7 @@ void TestWorkbookCalc::calcResaveRoundTrip()
     workbook::write(path, trickyBook());
     const QString out = dir.filePath(QStringLiteral("calc"));
     QVERIFY(QDir().mkpath(out));
-    Calc calc;
-    const QString error = calc.convert(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), out);
+    const QString error = calc().convert(path, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), out);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const QString resaved = QDir(out).filePath(QStringLiteral("mappe.xlsx"));
     QList<workbook::Sheet> expected = trickyBook();
