@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -183,10 +184,10 @@ private slots:
         QProcess lo;
         lo.setWorkingDirectory(out.path());
         lo.start(soffice,
-                 {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                  QStringLiteral("--infilter=CSV:59,34,76,1"), QStringLiteral("--convert-to"),
-                  QStringLiteral("tsv:Text - txt - csv (StarCalc):9,34,76,1"), QStringLiteral("--outdir"),
-                  out.filePath(QStringLiteral("lo")), target(QStringLiteral("s.csv"))});
+                 {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                  QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1"),
+                  QStringLiteral("--convert-to"), QStringLiteral("tsv:Text - txt - csv (StarCalc):9,34,76,1"),
+                  QStringLiteral("--outdir"), out.filePath(QStringLiteral("lo")), target(QStringLiteral("s.csv"))});
         QVERIFY(lo.waitForFinished(180000));
         const QByteArray tsv = readAll(out.filePath(QStringLiteral("lo/s.tsv")));
         if (tsv.isEmpty())
