@@ -2,6 +2,7 @@
 
 #include "controls/ErrorBoundary.h"
 #include "controls/Modal.h"
+#include "data/ControlsDisabled.h"
 #include "data/Table.h"
 
 #include <QLibraryInfo>

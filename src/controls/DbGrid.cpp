@@ -1,6 +1,8 @@
 #include "DbGrid.h"
 
 #include "ErrorBoundary.h"
+#include "data/ControlsDisabled.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QHeaderView>
@@ -77,7 +79,7 @@ const QString &DbGridModel::valueAt(int row) const
             const int count = qMin(BlockSize, int(m_rowIds.size()) - first);
             QVariantList values;
             try {
-                values = t->fetchColumn(m_fieldName, m_rowIds.data() + first, count);
+                values = t->fetchColumn(m_fieldName, std::span(m_rowIds).subspan(size_t(first), size_t(count)));
             } catch (...) {
                 // Asked while painting, where nothing may be thrown: the
                 // error is shown once, and the block is read again later.

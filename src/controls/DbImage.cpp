@@ -2,6 +2,7 @@
 #include "ErrorBoundary.h"
 #include "Picture.h"
 
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "Table.h"
 
 #include "Session.h"
-#include "Statement.h"
+#include "TableImpl.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -28,16 +28,46 @@ void sendToSources(const QList<QPointer<DataSource>> sources, Send send)
 
 } // namespace
 
-Table::Table(QObject *parent) : QObject(parent) {}
+Table::Table(QObject *parent) : QObject(parent), m_d(std::make_unique<Impl>(*this)) {}
 
 Table::~Table()
 {
     // Bound controls hear nothing more: they may be half destroyed already.
-    for (const auto &source : std::as_const(m_sources))
+    for (const auto &source : std::as_const(m_d->sources))
         if (source)
             source->m_table = nullptr;
-    m_sources.clear();
+    m_d->sources.clear();
     closeDiscarding();
+}
+
+void Table::setAfterOpen(std::function<void(Table &)> handler)
+{
+    m_d->afterOpen = std::move(handler);
+}
+
+void Table::setAfterPost(std::function<void(Table &)> handler)
+{
+    m_d->afterPost = std::move(handler);
+}
+
+const QString &Table::indexName() const
+{
+    return m_d->view.indexName;
+}
+
+QString Table::viewKey() const
+{
+    return m_d->view.key();
+}
+
+quint64 Table::statementCount() const
+{
+    return m_d->statementCount;
+}
+
+quint64 Table::moveCost() const
+{
+    return m_d->moveCost;
 }
 
 void Table::setTableName(const QString &name)
@@ -58,36 +88,36 @@ void Table::fail(const QString &message) const
     throw DatabaseError(message);
 }
 
-DatabaseError Table::sqlError(const QString &what) const
+DatabaseError Table::Impl::sqlError(const QString &what) const
 {
-    if (m_conn && isDamage(m_conn->handle()))
-        return DatabaseError(damagedTableMessage(tableLabel(), m_conn->filePath(), sqliteMessage(m_conn->handle())));
-    const QString detail = m_conn ? sqliteFailure(m_conn->handle()) : QString();
-    return DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, tableLabel(), detail));
+    if (conn && isDamage(conn->handle()))
+        return DatabaseError(damagedTableMessage(q.tableLabel(), conn->filePath(), sqliteMessage(conn->handle())));
+    const QString detail = conn ? sqliteFailure(conn->handle()) : QString();
+    return DatabaseError(QStringLiteral("Fehler beim %1 in Tabelle \"%2\": %3").arg(what, q.tableLabel(), detail));
 }
 
 void Table::failSql(const QString &what) const
 {
-    throw sqlError(what);
+    throw m_d->sqlError(what);
 }
 
-Statement::Failure Table::sqlFailure(const QString &what) const
+Statement::Failure Table::Impl::sqlFailure(const QString &what) const
 {
     return [this, what](sqlite3 *) { return sqlError(what); };
 }
 
 QString Table::filePath() const
 {
-    return m_conn ? m_conn->filePath() : Session::instance().tableFilePath(m_databaseName, m_tableName);
+    return m_d->conn ? m_d->conn->filePath() : Session::instance().tableFilePath(m_databaseName, m_tableName);
 }
 
 void Table::assertState() const
 {
-    Q_ASSERT((m_state == TableState::Inactive) == !m_conn);
+    Q_ASSERT((m_state == TableState::Inactive) == !m_d->conn);
     Q_ASSERT((m_state == TableState::Inactive) == m_fields.empty());
     Q_ASSERT(m_state != TableState::Browse || m_rowid != 0 || (m_eof && m_bof));
     Q_ASSERT(m_state != TableState::Edit || m_rowid != 0);
-    Q_ASSERT(m_state != TableState::SetKey || m_keyBuffer.size() == m_view.keyColumns.size());
+    Q_ASSERT(m_state != TableState::SetKey || m_d->keyBuffer.size() == m_d->view.keyColumns.size());
 }
 
 void Table::requireActive(const char *operation) const
@@ -97,54 +127,36 @@ void Table::requireActive(const char *operation) const
                  .arg(tableLabel(), QString::fromLatin1(operation)));
 }
 
-struct Table::StmtCache {
-    std::unordered_map<QString, Statement> stmts;
-
-    Statement *find(const QString &key)
-    {
-        const auto it = stmts.find(key);
-        return it == stmts.end() ? nullptr : &it->second;
-    }
-    Statement &add(const QString &key, sqlite3 *db, const QString &sql, const Statement::Failure &failure)
-    {
-        return stmts.try_emplace(key, db, sql, failure, Statement::Use::Kept).first->second;
-    }
-};
-
-// Cached per cursor: the SQL text depends only on index, range and filter,
-// so a move costs one step of an already prepared statement.
-Statement &Table::prepare(const QString &sql, const Statement::Failure &failure) const
+// Cached per cursor: a move costs one step of an already prepared statement.
+Statement &Table::Impl::prepare(const QString &sql, const Statement::Failure &failure)
 {
-    if (!m_stmtCache)
-        m_stmtCache = std::make_unique<StmtCache>();
-    Statement *stmt = m_stmtCache->find(sql);
-    if (!stmt)
-        stmt = &m_stmtCache->add(sql, m_conn->handle(), sql, failure);
-    ++m_statementCount;
-    return *stmt;
+    auto it = statements.find(sql);
+    if (it == statements.end())
+        it = statements.try_emplace(sql, conn->handle(), sql, failure, Statement::Use::Kept).first;
+    ++statementCount;
+    return it->second;
 }
 
-Statement &Table::prepare(const QString &sql, const QString &what) const
+Statement &Table::Impl::prepare(const QString &sql, const QString &what)
 {
     // The failure's message is made only for a statement not prepared yet.
-    if (Statement *stmt = m_stmtCache ? m_stmtCache->find(sql) : nullptr) {
-        ++m_statementCount;
-        return *stmt;
+    if (const auto it = statements.find(sql); it != statements.end()) {
+        ++statementCount;
+        return it->second;
     }
     return prepare(sql, sqlFailure(what));
 }
 
-// A move's statement in the current view, prepared on its first use.
-Statement &Table::viewStatement(int slot, const std::function<QString()> &sql)
+Statement &Table::Impl::viewStatement(int slot, const std::function<QString()> &sql)
 {
-    if (!m_viewStmts)
-        m_viewStmts = std::make_unique<StmtCache>();
-    const QString key = QString::number(slot);
-    Statement *stmt = m_viewStmts->find(key);
-    if (!stmt)
-        stmt = &m_viewStmts->add(key, m_conn->handle(), sql(), sqlFailure(QStringLiteral("Positionieren")));
-    ++m_statementCount;
-    return *stmt;
+    auto it = viewStatements.find(slot);
+    if (it == viewStatements.end())
+        it = viewStatements
+                 .try_emplace(slot, conn->handle(), sql(), sqlFailure(QStringLiteral("Positionieren")),
+                              Statement::Use::Kept)
+                 .first;
+    ++statementCount;
+    return it->second;
 }
 
 void Table::open()
@@ -153,21 +165,21 @@ void Table::open()
         return;
     const QString path = Session::instance().tableFilePath(m_databaseName, m_tableName);
     const QString label = tableLabel();
-    m_conn = Session::instance().connect(path, label);
-    m_view.table = label;
-    m_def = findTableDef(label);
+    m_d->conn = Session::instance().connect(path, label);
+    m_d->view.table = label;
+    m_d->def = findTableDef(label);
 
     try {
         // The columns of the table as stored.
-        Statement info(m_conn->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_view.table)),
-                       sqlFailure(QStringLiteral("Öffnen")));
+        Statement info(m_d->conn->handle(), QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_d->view.table)),
+                       m_d->sqlFailure(QStringLiteral("Öffnen")));
         m_fields.clear();
         int idx = 0;
         while (info.step()) {
             const QString name = info.text(1);
             const QString type = info.text(2).toUpper();
             FieldKind kind = FieldKind::String;
-            if (const ColumnDef *c = m_def ? m_def->column(name) : nullptr)
+            if (const ColumnDef *c = m_d->def ? m_d->def->column(name) : nullptr)
                 kind = c->kind;
             else if (type.contains(QLatin1String("INT")))
                 kind = FieldKind::Integer;
@@ -182,29 +194,29 @@ void Table::open()
         requireSchema(path);
 
         m_state = TableState::Browse;
-        const QString wantedIndex = m_view.indexName;
-        m_view.indexName.clear();
-        m_view.keyColumns.clear();
+        const QString wantedIndex = m_d->view.indexName;
+        m_d->view.indexName.clear();
+        m_d->view.keyColumns.clear();
         viewChanged();
         if (!wantedIndex.isEmpty())
             setIndexName(wantedIndex); // also validates it
-        if (m_view.filtered && !m_filterText.isEmpty())
-            setFilter(m_filterText); // validates the column
+        if (m_d->view.filtered && !m_d->filterText.isEmpty())
+            setFilter(m_d->filterText); // validates the column
         clearBuffer();
         first();
     } catch (...) {
         m_state = TableState::Inactive;
         m_fields.clear();
-        m_stmtCache.reset();
+        m_d->statements.clear();
         viewChanged();
-        m_conn.reset();
+        m_d->conn.reset();
         throw;
     }
     assertState();
     notifyState();
     notifyDataSet();
-    if (m_afterOpen)
-        m_afterOpen(*this);
+    if (m_d->afterOpen)
+        m_d->afterOpen(*this);
 }
 
 // Every field and index of the table's definition must be there: a window
@@ -212,22 +224,22 @@ void Table::open()
 // user typed.
 void Table::requireSchema(const QString &path)
 {
-    if (!m_def)
+    if (!m_d->def)
         return;
-    for (const ColumnDef &column : m_def->columns)
+    for (const ColumnDef &column : m_d->def->columns)
         if (!findField(column.name))
             fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: das Feld \"%2\" fehlt in der Datei "
                                 "\"%3\".")
                      .arg(tableLabel(), column.name, QDir::toNativeSeparators(path)));
     QStringList present;
-    Statement indexes(m_conn->handle(),
+    Statement indexes(m_d->conn->handle(),
                       QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE "
                                      "NOCASE"),
-                      sqlFailure(QStringLiteral("Öffnen")));
-    indexes.bindText(1, m_view.table);
+                      m_d->sqlFailure(QStringLiteral("Öffnen")));
+    indexes.bindText(1, m_d->view.table);
     while (indexes.step())
         present << indexes.text(0);
-    for (const IndexDef &index : m_def->indexes)
+    for (const IndexDef &index : m_d->def->indexes)
         if (!present.contains(index.name, Qt::CaseInsensitive))
             fail(QStringLiteral("Die Tabelle \"%1\" kann nicht geöffnet werden: der Index \"%2\" (%3) fehlt in der "
                                 "Datei \"%4\".")
@@ -255,19 +267,19 @@ void Table::closeDiscarding()
 {
     if (!active())
         return;
-    m_stmtCache.reset();
+    m_d->statements.clear();
     viewChanged();
-    m_rowIds.clear();
+    m_d->rowIds.clear();
     m_state = TableState::Inactive;
-    m_conn.reset();
+    m_d->conn.reset();
     m_fields.clear();
     m_rowid = 0;
     m_values.clear();
     m_loaded.clear();
-    m_changed.clear();
+    m_d->changed.clear();
     m_modified = false;
     m_eof = m_bof = true;
-    m_view.hasRange = false;
+    m_d->view.hasRange = false;
     m_disableCount = 0;
     assertState();
     notifyState();
@@ -277,8 +289,8 @@ void Table::closeDiscarding()
 void Table::setIndexName(const QString &indexName)
 {
     if (!active()) {
-        m_view.indexName = indexName;
-        m_view.hasRange = false;
+        m_d->view.indexName = indexName;
+        m_d->view.hasRange = false;
         viewChanged();
         return;
     }
@@ -286,27 +298,27 @@ void Table::setIndexName(const QString &indexName)
     QStringList columns;
     QString canonical;
     if (!indexName.isEmpty()) {
-        Statement index(m_conn->handle(),
+        Statement index(m_d->conn->handle(),
                         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 COLLATE "
                                        "NOCASE AND name = ?2 COLLATE NOCASE"),
-                        sqlFailure(QStringLiteral("Wechseln des Index")));
-        index.bindText(1, m_view.table);
+                        m_d->sqlFailure(QStringLiteral("Wechseln des Index")));
+        index.bindText(1, m_d->view.table);
         index.bindText(2, indexName);
         if (index.step())
             canonical = index.text(0);
         if (canonical.isEmpty())
             fail(QStringLiteral("Der Index \"%1\" existiert nicht in Tabelle \"%2\".").arg(indexName, tableLabel()));
-        Statement info(m_conn->handle(), QStringLiteral("PRAGMA index_info(%1)").arg(quoted(canonical)),
-                       sqlFailure(QStringLiteral("Wechseln des Index")));
+        Statement info(m_d->conn->handle(), QStringLiteral("PRAGMA index_info(%1)").arg(quoted(canonical)),
+                       m_d->sqlFailure(QStringLiteral("Wechseln des Index")));
         while (info.step())
             columns << info.text(2);
         for (const QString &c : columns)
             if (!findField(c))
                 fail(QStringLiteral("Der Index \"%1\" der Tabelle \"%2\" ist ungültig.").arg(indexName, tableLabel()));
     }
-    m_view.indexName = canonical;
-    m_view.keyColumns = columns;
-    m_view.hasRange = false;
+    m_d->view.indexName = canonical;
+    m_d->view.keyColumns = columns;
+    m_d->view.hasRange = false;
     viewChanged();
     first();
     notifyDataSet();
@@ -316,12 +328,12 @@ void Table::setRange(const QVariantList &startKey, const QVariantList &endKey)
 {
     requireActive("SetRange");
     checkBrowseMode();
-    if (startKey.size() > m_view.keyColumns.size() || endKey.size() > m_view.keyColumns.size())
+    if (startKey.size() > m_d->view.keyColumns.size() || endKey.size() > m_d->view.keyColumns.size())
         fail(QStringLiteral("Der Bereich hat mehr Werte als der Index \"%1\" der Tabelle \"%2\" Felder.")
-                 .arg(m_view.indexName, tableLabel()));
-    m_view.rangeStart = startKey;
-    m_view.rangeEnd = endKey;
-    m_view.hasRange = true;
+                 .arg(m_d->view.indexName, tableLabel()));
+    m_d->view.rangeStart = startKey;
+    m_d->view.rangeEnd = endKey;
+    m_d->view.hasRange = true;
     viewChanged();
     first();
     notifyDataSet();
@@ -331,7 +343,7 @@ void Table::cancelRange()
 {
     requireActive("CancelRange");
     checkBrowseMode();
-    m_view.hasRange = false;
+    m_d->view.hasRange = false;
     viewChanged();
     first();
     notifyDataSet();
@@ -362,11 +374,11 @@ void Table::setFilter(const QString &expression)
     }
     if (active())
         checkBrowseMode();
-    m_filterText = expression;
-    m_view.filterColumn = column;
-    m_view.filterValue = value;
+    m_d->filterText = expression;
+    m_d->view.filterColumn = column;
+    m_d->view.filterValue = value;
     viewChanged();
-    if (active() && m_view.filtered) {
+    if (active() && m_d->view.filtered) {
         first();
         notifyDataSet();
     }
@@ -374,15 +386,15 @@ void Table::setFilter(const QString &expression)
 
 void Table::setFiltered(bool on)
 {
-    if (m_view.filtered == on)
+    if (m_d->view.filtered == on)
         return;
     if (active())
         checkBrowseMode();
-    m_view.filtered = on;
+    m_d->view.filtered = on;
     viewChanged();
     if (active()) {
-        if (on && !m_filterText.isEmpty())
-            setFilter(m_filterText);
+        if (on && !m_d->filterText.isEmpty())
+            setFilter(m_d->filterText);
         first();
         notifyDataSet();
     }
@@ -391,13 +403,13 @@ void Table::setFiltered(bool on)
 // Index, range or record filter changed: the prepared moves no longer fit.
 void Table::viewChanged()
 {
-    m_viewStmts.reset();
-    m_keyFieldIndex.clear();
-    m_view.keyKinds.clear();
-    for (const QString &k : m_view.keyColumns) {
+    m_d->viewStatements.clear();
+    m_d->keyFieldIndex.clear();
+    m_d->view.keyKinds.clear();
+    for (const QString &k : m_d->view.keyColumns) {
         const Field *f = findField(k);
-        m_keyFieldIndex.push_back(f ? f->index() : -1);
-        m_view.keyKinds.push_back(f ? f->kind() : FieldKind::String);
+        m_d->keyFieldIndex.push_back(f ? f->index() : -1);
+        m_d->view.keyKinds.push_back(f ? f->kind() : FieldKind::String);
     }
 }
 
@@ -414,21 +426,21 @@ void Table::clearBuffer()
     m_rowid = 0;
     m_values = QVariantList(qsizetype(m_fields.size()));
     m_loaded.assign(m_fields.size(), true);
-    m_changed.assign(m_fields.size(), false);
+    m_d->changed.assign(m_fields.size(), false);
     m_modified = false;
 }
 
-bool Table::loadRow(const Statement &stmt)
+bool Table::Impl::loadRow(const Statement &stmt)
 {
-    m_rowid = stmt.integer(0);
-    m_values = QVariantList(qsizetype(m_fields.size()));
-    m_loaded.assign(m_fields.size(), true);
-    m_changed.assign(m_fields.size(), false);
-    for (const auto &f : m_fields) {
+    q.m_rowid = stmt.integer(0);
+    q.m_values = QVariantList(qsizetype(q.m_fields.size()));
+    q.m_loaded.assign(q.m_fields.size(), true);
+    changed.assign(q.m_fields.size(), false);
+    for (const auto &f : q.m_fields) {
         if (isLazy(f->kind()))
-            m_loaded[size_t(f->index())] = false;
+            q.m_loaded[size_t(f->index())] = false;
         else
-            m_values[f->index()] = stmt.value(f->index() + 1);
+            q.m_values[f->index()] = stmt.value(f->index() + 1);
     }
     return true;
 }
@@ -437,8 +449,8 @@ void Table::loadLazy(int index) const
 {
     if (m_loaded[size_t(index)] || m_rowid == 0)
         return;
-    const QString sql = rowSql(m_view.table, quoted(m_fields[size_t(index)]->fieldName()));
-    Statement &stmt = prepare(sql, QStringLiteral("Lesen"));
+    const QString sql = rowSql(m_d->view.table, quoted(m_fields[size_t(index)]->fieldName()));
+    Statement &stmt = m_d->prepare(sql, QStringLiteral("Lesen"));
     StatementUse use(stmt);
     stmt.bindInteger(1, m_rowid);
     if (stmt.step())
@@ -451,8 +463,8 @@ QVariant Table::fieldValue(int index) const
     if (m_state == TableState::Inactive)
         fail(QStringLiteral("Die Tabelle \"%1\" ist nicht geöffnet.").arg(tableLabel()));
     if (m_state == TableState::SetKey) {
-        const int k = int(m_view.keyColumns.indexOf(m_fields[size_t(index)]->fieldName()));
-        return k >= 0 ? m_keyBuffer.value(k) : QVariant();
+        const int k = int(m_d->view.keyColumns.indexOf(m_fields[size_t(index)]->fieldName()));
+        return k >= 0 ? m_d->keyBuffer.value(k) : QVariant();
     }
     if (index < 0 || size_t(index) >= m_fields.size())
         return QVariant();
@@ -463,8 +475,8 @@ QVariant Table::fieldValue(int index) const
 QVariantList Table::currentKey() const
 {
     QVariantList key;
-    key.reserve(qsizetype(m_keyFieldIndex.size()) + 1);
-    for (int index : m_keyFieldIndex)
+    key.reserve(qsizetype(m_d->keyFieldIndex.size()) + 1);
+    for (int index : m_d->keyFieldIndex)
         key << m_values.value(index);
     key << QVariant(m_rowid);
     return key;
@@ -514,33 +526,33 @@ void Table::enableControls()
 
 void Table::attach(DataSource *source)
 {
-    if (!m_sources.contains(source))
-        m_sources.append(source);
+    if (!m_d->sources.contains(source))
+        m_d->sources.append(source);
 }
 
 void Table::detach(DataSource *source)
 {
-    m_sources.removeAll(source);
+    m_d->sources.removeAll(source);
 }
 
 void Table::notifyData(const Field *field)
 {
     if (m_disableCount == 0)
-        sendToSources(m_sources, [field](DataSource &source) { emit source.dataChange(field); });
+        sendToSources(m_d->sources, [field](DataSource &source) { emit source.dataChange(field); });
 }
 
 void Table::notifyDataSet()
 {
     if (m_disableCount > 0)
         return;
-    sendToSources(m_sources, [](DataSource &source) { emit source.dataSetChange(); });
+    sendToSources(m_d->sources, [](DataSource &source) { emit source.dataSetChange(); });
     notifyData();
 }
 
 void Table::notifyState()
 {
     if (m_disableCount == 0)
-        sendToSources(m_sources, [](DataSource &source) { emit source.stateChange(); });
+        sendToSources(m_d->sources, [](DataSource &source) { emit source.stateChange(); });
 }
 
 } // namespace data

@@ -4,28 +4,20 @@
 // file share one connection, so a cursor sees what another posted at its
 // next move or refresh.
 
-#include "ControlsDisabled.h"
-#include "DataSource.h"
-#include "DatabaseError.h"
 #include "Field.h"
-#include "RowIdCache.h"
-#include "Schema.h"
-#include "Statement.h"
-#include "ViewSql.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace data {
 
-class Connection;
+class DataSource;
 
 // The cursor's states and how it moves between them:
 //
@@ -63,9 +55,9 @@ public:
     void setDatabaseName(const QString &name) { m_databaseName = name; }
     void setTableName(const QString &name);
     // After-open notification, e.g. DisableFieldTranslation.
-    void setAfterOpen(std::function<void(Table &)> handler) { m_afterOpen = std::move(handler); }
+    void setAfterOpen(std::function<void(Table &)> handler);
     // After a post has written the record; the fields still hold what was written.
-    void setAfterPost(std::function<void(Table &)> handler) { m_afterPost = std::move(handler); }
+    void setAfterPost(std::function<void(Table &)> handler);
 
     // --- open / close ---
     void open();
@@ -77,7 +69,7 @@ public:
 
     // --- index, range, record filter ---
     void setIndexName(const QString &indexName); // drops the range; first record
-    const QString &indexName() const { return m_view.indexName; }
+    const QString &indexName() const;
     void setRange(const QVariantList &startKey, const QVariantList &endKey); // inclusive; first record
     void cancelRange();
     // "X_SEL = 0" and the like: one field, "=", an integer or a quoted text.
@@ -147,30 +139,27 @@ public:
     // records: every write to the file counts (open cursors only), and the
     // key names index, range and record filter.
     qint64 fileChanges() const;
-    QString viewKey() const { return m_view.key(); }
+    QString viewKey() const;
     // One column of the records with these row ids, in the same order (null
     // for a record that is gone): a list fetches what it shows, block by block.
-    QVariantList fetchColumn(const QString &column, const qint64 *rowIds, int count) const;
+    QVariantList fetchColumn(const QString &column, std::span<const qint64> rowIds) const;
     // Number of SQL statements stepped by this cursor: tests and the
     // benchmark count key lookups with it.
-    quint64 statementCount() const { return m_statementCount; }
+    quint64 statementCount() const;
     // Virtual machine steps SQLite spent in this cursor's moves: a move that
     // seeks costs a few dozen, one that scans costs thousands.
-    quint64 moveCost() const { return m_moveCost; }
+    quint64 moveCost() const;
 
 private:
     friend class Field;
-    // Closes and drops a pending edit or insert without storing it.
-    void closeDiscarding();
     friend class DataSource;
     friend class ViewReader;
+    // Connection, view, prepared statements and the row ids read last:
+    // defined beside the cursor's units only.
+    struct Impl;
 
-    struct StmtCache; // prepared statements of this cursor, by SQL text
-    Statement &prepare(const QString &sql, const QString &what) const;
-    Statement &prepare(const QString &sql, const Statement::Failure &failure) const;
-    Statement::Failure sqlFailure(const QString &what) const;
-    DatabaseError sqlError(const QString &what) const;
-    DatabaseError postError(sqlite3 *db) const;
+    // Closes and drops a pending edit or insert without storing it.
+    void closeDiscarding();
     void postRecord(bool askEditors);
 
     void requireSchema(const QString &path);
@@ -185,13 +174,7 @@ private:
     QString selectList() const;
     QStringList fieldNames(const QStringList &names) const;
 
-    bool loadRow(const Statement &stmt); // fills the buffer from a stepped row
     void clearBuffer();
-    // Statement slots of the current view, prepared once per view.
-    enum Slot { SlotFirst = 1, SlotLast, SlotAfter, SlotBefore, SlotFindKey = 16, SlotNearest = 32 };
-    Statement &viewStatement(int slot, const std::function<QString()> &sql);
-    bool seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
-              RangeSides sides = BothEnds);
     void viewChanged();
     bool seekFrom(const QVariantList &key, bool forward);
     void seekEnd(bool atStart);
@@ -213,16 +196,8 @@ private:
 
     QString m_databaseName = QStringLiteral("Tourbuch");
     QString m_tableName;
-    std::function<void(Table &)> m_afterOpen;
-    std::function<void(Table &)> m_afterPost;
-    std::shared_ptr<Connection> m_conn;
-    const TableDef *m_def = nullptr;
-
     TableState m_state = TableState::Inactive;
     std::vector<std::unique_ptr<Field>> m_fields;
-
-    ViewDef m_view;
-    QString m_filterText;
 
     // current record
     qint64 m_rowid = 0;
@@ -231,20 +206,9 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_modified = false;
-    QVariantList m_savedValues; // buffer before edit/insert
-    std::vector<bool> m_savedLoaded;
-    qint64 m_savedRowid = 0;
-    std::vector<bool> m_changed; // written since edit/insert
-    QVariantList m_keyBuffer;    // key mode
-
     int m_disableCount = 0;
-    QList<QPointer<DataSource>> m_sources;
-    mutable quint64 m_statementCount = 0;
-    quint64 m_moveCost = 0;
-    mutable std::unique_ptr<StmtCache> m_stmtCache;
-    std::unique_ptr<StmtCache> m_viewStmts;
-    std::vector<int> m_keyFieldIndex; // field index of each key column
-    mutable RowIdCache m_rowIds;
+
+    std::unique_ptr<Impl> m_d;
 };
 
 } // namespace data

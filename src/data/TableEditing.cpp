@@ -3,7 +3,7 @@
 #include "Table.h"
 
 #include "Session.h"
-#include "Statement.h"
+#include "TableImpl.h"
 
 #include <QDir>
 #include <cerrno>
@@ -15,11 +15,11 @@ void Table::setFieldValue(int index, const QVariant &value)
 {
     const Field *f = m_fields[size_t(index)].get();
     if (m_state == TableState::SetKey) {
-        const int k = int(m_view.keyColumns.indexOf(f->fieldName()));
+        const int k = int(m_d->view.keyColumns.indexOf(f->fieldName()));
         if (k < 0)
             fail(QStringLiteral("Das Feld \"%1\" gehört nicht zum Index \"%2\" der Tabelle \"%3\".")
-                     .arg(f->fieldName(), m_view.indexName, tableLabel()));
-        m_keyBuffer[k] = value;
+                     .arg(f->fieldName(), m_d->view.indexName, tableLabel()));
+        m_d->keyBuffer[k] = value;
         return;
     }
     if (m_state != TableState::Edit && m_state != TableState::Insert)
@@ -28,7 +28,7 @@ void Table::setFieldValue(int index, const QVariant &value)
                  .arg(f->fieldName(), tableLabel()));
     m_values[index] = value;
     m_loaded[size_t(index)] = true;
-    m_changed[size_t(index)] = true;
+    m_d->changed[size_t(index)] = true;
     m_modified = true;
     notifyData(f);
 }
@@ -44,10 +44,10 @@ void Table::edit()
         insert();
         return;
     }
-    m_savedRowid = m_rowid;
-    m_savedValues = m_values;
-    m_savedLoaded = m_loaded;
-    m_changed.assign(m_fields.size(), false);
+    m_d->savedRowid = m_rowid;
+    m_d->savedValues = m_values;
+    m_d->savedLoaded = m_loaded;
+    m_d->changed.assign(m_fields.size(), false);
     m_modified = false;
     m_state = TableState::Edit;
     assertState();
@@ -59,9 +59,9 @@ void Table::insert()
     requireActive("Insert");
     checkBrowseMode();
     Q_ASSERT(m_state == TableState::Browse);
-    m_savedRowid = m_rowid;
-    m_savedValues = m_values;
-    m_savedLoaded = m_loaded;
+    m_d->savedRowid = m_rowid;
+    m_d->savedValues = m_values;
+    m_d->savedLoaded = m_loaded;
     clearBuffer();
     m_state = TableState::Insert;
     assertState();
@@ -81,7 +81,7 @@ void Table::postRecord(bool askEditors)
 {
     Q_ASSERT(m_state == TableState::Edit || m_state == TableState::Insert);
     if (askEditors)
-        for (const auto &source : std::as_const(m_sources))
+        for (const auto &source : std::as_const(m_d->sources))
             if (source)
                 emit source->updateData();
 
@@ -89,16 +89,16 @@ void Table::postRecord(bool askEditors)
     QStringList cols;
     QVariantList values;
     for (const auto &f : m_fields)
-        if (m_changed[size_t(f->index())]) {
+        if (m_d->changed[size_t(f->index())]) {
             cols << f->fieldName();
             values << m_values[f->index()];
         }
     const QVariantList oldKey = inserting ? QVariantList() : [this] {
         // the key as it was before the edit
         QVariantList key;
-        for (const QString &k : m_view.keyColumns)
-            key << m_savedValues.value(findField(k)->index());
-        key << QVariant(m_savedRowid);
+        for (const QString &k : m_d->view.keyColumns)
+            key << m_d->savedValues.value(findField(k)->index());
+        key << QVariant(m_d->savedRowid);
         return key;
     }();
 
@@ -109,9 +109,9 @@ void Table::postRecord(bool askEditors)
         throw DatabaseError::changeDropped(damage);
     }
     if (inserting || !cols.isEmpty()) {
-        const QString sql = inserting ? insertSql(m_view.table, cols) : updateSql(m_view.table, cols);
+        const QString sql = inserting ? insertSql(m_d->view.table, cols) : updateSql(m_d->view.table, cols);
         try {
-            Statement &stmt = prepare(sql, [this](sqlite3 *db) { return postError(db); });
+            Statement &stmt = m_d->prepare(sql, [this](sqlite3 *db) { return m_d->postError(db); });
             StatementUse use(stmt);
             int pos = 1;
             for (const QVariant &v : values)
@@ -130,18 +130,18 @@ void Table::postRecord(bool askEditors)
             throw;
         }
         if (inserting)
-            rowid = sqlite3_last_insert_rowid(m_conn->handle());
+            rowid = sqlite3_last_insert_rowid(m_d->conn->handle());
     }
 
     m_state = TableState::Browse;
     m_modified = false;
-    m_changed.assign(m_fields.size(), false);
-    if (m_afterPost && (inserting || !cols.isEmpty()))
-        m_afterPost(*this);
+    m_d->changed.assign(m_fields.size(), false);
+    if (m_d->afterPost && (inserting || !cols.isEmpty()))
+        m_d->afterPost(*this);
     if (rowid == 0) { // an unchanged insert that stored nothing
-        m_rowid = m_savedRowid;
-        m_values = m_savedValues;
-        m_loaded = m_savedLoaded;
+        m_rowid = m_d->savedRowid;
+        m_values = m_d->savedValues;
+        m_loaded = m_d->savedLoaded;
     } else if (!(rowInView(rowid) && readByRowId(rowid))) {
         // The record left this cursor's range or record filter.
         if (readByRowId(rowid)) {
@@ -160,7 +160,7 @@ void Table::postRecord(bool askEditors)
 
 // Why a record could not be stored, read from the connection's last error.
 // The message also tells what became of the change.
-DatabaseError Table::postError(sqlite3 *db) const
+DatabaseError Table::Impl::postError(sqlite3 *db) const
 {
     const int code = sqlite3_errcode(db) & 0xff;
     const int extended = sqlite3_extended_errcode(db);
@@ -170,9 +170,9 @@ DatabaseError Table::postError(sqlite3 *db) const
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return DatabaseError::changeKept(QStringLiteral("Die Änderung in Tabelle \"%1\" kann im Moment nicht "
                                                         "gespeichert werden: %2")
-                                             .arg(tableLabel(), detail));
+                                             .arg(q.tableLabel(), detail));
     if (isDamage(db))
-        return DatabaseError::changeDropped(damagedTableMessage(tableLabel(), m_conn->filePath(), english));
+        return DatabaseError::changeDropped(damagedTableMessage(q.tableLabel(), conn->filePath(), english));
     const bool denied = (systemErrno == EACCES || systemErrno == EPERM || systemErrno == EROFS || systemErrno == 0)
                         && !detail.startsWith(QLatin1String("Der Datenträger ist voll."));
     if ((code == SQLITE_READONLY && extended == SQLITE_READONLY) || code == SQLITE_PERM
@@ -180,14 +180,14 @@ DatabaseError Table::postError(sqlite3 *db) const
         return DatabaseError::changeDropped(
             QStringLiteral("Die Änderung kann nicht gespeichert werden: die Tabellendatei \"%1\" der Tabelle \"%2\" "
                            "ist schreibgeschützt. (%3)")
-                .arg(QDir::toNativeSeparators(m_conn->filePath()), tableLabel(), english));
+                .arg(QDir::toNativeSeparators(conn->filePath()), q.tableLabel(), english));
     if (code == SQLITE_CONSTRAINT)
         return DatabaseError::changeDropped(QStringLiteral("Die Änderung kann nicht gespeichert werden: in Tabelle "
                                                            "\"%1\" gibt es bereits einen Datensatz mit diesem "
                                                            "Schlüssel.")
-                                                .arg(tableLabel()));
+                                                .arg(q.tableLabel()));
     return DatabaseError::changeDropped(
-        QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2").arg(tableLabel(), detail));
+        QStringLiteral("Die Änderung in Tabelle \"%1\" kann nicht gespeichert werden: %2").arg(q.tableLabel(), detail));
 }
 
 void Table::cancel()
@@ -198,10 +198,10 @@ void Table::cancel()
     }
     if (m_state != TableState::Edit && m_state != TableState::Insert)
         return;
-    m_rowid = m_savedRowid;
-    m_values = m_savedValues;
-    m_loaded = m_savedLoaded.empty() ? std::vector<bool>(m_fields.size(), true) : m_savedLoaded;
-    m_changed.assign(m_fields.size(), false);
+    m_rowid = m_d->savedRowid;
+    m_values = m_d->savedValues;
+    m_loaded = m_d->savedLoaded.empty() ? std::vector<bool>(m_fields.size(), true) : m_d->savedLoaded;
+    m_d->changed.assign(m_fields.size(), false);
     m_modified = false;
     m_state = TableState::Browse;
     assertState();
@@ -215,7 +215,7 @@ void Table::checkBrowseMode()
     case TableState::Edit:
     case TableState::Insert:
         // Bound editors store their content first; that may mark the record modified.
-        for (const auto &source : std::as_const(m_sources))
+        for (const auto &source : std::as_const(m_d->sources))
             if (source)
                 emit source->updateData();
         if (m_modified)

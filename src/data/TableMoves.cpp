@@ -4,7 +4,7 @@
 
 #include "KeyOrder.h"
 #include "Session.h"
-#include "Statement.h"
+#include "TableImpl.h"
 
 #include <QHash>
 #include <limits>
@@ -24,24 +24,24 @@ void requireSearchKey(const QVariantList &keyValues, const ViewDef &view, const 
 
 } // namespace
 
-bool Table::seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
-                 RangeSides sides)
+bool Table::Impl::seek(int slot, const std::function<QString()> &where, const QVariantList &params, bool descending,
+                       RangeSides sides)
 {
-    Q_ASSERT(m_state == TableState::Browse);
-    Statement &stmt = viewStatement(slot, [&] { return m_view.moveSql(selectList(), where(), descending, sides); });
+    Q_ASSERT(q.m_state == TableState::Browse);
+    Statement &stmt = viewStatement(slot, [&] { return view.moveSql(q.selectList(), where(), descending, sides); });
     StatementUse use(stmt);
     int pos = 1;
-    m_view.bind(stmt, pos, sides);
+    view.bind(stmt, pos, sides);
     for (const QVariant &p : params)
         stmt.bindValue(pos++, p);
     bool found = false;
     try {
         found = stmt.step();
     } catch (...) {
-        m_moveCost += stmt.takeMachineSteps();
+        moveCost += stmt.takeMachineSteps();
         throw;
     }
-    m_moveCost += stmt.takeMachineSteps();
+    moveCost += stmt.takeMachineSteps();
     return found && loadRow(stmt);
 }
 
@@ -49,23 +49,25 @@ bool Table::seek(int slot, const std::function<QString()> &where, const QVariant
 // range, so it is the tighter bound on its side.
 bool Table::seekFrom(const QVariantList &key, bool forward)
 {
-    const int n = int(m_view.keyColumns.size()) + 1;
+    const int n = int(m_d->view.keyColumns.size()) + 1;
     if (forward)
-        return seek(
-            SlotAfter, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" > ") + placeholders(n); }, key, false,
-            EndOnly);
-    return seek(
-        SlotBefore, [&] { return m_view.keyTupleWithRowId() + QStringLiteral(" < ") + placeholders(n); }, key, true,
-        StartOnly);
+        return m_d->seek(
+            viewSlot(ViewMove::After),
+            [&] { return m_d->view.keyTupleWithRowId() + QStringLiteral(" > ") + placeholders(n); }, key, false,
+            RangeSides::EndOnly);
+    return m_d->seek(
+        viewSlot(ViewMove::Before),
+        [&] { return m_d->view.keyTupleWithRowId() + QStringLiteral(" < ") + placeholders(n); }, key, true,
+        RangeSides::StartOnly);
 }
 
 // The first (last) record of the view; no current record when it is empty.
 void Table::seekEnd(bool atStart)
 {
-    if (!(atStart ? seek(
-              SlotFirst, [] { return QStringLiteral("1"); }, {}, false)
-                  : seek(
-                      SlotLast, [] { return QStringLiteral("1"); }, {}, true)))
+    if (!(atStart ? m_d->seek(
+              viewSlot(ViewMove::First), [] { return QStringLiteral("1"); }, {}, false)
+                  : m_d->seek(
+                      viewSlot(ViewMove::Last), [] { return QStringLiteral("1"); }, {}, true)))
         clearBuffer();
 }
 
@@ -125,14 +127,14 @@ bool Table::findKey(const QVariantList &keyValues)
 {
     requireActive("FindKey");
     checkBrowseMode();
-    requireSearchKey(keyValues, m_view, tableLabel());
+    requireSearchKey(keyValues, m_d->view, tableLabel());
     const int n = int(keyValues.size());
-    const auto where = [&] { return m_view.keyTuple(n) + QStringLiteral(" = ") + placeholders(n); };
+    const auto where = [&] { return m_d->view.keyTuple(n) + QStringLiteral(" = ") + placeholders(n); };
     // Keep the current record if nothing is found: seek into a copy first.
     const qint64 oldRowid = m_rowid;
     const QVariantList oldValues = m_values;
     const std::vector<bool> oldLoaded = m_loaded;
-    if (seek(SlotFindKey + n, where, typedKey(m_view.keyKinds, keyValues), false)) {
+    if (m_d->seek(viewSlot(ViewMove::FindKey, n), where, typedKey(m_d->view.keyKinds, keyValues), false)) {
         m_bof = m_eof = false;
         notifyData();
         return true;
@@ -148,13 +150,15 @@ void Table::findNearest(const QVariantList &keyValues)
 {
     requireActive("FindNearest");
     checkBrowseMode();
-    requireSearchKey(keyValues, m_view, tableLabel());
+    requireSearchKey(keyValues, m_d->view, tableLabel());
     const int n = int(keyValues.size());
-    const QVariantList key = typedKey(m_view.keyKinds, keyValues);
+    const QVariantList key = typedKey(m_d->view.keyKinds, keyValues);
     // A key before the range start finds the first record of the view.
-    const bool beforeRange = m_view.hasRange && compareKeys(key, typedKey(m_view.keyKinds, m_view.rangeStart)) < 0;
-    const auto where = [&] { return m_view.keyTuple(n) + QStringLiteral(" >= ") + placeholders(n); };
-    if (beforeRange ? (seekEnd(true), m_rowid != 0) : seek(SlotNearest + n, where, key, false, EndOnly)) {
+    const bool beforeRange = m_d->view.hasRange
+                             && compareKeys(key, typedKey(m_d->view.keyKinds, m_d->view.rangeStart)) < 0;
+    const auto where = [&] { return m_d->view.keyTuple(n) + QStringLiteral(" >= ") + placeholders(n); };
+    if (beforeRange ? (seekEnd(true), m_rowid != 0)
+                    : m_d->seek(viewSlot(ViewMove::Nearest, n), where, key, false, RangeSides::EndOnly)) {
         m_bof = m_eof = false;
         notifyData();
         return;
@@ -167,7 +171,7 @@ void Table::setKey()
 {
     requireActive("SetKey");
     checkBrowseMode();
-    m_keyBuffer = QVariantList(m_view.keyColumns.size());
+    m_d->keyBuffer = QVariantList(m_d->view.keyColumns.size());
     m_state = TableState::SetKey;
     assertState();
 }
@@ -177,7 +181,7 @@ bool Table::gotoKey()
     if (m_state != TableState::SetKey)
         fail(QStringLiteral("Die Tabelle \"%1\" ist nicht im Suchmodus (GotoKey).").arg(tableLabel()));
     m_state = TableState::Browse;
-    const QVariantList key = leadingSet(m_keyBuffer);
+    const QVariantList key = leadingSet(m_d->keyBuffer);
     if (key.isEmpty())
         return false;
     return findKey(key);
@@ -187,18 +191,18 @@ bool Table::gotoKey()
 // other processes out, so the connection's change count tells any change.
 qint64 Table::fileChanges() const
 {
-    return qint64(sqlite3_total_changes64(m_conn->handle()));
+    return qint64(sqlite3_total_changes64(m_d->conn->handle()));
 }
 
 int Table::recordCount() const
 {
     requireActive("RecordCount");
-    if (const auto *known = m_rowIds.find(m_view.key(), fileChanges()))
+    if (const auto *known = m_d->rowIds.find(m_d->view.key(), fileChanges()))
         return int(known->size());
-    Statement &stmt = prepare(m_view.countSql(), QStringLiteral("Zählen"));
+    Statement &stmt = m_d->prepare(m_d->view.countSql(), QStringLiteral("Zählen"));
     StatementUse use(stmt);
     int pos = 1;
-    m_view.bind(stmt, pos);
+    m_d->view.bind(stmt, pos);
     if (!stmt.step())
         failSql(QStringLiteral("Zählen"));
     return int(stmt.integer(0));
@@ -207,19 +211,19 @@ int Table::recordCount() const
 bool Table::readByRowId(qint64 rowid)
 {
     Q_ASSERT(m_state == TableState::Browse);
-    Statement &stmt = prepare(rowSql(m_view.table, selectList()), QStringLiteral("Lesen"));
+    Statement &stmt = m_d->prepare(rowSql(m_d->view.table, selectList()), QStringLiteral("Lesen"));
     StatementUse use(stmt);
     stmt.bindInteger(1, rowid);
-    return stmt.step() && loadRow(stmt);
+    return stmt.step() && m_d->loadRow(stmt);
 }
 
 bool Table::rowInView(qint64 rowid) const
 {
-    Statement &stmt = prepare(m_view.containsSql(), QStringLiteral("Lesen"));
+    Statement &stmt = m_d->prepare(m_d->view.containsSql(), QStringLiteral("Lesen"));
     StatementUse use(stmt);
     stmt.bindInteger(1, rowid);
     int pos = 2;
-    m_view.bind(stmt, pos);
+    m_d->view.bind(stmt, pos);
     return stmt.step();
 }
 
@@ -270,10 +274,10 @@ bool Table::gotoRowId(qint64 rowid)
 std::vector<Table::ViewRow> Table::fetchView(const QStringList &columns) const
 {
     requireActive("FetchView");
-    Statement &stmt = prepare(m_view.rowsSql(fieldNames(columns)), QStringLiteral("Lesen"));
+    Statement &stmt = m_d->prepare(m_d->view.rowsSql(fieldNames(columns)), QStringLiteral("Lesen"));
     StatementUse use(stmt);
     int pos = 1;
-    m_view.bind(stmt, pos);
+    m_d->view.bind(stmt, pos);
     std::vector<ViewRow> rows;
     while (stmt.step()) {
         ViewRow row{stmt.integer(0), {}};
@@ -288,20 +292,20 @@ std::vector<Table::ViewRow> Table::fetchView(const QStringList &columns) const
 std::vector<qint64> Table::fetchRowIds() const
 {
     requireActive("FetchRowIds");
-    if (const auto *known = m_rowIds.find(m_view.key(), fileChanges()))
+    if (const auto *known = m_d->rowIds.find(m_d->view.key(), fileChanges()))
         return *known;
-    Statement &stmt = prepare(m_view.rowIdsSql(), QStringLiteral("Lesen"));
+    Statement &stmt = m_d->prepare(m_d->view.rowIdsSql(), QStringLiteral("Lesen"));
     StatementUse use(stmt);
     int pos = 1;
-    m_view.bind(stmt, pos);
+    m_d->view.bind(stmt, pos);
     std::vector<qint64> ids;
     while (stmt.step())
         ids.push_back(stmt.integer(0));
-    m_rowIds.store(m_view.key(), fileChanges(), ids);
+    m_d->rowIds.store(m_d->view.key(), fileChanges(), ids);
     return ids;
 }
 
-QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int count) const
+QVariantList Table::fetchColumn(const QString &column, std::span<const qint64> rowIds) const
 {
     requireActive("FetchColumn");
     const Field *field = findField(column);
@@ -313,12 +317,13 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
     // themselves must follow their order, else the index is damaged and
     // the list would show the names in a wrong order (costs nothing: the
     // record is read anyway).
-    const bool guarded = !m_view.indexName.isEmpty() && !m_view.keyKinds.empty()
-                         && m_view.keyKinds.front() == FieldKind::Integer;
-    Statement &stmt = prepare(guarded
-                                  ? columnBlockSql(m_view.table, field->fieldName(), m_view.keyColumns.front(), Block)
-                                  : columnBlockSql(m_view.table, field->fieldName(), Block),
-                              QStringLiteral("Lesen"));
+    const bool guarded = !m_d->view.indexName.isEmpty() && !m_d->view.keyKinds.empty()
+                         && m_d->view.keyKinds.front() == FieldKind::Integer;
+    Statement &stmt = m_d->prepare(
+        guarded ? columnBlockSql(m_d->view.table, field->fieldName(), m_d->view.keyColumns.front(), Block)
+                : columnBlockSql(m_d->view.table, field->fieldName(), Block),
+        QStringLiteral("Lesen"));
+    const int count = int(rowIds.size());
     QVariantList out(count);
     std::vector<qint64> keys(guarded ? std::size_t(count) : 0, std::numeric_limits<qint64>::min());
     QHash<qint64, int> place;
@@ -327,7 +332,7 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
         place.clear();
         StatementUse use(stmt);
         for (int i = 0; i < Block; ++i) {
-            const qint64 id = i < n ? rowIds[start + i] : std::numeric_limits<qint64>::min();
+            const qint64 id = i < n ? rowIds[std::size_t(start + i)] : std::numeric_limits<qint64>::min();
             stmt.bindInteger(i + 1, id);
             if (i < n)
                 place.insert(id, start + i);
@@ -344,7 +349,7 @@ QVariantList Table::fetchColumn(const QString &column, const qint64 *rowIds, int
             && keys[i] < keys[i - 1]) {
             const QString message = damagedTableMessage(tableLabel(), filePath(),
                                                         QStringLiteral("der Index \"%1\" führt %2 %3 vor %2 %4")
-                                                            .arg(m_view.indexName, m_view.keyColumns.front())
+                                                            .arg(m_d->view.indexName, m_d->view.keyColumns.front())
                                                             .arg(keys[i - 1])
                                                             .arg(keys[i]));
             Session::instance().markDamaged(filePath(), message);

@@ -1,8 +1,7 @@
 #include "ViewReader.h"
 
 #include "Session.h"
-#include "Statement.h"
-#include "Table.h"
+#include "TableImpl.h"
 
 #include <QVariant>
 #include <sqlite3.h>
@@ -12,14 +11,15 @@ namespace data {
 ViewReader::ViewReader(const Table &table, const QStringList &columns) : m_columns(int(columns.size()))
 {
     table.requireActive("ViewReader");
-    const QString sql = table.m_view.rowsSql(table.fieldNames(columns));
+    const QString sql = table.m_d->view.rowsSql(table.fieldNames(columns));
     // A statement of its own, not one of the cursor's cached ones: the
     // cursor may move while a reader is open.
-    m_statement = std::make_unique<Statement>(table.m_conn->handle(), sql, table.sqlFailure(QStringLiteral("Lesen")));
+    m_statement = std::make_unique<Statement>(table.m_d->conn->handle(), sql,
+                                              table.m_d->sqlFailure(QStringLiteral("Lesen")));
     m_stmt = m_statement->handle();
-    ++table.m_statementCount;
+    ++table.m_d->statementCount;
     int pos = 1;
-    table.m_view.bind(*m_statement, pos);
+    table.m_d->view.bind(*m_statement, pos);
 }
 
 ViewReader::~ViewReader() = default;

@@ -56,9 +56,9 @@ QString ViewDef::condition(RangeSides sides) const
 {
     QStringList conds;
     if (hasRange) {
-        if (!rangeStart.isEmpty() && sides != EndOnly)
+        if (!rangeStart.isEmpty() && sides != RangeSides::EndOnly)
             conds << keyTuple(int(rangeStart.size())) + QStringLiteral(" >= ") + placeholders(int(rangeStart.size()));
-        if (!rangeEnd.isEmpty() && sides != StartOnly)
+        if (!rangeEnd.isEmpty() && sides != RangeSides::StartOnly)
             conds << keyTuple(int(rangeEnd.size())) + QStringLiteral(" <= ") + placeholders(int(rangeEnd.size()));
     }
     if (filtered && !filterColumn.isEmpty())
@@ -77,9 +77,9 @@ void ViewDef::bind(Statement &stmt, int &pos, RangeSides sides) const
         }
     };
     if (hasRange) {
-        if (sides != EndOnly)
+        if (sides != RangeSides::EndOnly)
             bindKey(rangeStart);
-        if (sides != StartOnly)
+        if (sides != RangeSides::StartOnly)
             bindKey(rangeEnd);
     }
     if (filtered && !filterColumn.isEmpty())

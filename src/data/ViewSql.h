@@ -21,7 +21,7 @@ QString quoted(const QString &identifier);
 // tighter bound on one side leaves the range's bound on that side out:
 // SQLite uses only one lower (upper) bound of a row-value range to seek in
 // the index, and the range start would make every move a scan from it.
-enum RangeSides { BothEnds, EndOnly, StartOnly };
+enum class RangeSides { BothEnds, EndOnly, StartOnly };
 
 // What decides which records a view holds and in which order.
 struct ViewDef {
@@ -40,9 +40,9 @@ struct ViewDef {
     // All key columns and the row id, the order of the view.
     QString keyTupleWithRowId() const;
     QString orderColumns(bool descending) const;
-    QString condition(RangeSides sides = BothEnds) const;
+    QString condition(RangeSides sides = RangeSides::BothEnds) const;
     // Binds the parameters of condition() from `pos` on; `pos` ends after them.
-    void bind(Statement &stmt, int &pos, RangeSides sides = BothEnds) const;
+    void bind(Statement &stmt, int &pos, RangeSides sides = RangeSides::BothEnds) const;
     // The first record of the view at or after (before, when descending)
     // what `where` admits: a move.
     QString moveSql(const QString &selectList, const QString &where, bool descending, RangeSides sides) const;

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "controls/DbImage.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QVBoxLayout>

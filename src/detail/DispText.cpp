@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "controls/ErrorBoundary.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "richtext/RichTextEditor.h"
 #include "richtext/RichTextToolBar.h"

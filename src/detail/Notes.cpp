@@ -2,6 +2,8 @@
 
 #include "app/Globals.h"
 #include "controls/ErrorBoundary.h"
+#include "data/ControlsDisabled.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "richtext/DbRichText.h"
 #include "richtext/RichTextToolBar.h"

@@ -7,6 +7,8 @@
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
 #include "controls/WaitCursor.h"
+#include "data/ControlsDisabled.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "controls/DbGrid.h"
 #include "controls/ErrorBoundary.h"
 #include "controls/Lamp.h"
+#include "data/ControlsDisabled.h"
 
 #include <QAction>
 #include <QLabel>

@@ -15,6 +15,8 @@
 #include "controls/MenuKeys.h"
 #include "controls/WaitCursor.h"
 #include "controls/WindowLook.h"
+#include "data/ControlsDisabled.h"
+#include "data/DataSource.h"
 #include "detail/Info.h"
 #include "detail/Notes.h"
 #include "filter/Filter.h"

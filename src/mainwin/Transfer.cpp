@@ -16,6 +16,7 @@
 #include "controls/Modal.h"
 #include "controls/ProgressWindow.h"
 #include "controls/WaitCursor.h"
+#include "data/ControlsDisabled.h"
 #include "data/DatabaseError.h"
 #include "data/SafetyCopy.h"
 #include "detail/DispBild.h"

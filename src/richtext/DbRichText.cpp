@@ -1,6 +1,7 @@
 #include "DbRichText.h"
 
 #include "controls/ErrorBoundary.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QScopedValueRollback>

@@ -4,6 +4,7 @@
 // posted. A memo the user never touched is never rewritten.
 
 #include "RichTextEditor.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 
 #include <QPointer>

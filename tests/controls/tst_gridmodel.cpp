@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
 #include "controls/Modal.h"
+#include "data/DataSource.h"
 #include "data/Session.h"
 #include "data/Table.h"
 #include "filter/SetATyp.h"

@@ -87,7 +87,7 @@ private slots:
         table.open();
         table.setIndexName(QStringLiteral("AD_ID"));
         const std::vector<qint64> ids = table.fetchRowIds();
-        const QVariantList names = table.fetchColumn(QStringLiteral("ADRE_NAME"), ids.data(), int(ids.size()));
+        const QVariantList names = table.fetchColumn(QStringLiteral("ADRE_NAME"), ids);
         QCOMPARE(names.at(1).toString(), QStringLiteral("2 Tage Sonne Festival"));
         QCOMPARE(names.at(3).toString(), QStringLiteral("4 Tage Krach Festival"));
     }
@@ -103,7 +103,7 @@ private slots:
         const std::vector<qint64> ids = table.fetchRowIds();
         QString message;
         try {
-            table.fetchColumn(QStringLiteral("ADRE_NAME"), ids.data(), int(ids.size()));
+            table.fetchColumn(QStringLiteral("ADRE_NAME"), ids);
         } catch (const data::DatabaseError &e) {
             message = e.message();
         }

@@ -3,6 +3,8 @@
 #include "SmallFilesystem.h"
 #include "TableAccess.h"
 #include "TempProgramDir.h"
+#include "data/ControlsDisabled.h"
+#include "data/DataSource.h"
 #include "data/Session.h"
 #include "data/Table.h"
 
@@ -808,11 +810,11 @@ private slots:
         const std::vector<qint64> ids = t->fetchRowIds();
         QCOMPARE(int(ids.size()), 3);
         const qint64 asked[] = {ids[2], 999999, ids[0]};
-        const QVariantList names = t->fetchColumn("ADRE_NAME", asked, 3);
+        const QVariantList names = t->fetchColumn("ADRE_NAME", asked);
         QCOMPARE(names.value(0).toString(), QString("Zelt"));
         QVERIFY(names.value(1).isNull()); // no such record
         QCOMPARE(names.value(2).toString(), QString("Bahnhof"));
-        QVERIFY(errorOf([&] { t->fetchColumn("ADRE_XYZ", asked, 3); }).contains("ADRE_XYZ"));
+        QVERIFY(errorOf([&] { t->fetchColumn("ADRE_XYZ", asked); }).contains("ADRE_XYZ"));
     }
 
     // The count is kept while nothing changes, and counted anew after any post

@@ -10,6 +10,7 @@
 #include "controls/HelpViewer.h"
 #include "controls/Lamp.h"
 #include "controls/Modal.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "detail/Info.h"
 #include "filter/Filter.h"

@@ -8,6 +8,7 @@
 #include "controls/HelpViewer.h"
 #include "controls/Modal.h"
 #include "controls/SpinEdit.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "mainwin/TourbuchMain.h"
 #include "output/Drucken.h"

@@ -3,6 +3,7 @@
 
 #include "TempProgramDir.h"
 #include "controls/Modal.h"
+#include "data/DataSource.h"
 #include "data/Table.h"
 #include "richtext/DbRichText.h"
 #include "richtext/DocumentFile.h"

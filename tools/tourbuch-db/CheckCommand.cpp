@@ -51,7 +51,7 @@ void listCopies(const QDir &directory)
 
 } // namespace
 
-int runCheck(const QStringList &arguments)
+ExitCode runCheck(const QStringList &arguments)
 {
     if (arguments.size() != 1 || arguments.first().startsWith(QLatin1String("--")))
         throw UsageError(arguments.isEmpty() ? QStringLiteral("Das Verzeichnis fehlt.")
@@ -59,7 +59,7 @@ int runCheck(const QStringList &arguments)
     const QString shownDirectory = QDir::toNativeSeparators(arguments.first());
     if (!QFileInfo(arguments.first()).isDir()) {
         standardError() << QStringLiteral("Fehler: Das Verzeichnis \"%1\" gibt es nicht.\n").arg(shownDirectory);
-        return ExitFailure;
+        return ExitCode::Failure;
     }
     const QDir directory(arguments.first());
     const auto lock = readDirectoryReady(directory.path());
@@ -72,7 +72,7 @@ int runCheck(const QStringList &arguments)
                                               : QStringLiteral(", %1 Hinweise").arg(report.hints());
     if (report.errors() > 0) {
         standardOutput() << QStringLiteral("%1 Fehler gefunden%2.\n").arg(report.errors()).arg(hints);
-        return ExitFailure;
+        return ExitCode::Failure;
     }
     const auto count = [&directory](const char *name) { return rowCount(directory, QLatin1String(name)); };
     standardOutput() << QStringLiteral("Keine Fehler gefunden%1.\n").arg(hints)
@@ -91,7 +91,7 @@ int runCheck(const QStringList &arguments)
                             .arg(count("STUD"))
                             .arg(count("BAND"))
                             .arg(count("LABE"));
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

@@ -9,7 +9,7 @@
 namespace tourbuchdb {
 
 // Exit codes shared by every command.
-enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+enum class ExitCode { Ok = 0, Failure = 1, Usage = 2 };
 
 // Wrong arguments: main prints the message and the command's usage, exit 2.
 class UsageError : public std::runtime_error {
@@ -25,17 +25,17 @@ struct Command {
     const char *name;
     const char *synopsis;    // arguments after the name
     const char *description; // German, several lines, indented by main
-    int (*run)(const QStringList &arguments);
+    ExitCode (*run)(const QStringList &arguments);
 };
 
-int runDemo(const QStringList &arguments);
-int runCheck(const QStringList &arguments);
-int runFilter(const QStringList &arguments);
-int runExport(const QStringList &arguments);
-int runDump(const QStringList &arguments);
-int runImport(const QStringList &arguments);
-int runRestore(const QStringList &arguments);
-int runSearch(const QStringList &arguments);
+ExitCode runDemo(const QStringList &arguments);
+ExitCode runCheck(const QStringList &arguments);
+ExitCode runFilter(const QStringList &arguments);
+ExitCode runExport(const QStringList &arguments);
+ExitCode runDump(const QStringList &arguments);
+ExitCode runImport(const QStringList &arguments);
+ExitCode runRestore(const QStringList &arguments);
+ExitCode runSearch(const QStringList &arguments);
 
 inline constexpr Command commands[] = {
     {"demo", "VERZEICHNIS [--addresses N] [--seed S]",

@@ -227,7 +227,7 @@ void writeDatabase(const QDir &directory, const std::map<QString, TableRows> &ta
 
 } // namespace
 
-int runDemo(const QStringList &arguments)
+ExitCode runDemo(const QStringList &arguments)
 {
     const DemoOptions options = parseOptions(arguments);
     const QDir directory(options.directory);
@@ -235,7 +235,7 @@ int runDemo(const QStringList &arguments)
 
     if (QFileInfo(options.directory).exists() && !QFileInfo(options.directory).isDir()) {
         standardError() << QStringLiteral("Fehler: \"%1\" ist kein Verzeichnis.\n").arg(shownDirectory);
-        return ExitFailure;
+        return ExitCode::Failure;
     }
     QStringList existing;
     for (const data::TableDef &def : data::addressDatabase())
@@ -246,13 +246,13 @@ int runDemo(const QStringList &arguments)
                                           "tourbuch-db überschreibt keine Datenbank; bitte ein anderes "
                                           "Verzeichnis angeben oder die Dateien selbst entfernen.\n")
                                .arg(shownDirectory, existing.join(QStringLiteral(", ")));
-        return ExitFailure;
+        return ExitCode::Failure;
     }
     const bool directoryExisted = QFileInfo::exists(options.directory);
     if (!QDir().mkpath(options.directory)) {
         standardError()
             << QStringLiteral("Fehler: Das Verzeichnis \"%1\" kann nicht angelegt werden.\n").arg(shownDirectory);
-        return ExitFailure;
+        return ExitCode::Failure;
     }
 
     const DemoDatabase db = makeDemoDatabase(options.addressCount, options.seed);
@@ -265,7 +265,7 @@ int runDemo(const QStringList &arguments)
         standardError() << QStringLiteral("Fehler: Die Demo-Datenbank wurde nicht angelegt; in \"%1\" ist nichts "
                                           "geändert.\nUrsache: %2\n")
                                .arg(shownDirectory, e.message());
-        return ExitFailure;
+        return ExitCode::Failure;
     }
 
     const auto rowCount = [&tables](const char *table) {
@@ -289,7 +289,7 @@ int runDemo(const QStringList &arguments)
                             .arg(rowCount("BAND"))
                             .arg(rowCount("LABE"))
                             .arg(options.seed);
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

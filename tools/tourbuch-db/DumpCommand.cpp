@@ -13,7 +13,7 @@ namespace tourbuchdb {
 using transfer::dumpDatabase;
 using transfer::DumpResult;
 
-int runDump(const QStringList &arguments)
+ExitCode runDump(const QStringList &arguments)
 {
     for (const QString &argument : arguments)
         if (argument.startsWith(QLatin1String("--")))
@@ -24,7 +24,7 @@ int runDump(const QStringList &arguments)
     if (!QFileInfo(arguments[0]).isDir()) {
         standardError() << QStringLiteral("Fehler: Das Verzeichnis \"%1\" gibt es nicht.\n")
                                .arg(QDir::toNativeSeparators(arguments[0]));
-        return ExitFailure;
+        return ExitCode::Failure;
     }
     const auto lock = readDirectoryReady(arguments[0]);
     const DumpResult result = dumpDatabase(arguments[0], arguments[1]);
@@ -34,7 +34,7 @@ int runDump(const QStringList &arguments)
                             .arg(result.addresses)
                             .arg(result.pictures)
                             .arg(QDir::toNativeSeparators(arguments[1]));
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

@@ -52,7 +52,7 @@ void loadDescription(const QString &memo, QTextDocument &document)
 
 } // namespace
 
-int runExport(const QStringList &arguments)
+ExitCode runExport(const QStringList &arguments)
 {
     QStringList positional;
     QString modeText;
@@ -134,7 +134,7 @@ int runExport(const QStringList &arguments)
     standardOutput() << QStringLiteral("Adressen: %1\nGespeichert: %2\n")
                             .arg(addresses)
                             .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

@@ -15,7 +15,7 @@
 
 namespace tourbuchdb {
 
-int runFilter(const QStringList &arguments)
+ExitCode runFilter(const QStringList &arguments)
 {
     if (arguments.size() != 1)
         throw UsageError(QStringLiteral("Es wird genau ein Verzeichnis erwartet."));
@@ -37,7 +37,7 @@ int runFilter(const QStringList &arguments)
                             .arg(result.total)
                             .arg(result.passed)
                             .arg(result.changed);
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

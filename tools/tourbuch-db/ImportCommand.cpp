@@ -123,7 +123,7 @@ QStringList changeLines(const QList<transfer::Change> &report, bool newDatabase)
 
 } // namespace
 
-int runImport(const QStringList &arguments)
+ExitCode runImport(const QStringList &arguments)
 {
     ImportOptions options = parseOptions(arguments);
     // The progress line only on a terminal: in a file it would be noise.
@@ -142,7 +142,7 @@ int runImport(const QStringList &arguments)
             standardError() << QStringLiteral("Fehler: ") << message << QLatin1Char('\n');
         standardError() << QStringLiteral("Nichts eingelesen; \"%1\" ist unverändert.\n")
                                .arg(QDir::toNativeSeparators(options.directory));
-        return ExitFailure;
+        return ExitCode::Failure;
     }
 
     QTextStream &out = standardOutput();
@@ -185,7 +185,7 @@ int runImport(const QStringList &arguments)
     out << QStringLiteral(".\n") << QStringLiteral("Im Filter: %1 Adressen.\n").arg(summary.inFilter);
     if (options.dryRun)
         out << QStringLiteral("Ohne --dry-run würden diese Änderungen geschrieben.\n");
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

@@ -11,7 +11,7 @@
 
 namespace tourbuchdb {
 
-int runRestore(const QStringList &arguments)
+ExitCode runRestore(const QStringList &arguments)
 {
     for (const QString &argument : arguments)
         if (argument.startsWith(QLatin1String("--")))
@@ -26,7 +26,7 @@ int runRestore(const QStringList &arguments)
     const auto lock = lockDirectory(directory.path());
     data::SafetyCopy::restore(directory, arguments[1]);
     standardOutput() << QStringLiteral("Die Sicherung \"%1\" wurde zurückgespielt.\n").arg(arguments[1]);
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

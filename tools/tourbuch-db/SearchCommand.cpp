@@ -15,7 +15,7 @@ namespace tourbuchdb {
 using transfer::Access;
 using transfer::openTable;
 
-int runSearch(const QStringList &arguments)
+ExitCode runSearch(const QStringList &arguments)
 {
     QString directory;
     QStringList words;
@@ -42,7 +42,7 @@ int runSearch(const QStringList &arguments)
     if (!QFileInfo(directory).isDir()) {
         standardError() << QStringLiteral("Fehler: Das Verzeichnis \"%1\" gibt es nicht.\n")
                                .arg(QDir::toNativeSeparators(directory));
-        return ExitFailure;
+        return ExitCode::Failure;
     }
 
     const QDir dir(directory);
@@ -55,7 +55,7 @@ int runSearch(const QStringList &arguments)
     QTextStream &out = standardOutput();
     for (const search::Hit &hit : hits.hits)
         out << hit.id << '\t' << hit.name << '\t' << search::foundInText(hit.foundIn) << '\n';
-    return ExitOk;
+    return ExitCode::Ok;
 }
 
 } // namespace tourbuchdb

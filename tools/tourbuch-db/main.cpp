@@ -51,28 +51,28 @@ bool isHelp(const QString &argument)
     return argument == QLatin1String("--help") || argument == QLatin1String("-h");
 }
 
-int dispatch(QStringList arguments)
+ExitCode dispatch(QStringList arguments)
 {
     if (arguments.isEmpty()) {
         standardError() << usage();
-        return ExitUsage;
+        return ExitCode::Usage;
     }
     if (isHelp(arguments.first())) {
         standardOutput() << usage();
-        return ExitOk;
+        return ExitCode::Ok;
     }
     const QString name = arguments.takeFirst();
     const Command *command = findCommand(name);
     if (!command) {
         standardError() << QStringLiteral("Unbekannter Befehl \"%1\".\n\n").arg(name) << usage();
-        return ExitUsage;
+        return ExitCode::Usage;
     }
     if (arguments.size() == 1 && isHelp(arguments.first())) {
         standardOutput() << QStringLiteral("Aufruf:\n") << commandUsage(*command);
-        return ExitOk;
+        return ExitCode::Ok;
     }
     // What the command printed so far stays before its error.
-    const auto failure = [](int exitCode, const QString &text) {
+    const auto failure = [](ExitCode exitCode, const QString &text) {
         standardOutput().flush();
         standardError() << text;
         return exitCode;
@@ -80,11 +80,12 @@ int dispatch(QStringList arguments)
     try {
         return command->run(arguments);
     } catch (const UsageError &e) {
-        return failure(ExitUsage, QStringLiteral("Fehler: %1\n\nAufruf:\n").arg(e.message()) + commandUsage(*command));
+        return failure(ExitCode::Usage,
+                       QStringLiteral("Fehler: %1\n\nAufruf:\n").arg(e.message()) + commandUsage(*command));
     } catch (const AppError &e) {
-        return failure(ExitFailure, QStringLiteral("Fehler: %1\n").arg(e.message()));
+        return failure(ExitCode::Failure, QStringLiteral("Fehler: %1\n").arg(e.message()));
     } catch (const std::exception &e) {
-        return failure(ExitFailure, QStringLiteral("Fehler: %1\n").arg(QString::fromLocal8Bit(e.what())));
+        return failure(ExitCode::Failure, QStringLiteral("Fehler: %1\n").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 
@@ -106,8 +107,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const int exitCode = dispatch(arguments);
+    const ExitCode exitCode = dispatch(arguments);
     standardOutput().flush();
     standardError().flush();
-    return exitCode;
+    return int(exitCode);
 }
