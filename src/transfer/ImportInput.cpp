@@ -9,8 +9,9 @@
 #include "transfer/TextTables.h"
 #include "transfer/TransferFormat.h"
 
+#include "controls/Picture.h"
+
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -406,12 +407,14 @@ std::optional<QByteArray> readPicture(const Sheet &sheet, const CsvRecord &recor
         return std::nullopt;
     }
     const QByteArray bytes = file.readAll();
-    const QString extension = pictureExtension(bytes);
-    QImage image;
-    if (extension.isEmpty() || !image.loadFromData(bytes, extension == QLatin1String("png") ? "PNG" : "JPEG")) {
-        sheet.fault(
-            record, ColRelPicture,
-            QStringLiteral("Die Datei \"%1/%2\" ist kein lesbares PNG- oder JPEG-Bild.").arg(pictureFolder, relative));
+    // Decoded as the picture window decodes it, within its size limit: the
+    // check of the new tables relies on this and decodes no picture again.
+    QString problem;
+    if (pictureExtension(bytes).isEmpty() || controls::decodePicture(bytes, &problem).isNull()) {
+        sheet.fault(record, ColRelPicture,
+                    QStringLiteral("Die Datei \"%1/%2\" ist kein lesbares PNG- oder JPEG-Bild.%3")
+                        .arg(pictureFolder, relative,
+                             problem.isEmpty() ? QString() : QStringLiteral(" Das Bild ist %1.").arg(problem)));
         return std::nullopt;
     }
     return bytes;

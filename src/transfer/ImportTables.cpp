@@ -181,7 +181,8 @@ void checkStagingTables(const QDir &staging, const QDir &target, Progress &progr
 {
     progress.phase(QStringLiteral("Prüfen"));
     CheckReport report;
-    checkDatabase(staging, report);
+    // Every picture was decoded when the input was read.
+    checkDatabase(staging, report, PictureCheck::AlreadyDecoded);
     if (report.errors() > 0)
         throw data::DatabaseError(
             QStringLiteral("Die neue Datenbank besteht die Prüfung nicht; \"%1\" bleibt unverändert:\n%2")
