@@ -431,7 +431,7 @@ void CheckReport::finish()
                         .arg(it->first));
 }
 
-void checkDatabase(const QDir &directory, CheckReport &report)
+void checkDatabase(const QDir &directory, CheckReport &report, PictureCheck pictures)
 {
     // Damage first: nothing read from a damaged file can be trusted.
     std::map<QString, OpenTable> tables;
@@ -517,9 +517,10 @@ void checkDatabase(const QDir &directory, CheckReport &report)
         if (data::Connection *c = usable("NOTE"))
             checkNotes(*c, addresses, report);
     }
-    for (const char *name : {"STUD", "BAND"})
-        if (data::Connection *c = usable(name))
-            checkPictures(*c, QLatin1String(name), report);
+    if (pictures == PictureCheck::Decode)
+        for (const char *name : {"STUD", "BAND"})
+            if (data::Connection *c = usable(name))
+                checkPictures(*c, QLatin1String(name), report);
 }
 
 } // namespace transfer

@@ -34,7 +34,9 @@ private:
     int m_hints = 0;
 };
 
-// Every rule over the twelve table files in the directory.
-void checkDatabase(const QDir &directory, CheckReport &report);
+// Every rule over the twelve table files in the directory. Pictures are
+// decoded unless the caller wrote the tables from pictures it decoded itself.
+enum class PictureCheck { Decode, AlreadyDecoded };
+void checkDatabase(const QDir &directory, CheckReport &report, PictureCheck pictures = PictureCheck::Decode);
 
 } // namespace transfer

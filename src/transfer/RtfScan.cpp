@@ -32,6 +32,12 @@ bool isHex(QChar c)
            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
+// The characters that end a run of text or picture data.
+bool isControl(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}');
+}
+
 struct Group {
     bool hidden = false;
     bool picture = false;
@@ -105,6 +111,20 @@ RtfScan scanRtf(QStringView rtf, bool withText)
             return scan;
         }
         Group &group = groups.last();
+        // Picture data and text nobody reads are the bulk of a description:
+        // they change nothing but the position, so they are passed in one go.
+        if (c != QLatin1Char('\\') && group.picture && (pendingSkip == 0 || !withText)) {
+            while (i < rtf.size() && (isHex(rtf[i]) || rtf[i].isSpace()))
+                ++i;
+            if (i == rtf.size() || isControl(rtf[i]))
+                continue;
+            scan.fault = QStringLiteral("Ein Bild enthält Zeichen, die keine Bilddaten sind.");
+            return scan;
+        } else if (!withText && c != QLatin1Char('\\')) {
+            while (i < rtf.size() && !isControl(rtf[i]))
+                ++i;
+            continue;
+        }
         if (c != QLatin1Char('\\')) {
             if (group.picture && !c.isSpace() && !isHex(c)) {
                 scan.fault = QStringLiteral("Ein Bild enthält Zeichen, die keine Bilddaten sind.");
@@ -133,6 +153,16 @@ RtfScan scanRtf(QStringView rtf, bool withText)
             const int number = rtf.mid(numberStart, i - numberStart).toInt(&hasNumber);
             if (i < rtf.size() && rtf[i] == QLatin1Char(' '))
                 ++i;
+            if (!withText) {
+                // Only a picture and binary data matter to the check.
+                if (word == QLatin1String("pict")) {
+                    group.hidden = group.picture = true;
+                    scan.hasPicture = true;
+                } else if (word == QLatin1String("bin") && hasNumber && number > 0) {
+                    i += number;
+                }
+                continue;
+            }
             if (hiddenDestination(word)) {
                 group.hidden = true;
                 if (word == QLatin1String("pict")) {

@@ -71,30 +71,42 @@ bool isHexDigit(QChar c)
            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= '9' ? u - '0' : (u | 0x20) - 'a' + 10;
+}
+
 // "_x000D_" in a cell's text is the character it names; "_x005F_" is an
 // underscore, which keeps text that only looks like such a name as it was.
+// Every line end of a description is written so: the text between the
+// names is copied in one piece.
 QString decoded(const QString &text)
 {
-    if (!text.contains(QLatin1String("_x")))
+    const QLatin1StringView marker("_x");
+    qsizetype at = text.indexOf(marker);
+    if (at < 0)
         return text;
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x')
-            && text[i + 6] == QLatin1Char('_')) {
-            int code = 0;
-            for (qsizetype k = i + 2; k < i + 6 && code >= 0; ++k) {
-                const int digit = QStringView(text).mid(k, 1).toInt(nullptr, 16);
-                code = isHexDigit(text[k]) ? code * 16 + digit : -1;
-            }
-            if (code >= 0) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
+    qsizetype copied = 0;
+    for (; at >= 0; at = text.indexOf(marker, at)) {
+        int code = -1;
+        if (at + 6 < text.size() && text[at + 6] == QLatin1Char('_')) {
+            code = 0;
+            for (qsizetype k = at + 2; k < at + 6 && code >= 0; ++k)
+                code = isHexDigit(text[k]) ? code * 16 + hexValue(text[k]) : -1;
         }
-        out += text[i];
+        if (code < 0) {
+            ++at;
+            continue;
+        }
+        out += QStringView(text).mid(copied, at - copied);
+        out += QChar(char16_t(code));
+        at += 7;
+        copied = at;
     }
+    out += QStringView(text).mid(copied);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "transfer/CsvFile.h"
 #include "transfer/Dump.h"
 #include "transfer/Import.h"
+#include "transfer/RtfScan.h"
 #include "transfer/TransferFormat.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ class TestTransferCore : public QObject {
 
 private slots:
     void importsWithoutWidgets();
+    void quickScanAgreesWithFullScan_data();
+    void quickScanAgreesWithFullScan();
 };
 
 void TestTransferCore::importsWithoutWidgets()
@@ -76,4 +79,41 @@ void TestTransferCore::importsWithoutWidgets()
 }
 
 QTEST_GUILESS_MAIN(TestTransferCore)
+// The import checks every description without building its text: that
+// check must find what the full reading finds, picture data and all.
+void TestTransferCore::quickScanAgreesWithFullScan_data()
+{
+    QTest::addColumn<QString>("rtf");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("text") << QStringLiteral("{\\rtf1\\ansi {\\b Zur} Linde\\par \\{x\\}}") << true << false;
+    QTest::newRow("picture") << QStringLiteral("{\\rtf1 a{\\pict\\pngblip 89504e47\r\n0d0a 1A0a}b}") << true << true;
+    QTest::newRow("cut in a picture") << QStringLiteral("{\\rtf1 a{\\pict\\pngblip 89504e470d") << false << true;
+    QTest::newRow("no data in a picture") << QStringLiteral("{\\rtf1{\\pict 89z0}}") << false << true;
+    QTest::newRow("bad data after a control word")
+        << QStringLiteral("{\\rtf1{\\pict\\picw10 89\\pich5 x}}") << false << true;
+    QTest::newRow("binary data with braces") << QStringLiteral("{\\rtf1{\\pict\\bin4 }{x{}}") << true << true;
+    QTest::newRow("unicode skip before a picture")
+        << QStringLiteral("{\\rtf1\\uc2\\u8364 ?{\\pict ab}}") << true << true;
+    QTest::newRow("text after the end") << QStringLiteral("{\\rtf1 a} b") << false << false;
+    QTest::newRow("closed twice") << QStringLiteral("{\\rtf1 a}}") << false << false;
+    QTest::newRow("cut hex escape") << QStringLiteral("{\\rtf1 a\\'e") << false << false;
+    QTest::newRow("group left open") << QStringLiteral("{\\rtf1 {\\i a}{\\b b") << false << false;
+}
+
+void TestTransferCore::quickScanAgreesWithFullScan()
+{
+    QFETCH(QString, rtf);
+    QFETCH(bool, complete);
+    QFETCH(bool, picture);
+    const transfer::RtfScan quick = transfer::scanRtf(rtf, false);
+    const transfer::RtfScan full = transfer::scanRtf(rtf, true);
+    QCOMPARE(quick.complete, complete);
+    QCOMPARE(full.complete, complete);
+    QCOMPARE(quick.fault, full.fault);
+    QCOMPARE(quick.hasPicture, picture);
+    QCOMPARE(full.hasPicture, picture);
+    QVERIFY(quick.plainText.isEmpty());
+}
+
 #include "tst_transfer_core.moc"
