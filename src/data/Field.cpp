@@ -1,6 +1,7 @@
 #include "Field.h"
 
 #include "Table.h"
+#include "WholeNumber.h"
 
 namespace data {
 
@@ -30,12 +31,10 @@ int Field::asInteger() const
         return int(v.toLongLong());
     if (v.typeId() == QMetaType::Double)
         return int(v.toDouble());
-    bool ok = false;
     const QString text = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw notAnInteger(text, m_name, m_table->tableLabel());
-    return n;
+    if (const std::optional<int> n = wholeNumber(text))
+        return *n;
+    throw notAnInteger(text, m_name, m_table->tableLabel());
 }
 
 QString Field::asString() const

@@ -1,6 +1,7 @@
 #include "Statement.h"
 
 #include "Session.h"
+#include "WholeNumber.h"
 
 #include <QDir>
 #include <sqlite3.h>
@@ -135,6 +136,23 @@ QByteArray Statement::blob(int column) const
 {
     const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt.get(), column));
     return QByteArray(bytes, sqlite3_column_bytes(m_stmt.get(), column));
+}
+
+std::optional<int> Statement::wholeNumber(int column) const
+{
+    sqlite3_stmt *stmt = m_stmt.get();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        return int(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+        return int(sqlite3_column_double(stmt, column));
+    default:
+        break;
+    }
+    const auto *chars = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+    return data::wholeNumber(QByteArrayView(chars, sqlite3_column_bytes(stmt, column)));
 }
 
 QVariant Statement::value(int column) const

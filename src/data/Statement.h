@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -61,6 +62,9 @@ public:
     std::int64_t integer(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The value as an integer field reads it: null gives 0, a real loses
+    // its fraction, a text must hold a whole number (nothing otherwise).
+    std::optional<int> wholeNumber(int column) const;
     // The stored value: qlonglong, double, QString, QByteArray or null.
     QVariant value(int column) const;
     // The storage class of the value: "INTEGER", "TEXT", "BLOB", "REAL" or "NULL".

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,52 +50,6 @@ data::Statement statement(sqlite3 *db, const QString &sql, const QString &table)
         return data::DatabaseError(QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"%1\": %2")
                                        .arg(table, data::sqliteFailure(failed)));
     });
-}
-
-// A column read as a whole number the way a field's asInteger reads it:
-// empty (NULL) gives 0, a text must hold a whole number. False otherwise.
-bool columnInteger(sqlite3_stmt *stmt, int col, int &out)
-{
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_NULL:
-        out = 0;
-        return true;
-    case SQLITE_INTEGER:
-        out = int(sqlite3_column_int64(stmt, col));
-        return true;
-    case SQLITE_FLOAT:
-        out = int(sqlite3_column_double(stmt, col));
-        return true;
-    default:
-        break;
-    }
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-    const int length = sqlite3_column_bytes(stmt, col);
-    // Postal codes are almost always plain digits: read those without a QString.
-    int i = 0, end = length;
-    while (i < end && text[i] == ' ')
-        ++i;
-    while (end > i && text[end - 1] == ' ')
-        --end;
-    if (end - i >= 1 && end - i <= 9) {
-        int value = 0;
-        int k = i;
-        while (k < end && text[k] >= '0' && text[k] <= '9')
-            value = value * 10 + (text[k++] - '0');
-        if (k == end) {
-            out = value;
-            return true;
-        }
-    }
-    bool ok = false;
-    out = QString::fromUtf8(text, length).trimmed().toInt(&ok);
-    return ok;
-}
-
-QString columnText(sqlite3_stmt *stmt, int col)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, col)),
-                             sqlite3_column_bytes(stmt, col));
 }
 
 std::shared_ptr<data::Connection> connectTable(const QString &table)
@@ -145,12 +100,11 @@ public:
             int id = 0;
             if (!keyInteger(row, 0, id) || (!m_entries.empty() && m_entries.back().first == id))
                 continue; // no search finds it, or the first of equal keys answers
-            int sel = 0;
-            if (!columnInteger(row, 1, sel)) {
-                m_entries.emplace_back(id, Entry::Unreadable);
-                m_unreadable.insert(id, columnText(row, 1));
+            if (const std::optional<int> sel = select.wholeNumber(1)) {
+                m_entries.emplace_back(id, *sel == 1 ? Entry::Chosen : Entry::NotChosen);
             } else {
-                m_entries.emplace_back(id, sel == 1 ? Entry::Chosen : Entry::NotChosen);
+                m_entries.emplace_back(id, Entry::Unreadable);
+                m_unreadable.insert(id, select.text(1));
             }
         }
     }
@@ -256,20 +210,20 @@ private:
         sqlite3_stmt *row = links.handle();
         std::vector<int> passing;
         while (links.step()) {
-            int address = 0, id = 0;
+            int address = 0;
             if (!keyInteger(row, 0, address))
                 continue;
-            if (!columnInteger(row, 1, id)) {
+            const std::optional<int> id = links.wholeNumber(1);
+            if (!id) {
                 if (!m_failures.contains(address))
-                    m_failures.insert(address,
-                                      data::notAnInteger(columnText(row, 1), m_names.idField, m_names.linkTable));
+                    m_failures.insert(address, data::notAnInteger(links.text(1), m_names.idField, m_names.linkTable));
                 continue;
             }
-            const Entry entry = entries.entry(id);
+            const Entry entry = entries.entry(*id);
             if (entry == Entry::Chosen)
                 passing.push_back(address);
             else if (entry == Entry::Unreadable && !m_failures.contains(address))
-                m_failures.insert(address, entries.unreadable(id));
+                m_failures.insert(address, entries.unreadable(*id));
         }
         return passing;
     }
@@ -380,14 +334,24 @@ AddressRows readAddressRows(sqlite3 *db)
     while (addresses.step()) {
         AddressRow row;
         row.rowid = sqlite3_column_int64(stmt, 0);
-        if (!columnInteger(stmt, 1, row.id))
-            throw data::notAnInteger(columnText(stmt, 1), QStringLiteral("ADRE_ID"), adreName);
-        row.plzReadable = sqlite3_column_type(stmt, 2) != SQLITE_NULL && columnInteger(stmt, 2, row.plz);
-        row.typeReadable = columnInteger(stmt, 3, row.type);
+        const std::optional<int> id = addresses.wholeNumber(1);
+        if (!id)
+            throw data::notAnInteger(addresses.text(1), QStringLiteral("ADRE_ID"), adreName);
+        row.id = *id;
+        if (sqlite3_column_type(stmt, 2) != SQLITE_NULL) {
+            const std::optional<int> plz = addresses.wholeNumber(2);
+            row.plzReadable = plz.has_value();
+            row.plz = plz.value_or(0);
+        }
+        const std::optional<int> type = addresses.wholeNumber(3);
+        row.typeReadable = type.has_value();
+        row.type = type.value_or(0);
         if (!row.typeReadable)
-            out.unreadableTypes.insert(out.rows.size(), columnText(stmt, 3));
-        if (!columnInteger(stmt, 4, row.sel))
-            throw data::notAnInteger(columnText(stmt, 4), QStringLiteral("ADRE_SEL"), adreName);
+            out.unreadableTypes.insert(out.rows.size(), addresses.text(3));
+        const std::optional<int> sel = addresses.wholeNumber(4);
+        if (!sel)
+            throw data::notAnInteger(addresses.text(4), QStringLiteral("ADRE_SEL"), adreName);
+        row.sel = *sel;
         out.rows.push_back(row);
     }
     return out;
@@ -436,6 +400,80 @@ std::shared_ptr<const LinkedAddresses> linkedAddresses(Category category, data::
     if (linksNow.valid && entriesNow.valid)
         slot = KeptLinks{linksNow, entriesNow, made};
     return made;
+}
+
+} // namespace
+
+namespace {
+
+// A mark to write, by the record's rowid.
+struct MarkChange {
+    qint64 rowid = 0;
+    int mark = 0;
+};
+
+// The marks go to the table in one UPDATE that walks the records in rowid
+// order and asks this function which of them change: one statement, not
+// one per record with a seek, start and end of its own each time.
+class MarkFunction {
+public:
+    MarkFunction(sqlite3 *db, const std::vector<MarkChange> &changes) : m_db(db), m_changes(changes)
+    {
+        if (sqlite3_create_function_v2(db, Name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &MarkFunction::call, nullptr,
+                                       nullptr, nullptr)
+            != SQLITE_OK)
+            throw failure(db);
+    }
+    ~MarkFunction()
+    {
+        sqlite3_create_function_v2(m_db, Name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    MarkFunction(const MarkFunction &) = delete;
+    MarkFunction &operator=(const MarkFunction &) = delete;
+
+    static constexpr const char *Name = "tourbuch_filter_mark";
+
+    static data::DatabaseError failure(sqlite3 *db)
+    {
+        return data::DatabaseError(
+            QStringLiteral("Der Filter kann nicht gesetzt werden: Tabelle \"ADRE\": %1").arg(data::sqliteFailure(db)));
+    }
+
+private:
+    // The record's new mark, or null for a record that keeps its own.
+    static void call(sqlite3_context *context, int, sqlite3_value **arguments)
+    {
+        const auto *self = static_cast<const MarkFunction *>(sqlite3_user_data(context));
+        const qint64 rowid = sqlite3_value_int64(arguments[0]);
+        const auto it = std::lower_bound(self->m_changes.begin(), self->m_changes.end(), rowid,
+                                         [](const MarkChange &change, qint64 key) { return change.rowid < key; });
+        if (it != self->m_changes.end() && it->rowid == rowid)
+            sqlite3_result_int(context, it->mark);
+        else
+            sqlite3_result_null(context);
+    }
+
+    sqlite3 *m_db;
+    const std::vector<MarkChange> &m_changes;
+};
+
+// Writes the marks, sorted by rowid, inside the caller's transaction.
+void writeMarks(data::Connection &adre, const std::vector<MarkChange> &changes)
+{
+    sqlite3 *db = adre.handle();
+    const MarkFunction function(db, changes);
+    data::Statement update(db,
+                           QStringLiteral("UPDATE ADRE SET ADRE_SEL = %1(rowid) WHERE rowid BETWEEN ?1 AND ?2 "
+                                          "AND %1(rowid) IS NOT NULL")
+                               .arg(QLatin1String(MarkFunction::Name)),
+                           &MarkFunction::failure);
+    update.bindInteger(1, changes.front().rowid);
+    update.bindInteger(2, changes.back().rowid);
+    update.execute();
+    // Every record was read a moment ago under the same lock.
+    if (sqlite3_changes64(db) != qint64(changes.size()))
+        throw data::DatabaseError(QStringLiteral(
+            "Der Filter kann nicht gesetzt werden: Tabelle \"ADRE\" hat sich während des Laufs geändert."));
 }
 
 } // namespace
@@ -565,13 +603,11 @@ FilterResult FilterPass::run()
         m_progress(result.total, result.total);
 
     if (!changes.empty()) {
-        data::Statement update = statement(db, QStringLiteral("UPDATE ADRE SET ADRE_SEL = ?1 WHERE rowid = ?2"),
-                                           adreName);
-        for (const auto &[i, value] : changes) {
-            update.bindInteger(1, value);
-            update.bindInteger(2, rows.rows[i].rowid);
-            update.execute();
-        }
+        std::vector<MarkChange> marks;
+        marks.reserve(changes.size());
+        for (const auto &[i, value] : changes)
+            marks.push_back({rows.rows[i].rowid, value});
+        writeMarks(*adre, marks);
     }
     result.changed = int(changes.size());
     transaction.commit();

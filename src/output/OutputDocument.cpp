@@ -353,14 +353,16 @@ void writeLines(PageWriter &writer, const ListStyle &style, const QString &lines
         return;
     }
     // In an editor every insertion is laid out at once: in parts, a window
-    // can show how far it is and stop between two of them.
-    constexpr int linesPerPart = 2048;
+    // can show how far it is and stop between two of them. Each part also
+    // costs the editor a pass over the lines before it, so a long list goes
+    // in eighths rather than in many small parts.
     const qsizetype total = lines.count(QLatin1Char('\n'));
+    const qsizetype linesPerPart = std::max<qsizetype>(2048, total / 8 + 1);
     qsizetype from = 0;
     for (qsizetype done = 0; from < lines.size(); done += linesPerPart) {
         progress::report(QStringLiteral("Adresse"), done, total);
         qsizetype to = from;
-        for (int n = 0; n <= linesPerPart && to >= 0; ++n)
+        for (qsizetype n = 0; n <= linesPerPart && to >= 0; ++n)
             to = lines.indexOf(QLatin1Char('\n'), to + 1);
         const qsizetype end = to < 0 ? lines.size() : to;
         writer.addParagraphs(lines.mid(from, end - from), style.points, false);
