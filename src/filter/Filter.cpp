@@ -205,18 +205,18 @@ void TfrmFilter::FormShow()
     // The section also holds the filter settings.
     Globals::LoadWindowPlacement(QStringLiteral("FILTER"), this, 258, 130, frameGeometry().width(),
                                  frameGeometry().height());
-    cbATypAlle->setChecked(Globals::AllATyp);
+    cbATypAlle->setChecked(Globals::Filter.allATyp);
     cbATypAlleClick();
-    cbRaumAlle->setChecked(Globals::AllRaum);
+    cbRaumAlle->setChecked(Globals::Filter.allRaum);
     cbRaumAlleClick();
-    cbStilAlle->setChecked(Globals::AllStil);
+    cbStilAlle->setChecked(Globals::Filter.allStil);
     cbStilAlleClick();
-    cbLokaAlle->setChecked(Globals::AllLoka);
+    cbLokaAlle->setChecked(Globals::Filter.allLoka);
     cbLokaAlleClick();
-    cbPLZAlle->setChecked(Globals::AllPLZ);
+    cbPLZAlle->setChecked(Globals::Filter.allPLZ);
     cbPLZAlleClick();
-    editPLZVon->setValue(Globals::PLZFrom); // clamped to 1..99999
-    editPLZBis->setValue(Globals::PLZTo);
+    editPLZVon->setValue(Globals::Filter.plzFrom); // clamped to 1..99999
+    editPLZBis->setValue(Globals::Filter.plzTo);
     Changed = false;
 }
 
@@ -350,20 +350,22 @@ void TfrmFilter::pbSetLokaClick()
 void TfrmFilter::pbOkClick()
 {
     if (!Changed)
-        Changed = cbATypAlle->isChecked() != Globals::AllATyp || cbRaumAlle->isChecked() != Globals::AllRaum
-                  || cbStilAlle->isChecked() != Globals::AllStil || cbLokaAlle->isChecked() != Globals::AllLoka
-                  || cbPLZAlle->isChecked() != Globals::AllPLZ;
-    Globals::AllATyp = cbATypAlle->isChecked();
-    Globals::AllRaum = cbRaumAlle->isChecked();
-    Globals::AllStil = cbStilAlle->isChecked();
-    Globals::AllLoka = cbLokaAlle->isChecked();
-    Globals::AllPLZ = cbPLZAlle->isChecked();
-    Globals::PLZFrom = editPLZVon->textValue() < 1 ? 1 : std::min(editPLZVon->textValue(), 99999);
-    Globals::PLZTo = editPLZBis->textValue() < 1 ? 1 : std::min(editPLZBis->textValue(), 99999);
-    if (Globals::PLZFrom > Globals::PLZTo) {
-        std::swap(Globals::PLZFrom, Globals::PLZTo);
-        editPLZVon->setValue(Globals::PLZFrom);
-        editPLZBis->setValue(Globals::PLZTo);
+        Changed = cbATypAlle->isChecked() != Globals::Filter.allATyp
+                  || cbRaumAlle->isChecked() != Globals::Filter.allRaum
+                  || cbStilAlle->isChecked() != Globals::Filter.allStil
+                  || cbLokaAlle->isChecked() != Globals::Filter.allLoka
+                  || cbPLZAlle->isChecked() != Globals::Filter.allPLZ;
+    Globals::Filter.allATyp = cbATypAlle->isChecked();
+    Globals::Filter.allRaum = cbRaumAlle->isChecked();
+    Globals::Filter.allStil = cbStilAlle->isChecked();
+    Globals::Filter.allLoka = cbLokaAlle->isChecked();
+    Globals::Filter.allPLZ = cbPLZAlle->isChecked();
+    Globals::Filter.plzFrom = editPLZVon->textValue() < 1 ? 1 : std::min(editPLZVon->textValue(), 99999);
+    Globals::Filter.plzTo = editPLZBis->textValue() < 1 ? 1 : std::min(editPLZBis->textValue(), 99999);
+    if (Globals::Filter.plzFrom > Globals::Filter.plzTo) {
+        std::swap(Globals::Filter.plzFrom, Globals::Filter.plzTo);
+        editPLZVon->setValue(Globals::Filter.plzFrom);
+        editPLZBis->setValue(Globals::Filter.plzTo);
     }
     if (!Changed) {
         done(2);

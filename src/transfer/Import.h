@@ -2,12 +2,14 @@
 // tourbuch-db import: builds or updates the database of a program
 // directory from a folder of CSV files as dump writes them.
 
+#include "app/FilterSettings.h"
 #include "transfer/ChangeReport.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace transfer {
@@ -28,6 +30,9 @@ struct ImportOptions {
     // A short status of a long run ("Adressen lesen: 12000 von 65536");
     // an empty text when the run is done. Called a few times a second at most.
     std::function<void(const QString &)> progress;
+    // The filter the new tables are marked with; without one, the filter
+    // in the settings file of `directory`.
+    std::optional<FilterSettings> filter;
 };
 
 struct ImportSummary {
