@@ -2,6 +2,7 @@
 
 #include "app/FilterSettings.h"
 #include "app/IniFile.h"
+#include "app/MarginSettings.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -56,7 +57,6 @@ const QString SectionNotes = QStringLiteral("NOTIZEN");
 const QString SectionTexts = QStringLiteral("TEXTE");
 const QString SectionPictures = QStringLiteral("BILDER");
 const QString SectionSearch = QStringLiteral("SUCHE");
-const QString SectionPrinter = QStringLiteral("DRUCKER");
 
 const QString KeyLeft = QStringLiteral("Position X");
 const QString KeyTop = QStringLiteral("Position Y");
@@ -97,10 +97,11 @@ void LoadSettings()
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
     SearchOnTop = ini.readBool(SectionSearch, OnTopKey, true);
     Filter = readFilterSettings(ini);
-    MarginLeft = ini.readInteger(SectionPrinter, QStringLiteral("Rand links"), 5);
-    MarginRight = ini.readInteger(SectionPrinter, QStringLiteral("Rand rechts"), 5);
-    MarginTop = ini.readInteger(SectionPrinter, QStringLiteral("Rand oben"), 5);
-    MarginBottom = ini.readInteger(SectionPrinter, QStringLiteral("Rand unten"), 5);
+    const MarginSettings margins = readMarginSettings(ini);
+    MarginLeft = margins.left;
+    MarginRight = margins.right;
+    MarginTop = margins.top;
+    MarginBottom = margins.bottom;
 }
 
 void SaveSettings()
@@ -111,10 +112,7 @@ void SaveSettings()
     ini.writeBool(SectionTexts, OnTopKey, TextOnTop);
     ini.writeBool(SectionPictures, OnTopKey, PictureOnTop);
     writeFilterSettings(ini, Filter);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand links"), MarginLeft);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand rechts"), MarginRight);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand oben"), MarginTop);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand unten"), MarginBottom);
+    writeMarginSettings(ini, {MarginLeft, MarginRight, MarginTop, MarginBottom});
     ini.commit();
 }
 

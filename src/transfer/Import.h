@@ -3,6 +3,7 @@
 // directory from a folder of CSV files as dump writes them.
 
 #include "app/FilterSettings.h"
+#include "common/AppError.h"
 #include "transfer/ChangeReport.h"
 
 #include <QList>
@@ -54,10 +55,10 @@ struct ImportSummary {
 };
 
 // Faults in the CSV files: each message names the file, line and column.
-class ImportInputError : public std::runtime_error {
+class ImportInputError : public AppError {
 public:
     explicit ImportInputError(QStringList messages)
-        : std::runtime_error("import input"),
+        : AppError(messages.join(QLatin1Char('\n'))),
           m_messages(std::move(messages))
     {
     }
