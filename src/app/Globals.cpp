@@ -2,6 +2,7 @@
 
 #include "app/FilterSettings.h"
 #include "app/IniFile.h"
+#include "app/MarginSettings.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -19,13 +20,12 @@ bool NotesOnTop = false;
 bool TextOnTop = false;
 bool PictureOnTop = false;
 bool SearchOnTop = false;
-bool AllATyp = false;
-bool AllRaum = false;
-bool AllStil = false;
-bool AllLoka = false;
-bool AllPLZ = false;
-int PLZFrom = 0;
-int PLZTo = 0;
+namespace {
+// Before start-up every value is empty, 0 or false, the filter too.
+constexpr FilterSettings UnsetFilter{false, false, false, false, false, 0, 0};
+} // namespace
+
+FilterSettings Filter = UnsetFilter;
 int MarginLeft = 0;
 int MarginRight = 0;
 int MarginTop = 0;
@@ -36,8 +36,7 @@ void resetProgramState()
     ProgramDir.clear();
     AddressTotal = 0;
     NotesOnTop = TextOnTop = PictureOnTop = SearchOnTop = false;
-    AllATyp = AllRaum = AllStil = AllLoka = AllPLZ = false;
-    PLZFrom = PLZTo = 0;
+    Filter = UnsetFilter;
     MarginLeft = MarginRight = MarginTop = MarginBottom = 0;
 }
 
@@ -58,7 +57,6 @@ const QString SectionNotes = QStringLiteral("NOTIZEN");
 const QString SectionTexts = QStringLiteral("TEXTE");
 const QString SectionPictures = QStringLiteral("BILDER");
 const QString SectionSearch = QStringLiteral("SUCHE");
-const QString SectionPrinter = QStringLiteral("DRUCKER");
 
 const QString KeyLeft = QStringLiteral("Position X");
 const QString KeyTop = QStringLiteral("Position Y");
@@ -98,18 +96,12 @@ void LoadSettings()
     TextOnTop = ini.readBool(SectionTexts, OnTopKey, true);
     PictureOnTop = ini.readBool(SectionPictures, OnTopKey, true);
     SearchOnTop = ini.readBool(SectionSearch, OnTopKey, true);
-    const FilterSettings filter = readFilterSettings(ini);
-    AllATyp = filter.allATyp;
-    AllRaum = filter.allRaum;
-    AllStil = filter.allStil;
-    AllLoka = filter.allLoka;
-    AllPLZ = filter.allPLZ;
-    PLZFrom = filter.plzFrom;
-    PLZTo = filter.plzTo;
-    MarginLeft = ini.readInteger(SectionPrinter, QStringLiteral("Rand links"), 5);
-    MarginRight = ini.readInteger(SectionPrinter, QStringLiteral("Rand rechts"), 5);
-    MarginTop = ini.readInteger(SectionPrinter, QStringLiteral("Rand oben"), 5);
-    MarginBottom = ini.readInteger(SectionPrinter, QStringLiteral("Rand unten"), 5);
+    Filter = readFilterSettings(ini);
+    const MarginSettings margins = readMarginSettings(ini);
+    MarginLeft = margins.left;
+    MarginRight = margins.right;
+    MarginTop = margins.top;
+    MarginBottom = margins.bottom;
 }
 
 void SaveSettings()
@@ -119,11 +111,8 @@ void SaveSettings()
     ini.writeBool(SectionNotes, OnTopKey, NotesOnTop);
     ini.writeBool(SectionTexts, OnTopKey, TextOnTop);
     ini.writeBool(SectionPictures, OnTopKey, PictureOnTop);
-    writeFilterSettings(ini, {AllATyp, AllRaum, AllStil, AllLoka, AllPLZ, PLZFrom, PLZTo});
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand links"), MarginLeft);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand rechts"), MarginRight);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand oben"), MarginTop);
-    ini.writeInteger(SectionPrinter, QStringLiteral("Rand unten"), MarginBottom);
+    writeFilterSettings(ini, Filter);
+    writeMarginSettings(ini, {MarginLeft, MarginRight, MarginTop, MarginBottom});
     ini.commit();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include "app/FilterSettings.h"
 #include "app/IniFile.h" // SettingsWriteError
 
 class QWidget;
@@ -21,13 +22,9 @@ extern bool PictureOnTop;
 // Kept in the file by the search window itself, so the file written at
 // the end stays as it always was.
 extern bool SearchOnTop;
-extern bool AllATyp;
-extern bool AllRaum;
-extern bool AllStil;
-extern bool AllLoka;
-extern bool AllPLZ;
-extern int PLZFrom;
-extern int PLZTo;
+// The filter as the definition dialog last confirmed it; code without
+// windows is handed a copy.
+extern FilterSettings Filter;
 extern int MarginLeft;
 extern int MarginRight;
 extern int MarginTop;

@@ -24,7 +24,9 @@ DetailWindow::Frame pictureFrame()
 
 } // namespace
 
-TfrmDispBild::TfrmDispBild(data::Table *pictureTable) : DetailWindow(pictureFrame(), "frmDispBild")
+TfrmDispBild::TfrmDispBild(data::Table *pictureTable)
+    : DetailWindow(pictureFrame(), "frmDispBild"),
+      m_Table(pictureTable)
 {
     m_DataSource = new data::DataSource(this);
     m_DataSource->setObjectName(QStringLiteral("DataSource"));
@@ -63,12 +65,17 @@ TfrmDispBild::TfrmDispBild(data::Table *pictureTable) : DetailWindow(pictureFram
     setFirstControl(m_DBText1);
 }
 
-void TfrmDispBild::setPictureField(const QString &fieldName)
+void TfrmDispBild::showRelated(RelatedKind kind, int key)
 {
-    m_DBImage1->setDataField(fieldName);
-}
-
-void TfrmDispBild::setCaptionField(const QString &fieldName)
-{
-    m_DBText1->setDataField(fieldName);
+    const RelatedNames names = relatedNames(kind);
+    m_Table->close();
+    m_Table->setTableName(names.windowTable);
+    m_Table->setIndexName(names.index);
+    m_DBImage1->setDataField(names.pictureField);
+    m_DBText1->setDataField(names.captionField);
+    m_Table->open();
+    m_Table->findKey({key});
+    setWindowTitle(m_Table->fieldByName(names.nameField).asString());
+    show();
+    raise();
 }

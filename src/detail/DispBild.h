@@ -1,10 +1,10 @@
 #pragma once
 // The picture window: the picture of a studio or band with its caption
 // line. It shows the current record of a table it does not own (the main
-// window's picture table), which the related-records lookup opens and
-// positions before it shows the window.
+// window's picture table); the related-records lookup names the record.
 
 #include "DetailWindow.h"
+#include "Related.h"
 
 namespace controls {
 class DbImage;
@@ -21,12 +21,12 @@ public:
     // `pictureTable` must outlive the window.
     explicit TfrmDispBild(data::Table *pictureTable);
 
-    // The picture field DBImage1 shows and the text field of DBText1.
-    void setPictureField(const QString &fieldName);
-    void setCaptionField(const QString &fieldName);
-
+    // Opens the picture table on the studio or band `key`, shows its
+    // picture and caption under its name and brings the window to the front.
+    void showRelated(RelatedKind kind, int key);
 
 private:
+    data::Table *m_Table = nullptr;
     data::DataSource *m_DataSource = nullptr;
     QWidget *m_pnlTitel = nullptr;
     controls::DbImage *m_DBImage1 = nullptr;

@@ -56,6 +56,20 @@ TfrmDispText::TfrmDispText() : DetailWindow(textFrame(), "frmDispText")
     });
 }
 
+void TfrmDispText::showRelated(RelatedKind kind, int key)
+{
+    const RelatedNames names = relatedNames(kind);
+    m_Table->close();
+    m_Table->setTableName(names.windowTable);
+    m_Table->setIndexName(names.index);
+    setDataField(names.textField);
+    m_Table->open();
+    m_Table->findKey({key});
+    setWindowTitle(m_Table->fieldByName(names.nameField).asString());
+    show();
+    raise();
+}
+
 void TfrmDispText::setDataField(const QString &fieldName)
 {
     m_dataField = fieldName;

@@ -1,11 +1,12 @@
 #pragma once
 // The text window: the descriptive text of a studio or band, with toolbar,
-// ruler, printing and saving. It does not know which table it shows: the
-// related-records lookup of the main window sets its table, index and field,
-// opens it on the record and shows the window. The text can be changed for
-// printing or saving, but never goes back to the table.
+// ruler, printing and saving. The related-records lookup of the main window
+// names the record; the window opens its table on it and shows itself. The
+// text can be changed for printing or saving, but never goes back to the
+// table.
 
 #include "DetailWindow.h"
+#include "Related.h"
 
 namespace data {
 class DataSource;
@@ -17,17 +18,19 @@ class TfrmDispText : public DetailWindow {
 public:
     TfrmDispText();
 
-    // The window's table: the caller closes it, names table and index,
-    // opens it and positions it.
+    // Opens the window's table on the studio or band `key`, shows its text
+    // under its name and brings the window to the front.
+    void showRelated(RelatedKind kind, int key);
+    // The window's table, on the record shown.
     data::Table &Table() const { return *m_Table; }
-    // The rich-text field DBWPRichText2 shows.
-    void setDataField(const QString &fieldName);
 
     void WPToolBar1IconSelection(richtext::IconEvent &event);
 
 
 private:
     void showSteps() override;
+    // The rich-text field DBWPRichText2 shows.
+    void setDataField(const QString &fieldName);
     // Shows the field of the current record; edits stay in the editor.
     void loadField();
 

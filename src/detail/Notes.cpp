@@ -138,6 +138,12 @@ void TfrmNotes::ShowNoteFor(int reference)
     bindEditor(reference != 0);
 }
 
+void TfrmNotes::followAddress(int reference)
+{
+    if (isVisible())
+        controls::guarded([this, reference] { ShowNoteFor(reference); });
+}
+
 std::optional<QString> TfrmNotes::storeBeforeEnd()
 {
     try {

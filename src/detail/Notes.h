@@ -26,6 +26,9 @@ public:
     // Points the window at the note of one address; 0 means no address:
     // the editor is then empty and read-only and no note is made.
     void ShowNoteFor(int reference);
+    // The current address moved: while shown, the window follows it. A note
+    // the table refuses is reported; the caller moves on all the same.
+    void followAddress(int reference);
     // The address the window shows the note of; -1 when it is pointed
     // nowhere (never shown, or hidden since).
     int reference() const { return m_reference; }

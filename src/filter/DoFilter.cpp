@@ -60,8 +60,8 @@ void TfrmDoFilter::Timer1Timer()
         flags.FilterStil = FilterStil;
         flags.FilterLoka = FilterLoka;
         flags.FilterPLZ = FilterPLZ;
-        flags.PLZFrom = Globals::PLZFrom;
-        flags.PLZTo = Globals::PLZTo;
+        flags.PLZFrom = Globals::Filter.plzFrom;
+        flags.PLZTo = Globals::Filter.plzTo;
         filter::FilterPass pass(flags);
         bool started = false;
         pass.setProgress([this, &started](int done, int total) {

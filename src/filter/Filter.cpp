@@ -118,74 +118,74 @@ TfrmFilter::TfrmFilter(QWidget *parent) : Form<QDialog>(parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(312, 284);
 
-    Label1 = rightAlignedLabel("Label1", QStringLiteral("Adresstypen:"), 24, 16, this);
-    lblATyp = countLabel("lblATyp", 109, 16, this);
-    pbSetATyp = selectButton("pbSetATyp", QStringLiteral("Gewünschte Adresstypen auswählen"), 204, 12, this);
-    cbATypAlle = allBox("cbATypAlle", 240, 16, this);
+    m_Label1 = rightAlignedLabel("Label1", QStringLiteral("Adresstypen:"), 24, 16, this);
+    m_lblATyp = countLabel("lblATyp", 109, 16, this);
+    m_pbSetATyp = selectButton("pbSetATyp", QStringLiteral("Gewünschte Adresstypen auswählen"), 204, 12, this);
+    m_cbATypAlle = allBox("cbATypAlle", 240, 16, this);
 
-    Label2 = rightAlignedLabel("Label2", QStringLiteral("Großräume:"), 31, 48, this);
-    lblRaum = countLabel("lblRaum", 109, 48, this);
-    pbSetRaum = selectButton("pbSetRaum", QStringLiteral("Gewünschte Großräume auswählen"), 204, 44, this);
-    cbRaumAlle = allBox("cbRaumAlle", 240, 48, this);
+    m_Label2 = rightAlignedLabel("Label2", QStringLiteral("Großräume:"), 31, 48, this);
+    m_lblRaum = countLabel("lblRaum", 109, 48, this);
+    m_pbSetRaum = selectButton("pbSetRaum", QStringLiteral("Gewünschte Großräume auswählen"), 204, 44, this);
+    m_cbRaumAlle = allBox("cbRaumAlle", 240, 48, this);
 
-    Label3 = rightAlignedLabel("Label3", QStringLiteral("Stilrichtungen:"), 18, 80, this);
-    lblStil = countLabel("lblStil", 109, 80, this);
-    pbSetStil = selectButton("pbSetStil", QStringLiteral("Gewünschte Stilrichtungen auswählen"), 204, 76, this);
-    cbStilAlle = allBox("cbStilAlle", 240, 80, this);
+    m_Label3 = rightAlignedLabel("Label3", QStringLiteral("Stilrichtungen:"), 18, 80, this);
+    m_lblStil = countLabel("lblStil", 109, 80, this);
+    m_pbSetStil = selectButton("pbSetStil", QStringLiteral("Gewünschte Stilrichtungen auswählen"), 204, 76, this);
+    m_cbStilAlle = allBox("cbStilAlle", 240, 80, this);
 
-    Label4 = rightAlignedLabel("Label4", QStringLiteral("Lokaltypen:"), 34, 112, this);
-    lblLoka = countLabel("lblLoka", 109, 112, this);
-    pbSetLoka = selectButton("pbSetLoka", QStringLiteral("Gewünschte Lokaltypen auswählen"), 204, 108, this);
-    cbLokaAlle = allBox("cbLokaAlle", 240, 112, this);
+    m_Label4 = rightAlignedLabel("Label4", QStringLiteral("Lokaltypen:"), 34, 112, this);
+    m_lblLoka = countLabel("lblLoka", 109, 112, this);
+    m_pbSetLoka = selectButton("pbSetLoka", QStringLiteral("Gewünschte Lokaltypen auswählen"), 204, 108, this);
+    m_cbLokaAlle = allBox("cbLokaAlle", 240, 112, this);
 
-    Label5 = rightAlignedLabel("Label5", QStringLiteral("PLZ von:"), 51, 163, this);
-    editPLZVon = plzEdit("editPLZVon", 109, 158, this);
-    Label6 = rightAlignedLabel("Label6", QStringLiteral("bis:"), 80, 194, this);
-    editPLZBis = plzEdit("editPLZBis", 109, 189, this);
-    cbPLZAlle = allBox("cbPLZAlle", 241, 178, this);
+    m_Label5 = rightAlignedLabel("Label5", QStringLiteral("PLZ von:"), 51, 163, this);
+    m_editPLZVon = plzEdit("editPLZVon", 109, 158, this);
+    m_Label6 = rightAlignedLabel("Label6", QStringLiteral("bis:"), 80, 194, this);
+    m_editPLZBis = plzEdit("editPLZBis", 109, 189, this);
+    m_cbPLZAlle = allBox("cbPLZAlle", 241, 178, this);
 
     // What a screen reader says for the picture buttons and the five "alle".
-    pbSetATyp->setAccessibleName(QStringLiteral("Adresstypen auswählen"));
-    pbSetRaum->setAccessibleName(QStringLiteral("Großräume auswählen"));
-    pbSetStil->setAccessibleName(QStringLiteral("Stilrichtungen auswählen"));
-    pbSetLoka->setAccessibleName(QStringLiteral("Lokaltypen auswählen"));
-    cbATypAlle->setAccessibleName(QStringLiteral("alle Adresstypen"));
-    cbRaumAlle->setAccessibleName(QStringLiteral("alle Großräume"));
-    cbStilAlle->setAccessibleName(QStringLiteral("alle Stilrichtungen"));
-    cbLokaAlle->setAccessibleName(QStringLiteral("alle Lokaltypen"));
-    cbPLZAlle->setAccessibleName(QStringLiteral("alle Postleitzahlen"));
-    editPLZVon->setAccessibleName(QStringLiteral("PLZ von"));
-    editPLZBis->setAccessibleName(QStringLiteral("PLZ bis"));
-    for (QLabel *count : {lblATyp, lblRaum, lblStil, lblLoka})
+    m_pbSetATyp->setAccessibleName(QStringLiteral("Adresstypen auswählen"));
+    m_pbSetRaum->setAccessibleName(QStringLiteral("Großräume auswählen"));
+    m_pbSetStil->setAccessibleName(QStringLiteral("Stilrichtungen auswählen"));
+    m_pbSetLoka->setAccessibleName(QStringLiteral("Lokaltypen auswählen"));
+    m_cbATypAlle->setAccessibleName(QStringLiteral("alle Adresstypen"));
+    m_cbRaumAlle->setAccessibleName(QStringLiteral("alle Großräume"));
+    m_cbStilAlle->setAccessibleName(QStringLiteral("alle Stilrichtungen"));
+    m_cbLokaAlle->setAccessibleName(QStringLiteral("alle Lokaltypen"));
+    m_cbPLZAlle->setAccessibleName(QStringLiteral("alle Postleitzahlen"));
+    m_editPLZVon->setAccessibleName(QStringLiteral("PLZ von"));
+    m_editPLZBis->setAccessibleName(QStringLiteral("PLZ bis"));
+    for (QLabel *count : {m_lblATyp, m_lblRaum, m_lblStil, m_lblLoka})
         count->setAccessibleDescription(QStringLiteral("ausgewählte Einträge"));
 
-    pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
-    pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
-    pbHilfe->setGeometry(19, 242, 97, 28);
+    m_pbHilfe = new QPushButton(QStringLiteral("&Hilfe"), this);
+    m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
+    m_pbHilfe->setGeometry(19, 242, 97, 28);
     // Enter on the focused button opens help; it does not run the filter.
-    pbHilfe->setAutoDefault(true);
-    pbOk = new QPushButton(controls::pictures::ok(), QStringLiteral("Ok"), this);
-    pbOk->setObjectName(QStringLiteral("pbOk"));
-    pbOk->setGeometry(196, 241, 97, 28);
-    pbOk->setDefault(true);
-    pbOk->setToolTip(QStringLiteral("Fenster schließen und Filter setzen"));
+    m_pbHilfe->setAutoDefault(true);
+    m_pbOk = new QPushButton(controls::pictures::ok(), QStringLiteral("Ok"), this);
+    m_pbOk->setObjectName(QStringLiteral("pbOk"));
+    m_pbOk->setGeometry(196, 241, 97, 28);
+    m_pbOk->setDefault(true);
+    m_pbOk->setToolTip(QStringLiteral("Fenster schließen und Filter setzen"));
 
-    controls::guardedConnect(pbOk, &QPushButton::clicked, this, &TfrmFilter::pbOkClick);
-    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, &TfrmFilter::pbHilfeClick);
-    controls::guardedConnect(pbSetATyp, &QToolButton::clicked, this, &TfrmFilter::pbSetATypClick);
-    controls::guardedConnect(pbSetRaum, &QToolButton::clicked, this, &TfrmFilter::pbSetRaumClick);
-    controls::guardedConnect(pbSetStil, &QToolButton::clicked, this, &TfrmFilter::pbSetStilClick);
-    controls::guardedConnect(pbSetLoka, &QToolButton::clicked, this, &TfrmFilter::pbSetLokaClick);
-    controls::guardedConnect(cbATypAlle, &QCheckBox::clicked, this, &TfrmFilter::cbATypAlleClick);
-    controls::guardedConnect(cbRaumAlle, &QCheckBox::clicked, this, &TfrmFilter::cbRaumAlleClick);
-    controls::guardedConnect(cbStilAlle, &QCheckBox::clicked, this, &TfrmFilter::cbStilAlleClick);
-    controls::guardedConnect(cbLokaAlle, &QCheckBox::clicked, this, &TfrmFilter::cbLokaAlleClick);
-    controls::guardedConnect(cbPLZAlle, &QCheckBox::clicked, this, &TfrmFilter::cbPLZAlleClick);
-    connect(editPLZVon, &QSpinBox::textChanged, this, [this] { editPLZVonChange(); });
-    connect(editPLZBis, &QSpinBox::textChanged, this, [this] { editPLZBisChange(); });
+    controls::guardedConnect(m_pbOk, &QPushButton::clicked, this, &TfrmFilter::pbOkClick);
+    controls::guardedConnect(m_pbHilfe, &QPushButton::clicked, this, &TfrmFilter::pbHilfeClick);
+    controls::guardedConnect(m_pbSetATyp, &QToolButton::clicked, this, &TfrmFilter::pbSetATypClick);
+    controls::guardedConnect(m_pbSetRaum, &QToolButton::clicked, this, &TfrmFilter::pbSetRaumClick);
+    controls::guardedConnect(m_pbSetStil, &QToolButton::clicked, this, &TfrmFilter::pbSetStilClick);
+    controls::guardedConnect(m_pbSetLoka, &QToolButton::clicked, this, &TfrmFilter::pbSetLokaClick);
+    controls::guardedConnect(m_cbATypAlle, &QCheckBox::clicked, this, &TfrmFilter::cbATypAlleClick);
+    controls::guardedConnect(m_cbRaumAlle, &QCheckBox::clicked, this, &TfrmFilter::cbRaumAlleClick);
+    controls::guardedConnect(m_cbStilAlle, &QCheckBox::clicked, this, &TfrmFilter::cbStilAlleClick);
+    controls::guardedConnect(m_cbLokaAlle, &QCheckBox::clicked, this, &TfrmFilter::cbLokaAlleClick);
+    controls::guardedConnect(m_cbPLZAlle, &QCheckBox::clicked, this, &TfrmFilter::cbPLZAlleClick);
+    connect(m_editPLZVon, &QSpinBox::textChanged, this, [this] { editPLZVonChange(); });
+    connect(m_editPLZBis, &QSpinBox::textChanged, this, [this] { editPLZBisChange(); });
     controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
                              &TfrmFilter::pbHilfeClick);
-    for (QToolButton *select : {pbSetATyp, pbSetRaum, pbSetStil, pbSetLoka})
+    for (QToolButton *select : {m_pbSetATyp, m_pbSetRaum, m_pbSetStil, m_pbSetLoka})
         select->installEventFilter(this);
 
     FormCreate();
@@ -205,18 +205,18 @@ void TfrmFilter::FormShow()
     // The section also holds the filter settings.
     Globals::LoadWindowPlacement(QStringLiteral("FILTER"), this, 258, 130, frameGeometry().width(),
                                  frameGeometry().height());
-    cbATypAlle->setChecked(Globals::AllATyp);
+    m_cbATypAlle->setChecked(Globals::Filter.allATyp);
     cbATypAlleClick();
-    cbRaumAlle->setChecked(Globals::AllRaum);
+    m_cbRaumAlle->setChecked(Globals::Filter.allRaum);
     cbRaumAlleClick();
-    cbStilAlle->setChecked(Globals::AllStil);
+    m_cbStilAlle->setChecked(Globals::Filter.allStil);
     cbStilAlleClick();
-    cbLokaAlle->setChecked(Globals::AllLoka);
+    m_cbLokaAlle->setChecked(Globals::Filter.allLoka);
     cbLokaAlleClick();
-    cbPLZAlle->setChecked(Globals::AllPLZ);
+    m_cbPLZAlle->setChecked(Globals::Filter.allPLZ);
     cbPLZAlleClick();
-    editPLZVon->setValue(Globals::PLZFrom); // clamped to 1..99999
-    editPLZBis->setValue(Globals::PLZTo);
+    m_editPLZVon->setValue(Globals::Filter.plzFrom); // clamped to 1..99999
+    m_editPLZBis->setValue(Globals::Filter.plzTo);
     Changed = false;
 }
 
@@ -247,32 +247,32 @@ bool TfrmFilter::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmFilter::cbATypAlleClick()
 {
-    pbSetATyp->setEnabled(!cbATypAlle->isChecked());
+    m_pbSetATyp->setEnabled(!m_cbATypAlle->isChecked());
     UpdateATypCount();
 }
 
 void TfrmFilter::cbRaumAlleClick()
 {
-    pbSetRaum->setEnabled(!cbRaumAlle->isChecked());
+    m_pbSetRaum->setEnabled(!m_cbRaumAlle->isChecked());
     UpdateRaumCount();
 }
 
 void TfrmFilter::cbStilAlleClick()
 {
-    pbSetStil->setEnabled(!cbStilAlle->isChecked());
+    m_pbSetStil->setEnabled(!m_cbStilAlle->isChecked());
     UpdateStilCount();
 }
 
 void TfrmFilter::cbLokaAlleClick()
 {
-    pbSetLoka->setEnabled(!cbLokaAlle->isChecked());
+    m_pbSetLoka->setEnabled(!m_cbLokaAlle->isChecked());
     UpdateLokaCount();
 }
 
 void TfrmFilter::cbPLZAlleClick()
 {
-    editPLZVon->setEnabled(!cbPLZAlle->isChecked());
-    editPLZBis->setEnabled(!cbPLZAlle->isChecked());
+    m_editPLZVon->setEnabled(!m_cbPLZAlle->isChecked());
+    m_editPLZBis->setEnabled(!m_cbPLZAlle->isChecked());
 }
 
 void TfrmFilter::editPLZVonChange()
@@ -297,22 +297,22 @@ void updateCount(QCheckBox *all, filter::Category category, int total, int &chos
 
 void TfrmFilter::UpdateATypCount()
 {
-    updateCount(cbATypAlle, filter::Category::ATyp, TotalATyp, ChosenATyp, lblATyp);
+    updateCount(m_cbATypAlle, filter::Category::ATyp, TotalATyp, ChosenATyp, m_lblATyp);
 }
 
 void TfrmFilter::UpdateRaumCount()
 {
-    updateCount(cbRaumAlle, filter::Category::Raum, TotalRaum, ChosenRaum, lblRaum);
+    updateCount(m_cbRaumAlle, filter::Category::Raum, TotalRaum, ChosenRaum, m_lblRaum);
 }
 
 void TfrmFilter::UpdateStilCount()
 {
-    updateCount(cbStilAlle, filter::Category::Stil, TotalStil, ChosenStil, lblStil);
+    updateCount(m_cbStilAlle, filter::Category::Stil, TotalStil, ChosenStil, m_lblStil);
 }
 
 void TfrmFilter::UpdateLokaCount()
 {
-    updateCount(cbLokaAlle, filter::Category::Loka, TotalLoka, ChosenLoka, lblLoka);
+    updateCount(m_cbLokaAlle, filter::Category::Loka, TotalLoka, ChosenLoka, m_lblLoka);
 }
 
 void TfrmFilter::pbSetATypClick()
@@ -350,20 +350,22 @@ void TfrmFilter::pbSetLokaClick()
 void TfrmFilter::pbOkClick()
 {
     if (!Changed)
-        Changed = cbATypAlle->isChecked() != Globals::AllATyp || cbRaumAlle->isChecked() != Globals::AllRaum
-                  || cbStilAlle->isChecked() != Globals::AllStil || cbLokaAlle->isChecked() != Globals::AllLoka
-                  || cbPLZAlle->isChecked() != Globals::AllPLZ;
-    Globals::AllATyp = cbATypAlle->isChecked();
-    Globals::AllRaum = cbRaumAlle->isChecked();
-    Globals::AllStil = cbStilAlle->isChecked();
-    Globals::AllLoka = cbLokaAlle->isChecked();
-    Globals::AllPLZ = cbPLZAlle->isChecked();
-    Globals::PLZFrom = editPLZVon->textValue() < 1 ? 1 : std::min(editPLZVon->textValue(), 99999);
-    Globals::PLZTo = editPLZBis->textValue() < 1 ? 1 : std::min(editPLZBis->textValue(), 99999);
-    if (Globals::PLZFrom > Globals::PLZTo) {
-        std::swap(Globals::PLZFrom, Globals::PLZTo);
-        editPLZVon->setValue(Globals::PLZFrom);
-        editPLZBis->setValue(Globals::PLZTo);
+        Changed = m_cbATypAlle->isChecked() != Globals::Filter.allATyp
+                  || m_cbRaumAlle->isChecked() != Globals::Filter.allRaum
+                  || m_cbStilAlle->isChecked() != Globals::Filter.allStil
+                  || m_cbLokaAlle->isChecked() != Globals::Filter.allLoka
+                  || m_cbPLZAlle->isChecked() != Globals::Filter.allPLZ;
+    Globals::Filter.allATyp = m_cbATypAlle->isChecked();
+    Globals::Filter.allRaum = m_cbRaumAlle->isChecked();
+    Globals::Filter.allStil = m_cbStilAlle->isChecked();
+    Globals::Filter.allLoka = m_cbLokaAlle->isChecked();
+    Globals::Filter.allPLZ = m_cbPLZAlle->isChecked();
+    Globals::Filter.plzFrom = m_editPLZVon->textValue() < 1 ? 1 : std::min(m_editPLZVon->textValue(), 99999);
+    Globals::Filter.plzTo = m_editPLZBis->textValue() < 1 ? 1 : std::min(m_editPLZBis->textValue(), 99999);
+    if (Globals::Filter.plzFrom > Globals::Filter.plzTo) {
+        std::swap(Globals::Filter.plzFrom, Globals::Filter.plzTo);
+        m_editPLZVon->setValue(Globals::Filter.plzFrom);
+        m_editPLZBis->setValue(Globals::Filter.plzTo);
     }
     if (!Changed) {
         done(2);
@@ -372,7 +374,7 @@ void TfrmFilter::pbOkClick()
     // On an error the marks stay as they were and the dialog stays open,
     // so the user may try again or leave by the close box.
     if (!runFilterWithProgress(this, ChosenATyp < TotalATyp, ChosenRaum < TotalRaum, ChosenStil < TotalStil,
-                               ChosenLoka < TotalLoka, !cbPLZAlle->isChecked()))
+                               ChosenLoka < TotalLoka, !m_cbPLZAlle->isChecked()))
         return;
     done(1);
 }

@@ -51,12 +51,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
-    QLabel *lblATyp, *lblRaum, *lblStil, *lblLoka;
-    QToolButton *pbSetATyp, *pbSetRaum, *pbSetStil, *pbSetLoka;
-    QCheckBox *cbATypAlle, *cbRaumAlle, *cbStilAlle, *cbLokaAlle, *cbPLZAlle;
-    controls::SpinEdit *editPLZVon, *editPLZBis;
-    QPushButton *pbHilfe, *pbOk;
+    QLabel *m_Label1 = nullptr, *m_Label2 = nullptr, *m_Label3 = nullptr, *m_Label4 = nullptr, *m_Label5 = nullptr,
+           *m_Label6 = nullptr;
+    QLabel *m_lblATyp = nullptr, *m_lblRaum = nullptr, *m_lblStil = nullptr, *m_lblLoka = nullptr;
+    QToolButton *m_pbSetATyp = nullptr, *m_pbSetRaum = nullptr, *m_pbSetStil = nullptr, *m_pbSetLoka = nullptr;
+    QCheckBox *m_cbATypAlle = nullptr, *m_cbRaumAlle = nullptr, *m_cbStilAlle = nullptr, *m_cbLokaAlle = nullptr,
+              *m_cbPLZAlle = nullptr;
+    controls::SpinEdit *m_editPLZVon = nullptr, *m_editPLZBis = nullptr;
+    QPushButton *m_pbHilfe = nullptr, *m_pbOk = nullptr;
 
     void FormCreate();
     void FormShow() override;

@@ -22,8 +22,6 @@ namespace filter {
 
 namespace {
 
-const QString DatabaseName = QStringLiteral("Tourbuch");
-
 struct CategoryNames {
     QString table, idField, selField, idIndex, selIndex, linkTable;
 };
@@ -52,10 +50,10 @@ data::Statement statement(sqlite3 *db, const QString &sql, const QString &table)
     });
 }
 
-std::shared_ptr<data::Connection> connectTable(const QString &table)
+std::shared_ptr<data::Connection> connectTable(const QString &database, const QString &table)
 {
     data::Session &session = data::Session::instance();
-    return session.connect(session.tableFilePath(DatabaseName, table), table);
+    return session.connect(session.tableFilePath(database, table), table);
 }
 
 // A stored number that an equality search with a whole-number key finds:
@@ -480,9 +478,10 @@ void writeMarks(data::Connection &adre, const std::vector<MarkChange> &changes)
 
 namespace {
 // Records of a category table in an index, all or within a range.
-int countCategory(const QString &table, const QString &index, bool chosenOnly)
+int countCategory(const QString &database, const QString &table, const QString &index, bool chosenOnly)
 {
     data::Table t;
+    t.setDatabaseName(database);
     t.setTableName(table);
     t.setIndexName(index);
     t.open();
@@ -494,44 +493,45 @@ int countCategory(const QString &table, const QString &index, bool chosenOnly)
 }
 } // namespace
 
-int countCategoryTotal(Category category)
+int countCategoryTotal(Category category, const QString &database)
 {
     const CategoryNames n = namesOf(category);
-    return countCategory(n.table, n.idIndex, false);
+    return countCategory(database, n.table, n.idIndex, false);
 }
 
-int countCategoryChosen(Category category)
+int countCategoryChosen(Category category, const QString &database)
 {
     const CategoryNames n = namesOf(category);
-    return countCategory(n.table, n.selIndex, true);
+    return countCategory(database, n.table, n.selIndex, true);
 }
 
-FilterFlags flagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
-                              int plzTo)
+FilterFlags flagsFromSettings(const FilterSettings &settings, const QString &database)
 {
-    const auto restricted = [](bool all, Category c) { return !all && countCategoryChosen(c) < countCategoryTotal(c); };
+    const auto restricted = [&database](bool all, Category c) {
+        return !all && countCategoryChosen(c, database) < countCategoryTotal(c, database);
+    };
     FilterFlags flags;
-    flags.FilterATyp = restricted(allATyp, Category::ATyp);
-    flags.FilterRaum = restricted(allRaum, Category::Raum);
-    flags.FilterStil = restricted(allStil, Category::Stil);
-    flags.FilterLoka = restricted(allLoka, Category::Loka);
-    flags.FilterPLZ = !allPLZ;
-    flags.PLZFrom = plzFrom;
-    flags.PLZTo = plzTo;
+    flags.FilterATyp = restricted(settings.allATyp, Category::ATyp);
+    flags.FilterRaum = restricted(settings.allRaum, Category::Raum);
+    flags.FilterStil = restricted(settings.allStil, Category::Stil);
+    flags.FilterLoka = restricted(settings.allLoka, Category::Loka);
+    flags.FilterPLZ = !settings.allPLZ;
+    flags.PLZFrom = settings.plzFrom;
+    flags.PLZTo = settings.plzTo;
     return flags;
 }
 
 FilterResult FilterPass::run()
 {
     // Every table of the run must be there, even those no test reads.
-    const auto adre = connectTable(QStringLiteral("ADRE"));
-    const auto adra = connectTable(QStringLiteral("ADRA"));
-    const auto adlo = connectTable(QStringLiteral("ADLO"));
-    const auto adst = connectTable(QStringLiteral("ADST"));
-    const auto atyp = connectTable(QStringLiteral("ATYP"));
-    const auto raumTable = connectTable(QStringLiteral("RAUM"));
-    const auto stilTable = connectTable(QStringLiteral("STIL"));
-    const auto lokaTable = connectTable(QStringLiteral("LOKA"));
+    const auto adre = connectTable(m_database, QStringLiteral("ADRE"));
+    const auto adra = connectTable(m_database, QStringLiteral("ADRA"));
+    const auto adlo = connectTable(m_database, QStringLiteral("ADLO"));
+    const auto adst = connectTable(m_database, QStringLiteral("ADST"));
+    const auto atyp = connectTable(m_database, QStringLiteral("ATYP"));
+    const auto raumTable = connectTable(m_database, QStringLiteral("RAUM"));
+    const auto stilTable = connectTable(m_database, QStringLiteral("STIL"));
+    const auto lokaTable = connectTable(m_database, QStringLiteral("LOKA"));
 
     FilterResult result;
     const QString adreName = QStringLiteral("ADRE");

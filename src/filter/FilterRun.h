@@ -3,6 +3,8 @@
 // and stores the verdict in ADRE_SEL. No window: the progress window, the
 // definition dialog and tourbuch-db all run this same code.
 
+#include "app/FilterSettings.h"
+
 #include <QString>
 #include <functional>
 
@@ -28,15 +30,17 @@ struct FilterResult {
 
 enum class Category { ATyp, Raum, Stil, Loka };
 
+// The database whose tables the program shows.
+inline const QString ProgramDatabase = QStringLiteral("Tourbuch");
+
 // Number of records of a category table.
-int countCategoryTotal(Category category);
+int countCategoryTotal(Category category, const QString &database = ProgramDatabase);
 // Number of chosen entries (SEL = 1, ID 0..65535), counted through the SEL index.
-int countCategoryChosen(Category category);
+int countCategoryChosen(Category category, const QString &database = ProgramDatabase);
 
 // The flags as the definition dialog decides them from the "alle" settings:
 // a category is restricted only when fewer entries are chosen than exist.
-FilterFlags flagsFromSettings(bool allATyp, bool allRaum, bool allStil, bool allLoka, bool allPLZ, int plzFrom,
-                              int plzTo);
+FilterFlags flagsFromSettings(const FilterSettings &settings, const QString &database = ProgramDatabase);
 
 class FilterPass {
 public:
@@ -44,7 +48,12 @@ public:
     // never more often than every few milliseconds.
     using Progress = std::function<void(int done, int total)>;
 
-    explicit FilterPass(const FilterFlags &flags) : m_flags(flags) {}
+    // Over the tables of `database` (a name bound by data::Session).
+    explicit FilterPass(const FilterFlags &flags, const QString &database = ProgramDatabase)
+        : m_flags(flags),
+          m_database(database)
+    {
+    }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // One transaction: on an error (thrown as data::DatabaseError) every
@@ -53,6 +62,7 @@ public:
 
 private:
     FilterFlags m_flags;
+    QString m_database;
     Progress m_progress;
 };
 

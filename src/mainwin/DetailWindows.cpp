@@ -4,7 +4,6 @@
 
 #include "TourbuchMain.h"
 
-#include "app/Application.h"
 #include "controls/Modal.h"
 #include "controls/WaitCursor.h"
 #include "detail/DispBild.h"
@@ -16,25 +15,6 @@
 #include "search/IndexKeeper.h"
 
 namespace {
-
-// Every name one kind of related record uses.
-struct RelatedNames {
-    QString windowTable; // the name the windows open it by
-    QString index;
-    QString nameField;
-    QString textField;
-    QString pictureField;
-    QString captionField;
-};
-
-RelatedNames namesOf(TfrmMain::RelatedKind kind)
-{
-    if (kind == TfrmMain::RelatedKind::Studio)
-        return {QStringLiteral("STUD.FFD"),  QStringLiteral("ST_ID"),      QStringLiteral("STUD_NAME"),
-                QStringLiteral("STUD_TEXT"), QStringLiteral("STUD_BILD1"), QStringLiteral("STUD_TEXT1")};
-    return {QStringLiteral("BAND.FFD"),  QStringLiteral("BA_ID"),      QStringLiteral("BAND_NAME"),
-            QStringLiteral("BAND_TEXT"), QStringLiteral("BAND_BILD1"), QStringLiteral("BAND_TEXT1")};
-}
 
 data::Table *lookupTable(QObject *owner, const char *name, const char *table, const char *index)
 {
@@ -74,10 +54,7 @@ void TfrmMain::pbNotizenClick()
     if (!m_frmNotes) {
         m_frmNotes = std::make_unique<TfrmNotes>();
         TfrmNotes *notes = m_frmNotes.get();
-        // A note the table refuses is reported; the list moves on all the same.
-        setNotesWindow(notes, [notes](int adreRef) {
-            TourbuchApplication::guarded([notes, adreRef] { notes->ShowNoteFor(adreRef); });
-        });
+        connect(this, &TfrmMain::currentAddressChanged, notes, &TfrmNotes::followAddress);
         // A stored note is found at once.
         if (auto *tblNote = notes->findChild<data::Table *>(QStringLiteral("tblNote")))
             tblNote->setAfterPost([this](data::Table &t) {
@@ -162,50 +139,24 @@ void TfrmMain::pbInfosClick()
 void TfrmMain::ShowRelated(RelatedKind kind, int key)
 {
     const controls::WaitCursor hourglass;
-    const RelatedNames names = namesOf(kind);
+    const RelatedNames names = relatedNames(kind);
     data::Table &lookup = kind == RelatedKind::Studio ? *m_tblStud : *m_tblBand;
     const OpenForLookup open(lookup);
     // A key that names no record touches neither window.
     if (!lookup.findKey({key}))
         return;
-    const QString name = lookup.fieldByName(names.nameField).asString();
-
-    if (TfrmDispText *text = m_frmDispText) {
-        if (isEmptyField(lookup.fieldByName(names.textField))) {
-            if (text->isVisible())
-                text->hide();
-        } else {
-            data::Table &table = text->Table();
-            table.close();
-            text->setWindowTitle(name);
-            table.setTableName(names.windowTable);
-            table.setIndexName(names.index);
-            text->setDataField(names.textField);
-            table.open();
-            table.findKey({key});
-            text->show();
-            text->raise();
-        }
-    }
-
+    // A window with nothing to show goes out of the way.
+    const auto showOrHide = [&](auto *window, const QString &field) {
+        if (!window)
+            return;
+        if (!isEmptyField(lookup.fieldByName(field)))
+            window->showRelated(kind, key);
+        else if (window->isVisible())
+            window->hide();
+    };
+    showOrHide(m_frmDispText.data(), names.textField);
     // The picture window comes last, so it lies on top.
-    if (TfrmDispBild *picture = m_frmDispBild) {
-        if (isEmptyField(lookup.fieldByName(names.pictureField))) {
-            if (picture->isVisible())
-                picture->hide();
-        } else {
-            m_Table->close();
-            picture->setWindowTitle(name);
-            m_Table->setTableName(names.windowTable);
-            m_Table->setIndexName(names.index);
-            picture->setPictureField(names.pictureField);
-            picture->setCaptionField(names.captionField);
-            m_Table->open();
-            m_Table->findKey({key});
-            picture->show();
-            picture->raise();
-        }
-    }
+    showOrHide(m_frmDispBild.data(), names.pictureField);
 }
 
 void TfrmMain::showLabel(int key)

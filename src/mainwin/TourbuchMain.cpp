@@ -484,12 +484,6 @@ void TfrmMain::applySizeLimits()
 
 // --- the current address
 
-void TfrmMain::setNotesWindow(QWidget *notesWindow, std::function<void(int)> showNoteFor)
-{
-    m_notesWindow = notesWindow;
-    m_showNoteFor = std::move(showNoteFor);
-}
-
 void TfrmMain::dsAdreDataChange(const data::Field *)
 {
     if (!m_tblAdre->active())
@@ -497,8 +491,7 @@ void TfrmMain::dsAdreDataChange(const data::Field *)
     const int adreRef = m_tblAdre->fieldByName(QStringLiteral("ADRE_REF")).asInteger();
     const bool hasAddress = adreRef != 0;
     m_pbNotizen->setVisible(hasAddress);
-    if (m_notesWindow && m_notesWindow->isVisible() && m_showNoteFor)
-        m_showNoteFor(adreRef);
+    emit currentAddressChanged(adreRef);
     m_pbDrucken->setVisible(hasAddress);
     bool related = false;
     if (hasAddress) {

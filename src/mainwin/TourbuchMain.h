@@ -5,10 +5,10 @@
 
 #include "app/Form.h"
 #include "data/Table.h"
+#include "detail/Related.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -48,11 +48,6 @@ public:
     // The filter is on exactly when pbFilterOn is down.
     bool filterOn() const;
 
-    // The notes window's seam. The notes window registers itself once it
-    // exists; while it is visible, every change of the current address
-    // calls showNoteFor with the address's ADRE_REF (0 for none). The window
-    // is watched, so its destruction needs no unregistering.
-    void setNotesWindow(QWidget *notesWindow, std::function<void(int adreRef)> showNoteFor);
     // The notes window once "&Notizen" has made it, else nullptr.
     TfrmNotes *frmNotes() const { return m_frmNotes.get(); }
     // Hides and destroys the notes window (its pending note is stored); at
@@ -62,7 +57,7 @@ public:
     // --- related records: the studio, band or label of the current address ---
     // The text and picture windows the lookup fills; made right after this window.
     void setDetailWindows(TfrmDispText *text, TfrmDispBild *picture);
-    enum class RelatedKind { Studio, Band };
+    using RelatedKind = ::RelatedKind;
     void ShowRelated(RelatedKind kind, int key);
     // The table the picture window shows.
     data::Table &Table() { return *m_Table; }
@@ -108,6 +103,11 @@ public:
     bool GotoBusy() const { return m_GotoBusy; }
     int ButtonRowWidth() const { return m_ButtonRowWidth; }
 
+signals:
+    // The current address changed (its ADRE_REF, 0 for none); also sent
+    // when a window starts to follow it.
+    void currentAddressChanged(int adreRef);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -147,8 +147,6 @@ private:
     std::unique_ptr<TSplitControl> m_Splitter;
     int m_ButtonRowWidth = 200;
 
-    QPointer<QWidget> m_notesWindow;
-    std::function<void(int)> m_showNoteFor;
     std::unique_ptr<TfrmNotes> m_frmNotes;
     // Made when first searched; the window uses the index, so it goes first.
     std::unique_ptr<search::IndexKeeper> m_searchIndex;

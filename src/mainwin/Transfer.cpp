@@ -110,6 +110,8 @@ transfer::ImportSummary importFrom(const QString &source, bool dryRun)
     // The program holds the lock of its directory and has closed its tables.
     options.lockHeldByCaller = true;
     options.progress = reportStatus;
+    // The filter as the user last confirmed it, even before it is saved.
+    options.filter = Globals::Filter;
     return transfer::importDatabase(options);
 }
 
@@ -288,8 +290,6 @@ void TfrmMain::mnpImportierenClick()
     std::optional<transfer::ImportSummary> done;
     TfrmImport report(this, source, [this, &source, &done]() -> TfrmImport::Outcome {
         try {
-            // The import's filter run reads the filter from the settings file.
-            Globals::SaveSettings();
             const ImportPause pause(*this);
             const controls::WaitCursor hourglass;
             const controls::ProgressWindow progress(this, QStringLiteral("Daten werden eingelesen…"));

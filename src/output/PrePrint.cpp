@@ -40,63 +40,63 @@ TfrmPrePrint::TfrmPrePrint(QWidget *parent) : Form<QDialog>(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *inner = new QVBoxLayout(Panel1);
+    m_Panel1 = new QWidget(this);
+    m_Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *inner = new QVBoxLayout(m_Panel1);
     inner->setContentsMargins(4, 4, 4, 4);
     inner->setSpacing(0);
-    WPToolBar1 = new richtext::RichTextToolBar(Panel1);
-    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    WPToolBar1->setAccessibleName(QStringLiteral("Werkzeugleiste"));
-    WPRuler1 = new richtext::Ruler(Panel1);
-    WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
-    WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
-    WPRuler1->setFixedHeight(20);
-    WPRichText1 = new richtext::RichTextEditor(Panel1);
-    WPRichText1->setObjectName(QStringLiteral("WPRichText1"));
-    WPRichText1->setAccessibleName(QStringLiteral("Dokument"));
-    WPRichText1->setReadOnly(false);
-    WPRichText1->setTabChangesFocus(false); // Tab is text
-    WPRichText1->setAcceptDrops(false);
-    WPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    WPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_WPToolBar1 = new richtext::RichTextToolBar(m_Panel1);
+    m_WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
+    m_WPToolBar1->setAccessibleName(QStringLiteral("Werkzeugleiste"));
+    m_WPRuler1 = new richtext::Ruler(m_Panel1);
+    m_WPRuler1->setObjectName(QStringLiteral("WPRuler1"));
+    m_WPRuler1->setAccessibleName(QStringLiteral("Lineal"));
+    m_WPRuler1->setFixedHeight(20);
+    m_WPRichText1 = new richtext::RichTextEditor(m_Panel1);
+    m_WPRichText1->setObjectName(QStringLiteral("WPRichText1"));
+    m_WPRichText1->setAccessibleName(QStringLiteral("Dokument"));
+    m_WPRichText1->setReadOnly(false);
+    m_WPRichText1->setTabChangesFocus(false); // Tab is text
+    m_WPRichText1->setAcceptDrops(false);
+    m_WPRichText1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_WPRichText1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont documentFont(QStringLiteral("MS Sans Serif"));
     documentFont.setPixelSize(11);
-    WPRichText1->document()->setDefaultFont(documentFont);
-    WPToolBar1->setEditor(WPRichText1);
-    WPRuler1->setEditor(WPRichText1);
-    inner->addWidget(WPToolBar1);
-    inner->addWidget(WPRuler1);
-    inner->addWidget(WPRichText1, 1);
-    column->addWidget(Panel1, 1);
+    m_WPRichText1->document()->setDefaultFont(documentFont);
+    m_WPToolBar1->setEditor(m_WPRichText1);
+    m_WPRuler1->setEditor(m_WPRichText1);
+    inner->addWidget(m_WPToolBar1);
+    inner->addWidget(m_WPRuler1);
+    inner->addWidget(m_WPRichText1, 1);
+    column->addWidget(m_Panel1, 1);
 
-    pnlBottom = new QFrame(this);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlBottom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlBottom->setFixedHeight(46);
-    pnlBottom->installEventFilter(this);
-    column->addWidget(pnlBottom);
-    pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), pnlBottom);
-    pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
-    pbHilfe->resize(80, 28);
-    pbHilfe->setAutoDefault(false);
-    pbClose = new QPushButton(controls::pictures::exit(), QStringLiteral("Schließen"), pnlBottom);
-    pbClose->setObjectName(QStringLiteral("pbClose"));
-    pbClose->resize(97, 28);
-    pbClose->setAutoDefault(false);
+    m_pnlBottom = new QFrame(this);
+    m_pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    m_pnlBottom->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pnlBottom->setFixedHeight(46);
+    m_pnlBottom->installEventFilter(this);
+    column->addWidget(m_pnlBottom);
+    m_pbHilfe = new QPushButton(controls::pictures::help(), QStringLiteral("&Hilfe"), m_pnlBottom);
+    m_pbHilfe->setObjectName(QStringLiteral("pbHilfe"));
+    m_pbHilfe->resize(80, 28);
+    m_pbHilfe->setAutoDefault(false);
+    m_pbClose = new QPushButton(controls::pictures::exit(), QStringLiteral("Schließen"), m_pnlBottom);
+    m_pbClose->setObjectName(QStringLiteral("pbClose"));
+    m_pbClose->resize(97, 28);
+    m_pbClose->setAutoDefault(false);
 
-    WPToolBar1->chainBefore(WPRichText1);
-    setTabOrder(WPRichText1, pbHilfe);
-    setTabOrder(pbHilfe, pbClose);
+    m_WPToolBar1->chainBefore(m_WPRichText1);
+    setTabOrder(m_WPRichText1, m_pbHilfe);
+    setTabOrder(m_pbHilfe, m_pbClose);
 
-    controls::guardedConnect(pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
-    controls::guardedConnect(pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
+    controls::guardedConnect(m_pbClose, &QPushButton::clicked, this, [this] { pbCloseClick(); });
+    controls::guardedConnect(m_pbHilfe, &QPushButton::clicked, this, [this] { pbHilfeClick(); });
     controls::guardedConnect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
                              [this] { pbHilfeClick(); });
-    controls::guardedConnect(WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
+    controls::guardedConnect(m_WPToolBar1, &richtext::RichTextToolBar::iconSelection, this,
                              [this](richtext::IconEvent &event) { WPToolBar1IconSelection(event); });
 
-    m_writer = std::make_unique<output::PageWriter>(*WPRichText1->document());
+    m_writer = std::make_unique<output::PageWriter>(*m_WPRichText1->document());
     resize(630, 470);
 }
 
@@ -108,7 +108,7 @@ void TfrmPrePrint::PreparePage(bool landscape)
 {
     richtext::programPrinter().setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     m_writer->preparePage(landscape, output::settingsMargins());
-    WPRichText1->setPageLayout(richtext::pageLayoutOf(*WPRichText1->document()));
+    m_WPRichText1->setPageLayout(richtext::pageLayoutOf(*m_WPRichText1->document()));
 }
 
 void TfrmPrePrint::AddLine(const QString &text, int points, bool bold)
@@ -123,14 +123,14 @@ void TfrmPrePrint::AddText(const QString &text, int points, bool bold)
 
 void TfrmPrePrint::finishDocument()
 {
-    QTextDocument *document = WPRichText1->document();
+    QTextDocument *document = m_WPRichText1->document();
     document->clearUndoRedoStacks();
     document->setModified(false);
     QTextCursor start(document);
-    WPRichText1->setTextCursor(start);
-    WPRichText1->ensureCursorVisible();
+    m_WPRichText1->setTextCursor(start);
+    m_WPRichText1->ensureCursorVisible();
     showLeftEdge();
-    WPRichText1->viewport()->update();
+    m_WPRichText1->viewport()->update();
 }
 
 void TfrmPrePrint::showLeftEdge()
@@ -138,10 +138,10 @@ void TfrmPrePrint::showLeftEdge()
     // The scroll range is known only once the document is laid out at the
     // window's size: the view starts at the page's left edge, and so does
     // the scroll bar's thumb.
-    WPRichText1->horizontalScrollBar()->setValue(WPRichText1->horizontalScrollBar()->minimum());
+    m_WPRichText1->horizontalScrollBar()->setValue(m_WPRichText1->horizontalScrollBar()->minimum());
     QMetaObject::invokeMethod(
-        WPRichText1,
-        [this] { WPRichText1->horizontalScrollBar()->setValue(WPRichText1->horizontalScrollBar()->minimum()); },
+        m_WPRichText1,
+        [this] { m_WPRichText1->horizontalScrollBar()->setValue(m_WPRichText1->horizontalScrollBar()->minimum()); },
         Qt::QueuedConnection);
 }
 
@@ -152,7 +152,7 @@ void TfrmPrePrint::FormShow()
     Globals::LoadWindowPlacement(Section, this, 10, 10, 630, 470);
     showLeftEdge();
     // The toolbar is first in the Tab chain; typing still goes into the document.
-    WPRichText1->setFocus();
+    m_WPRichText1->setFocus();
 }
 
 void TfrmPrePrint::FormHide()
@@ -162,16 +162,16 @@ void TfrmPrePrint::FormHide()
 
 bool TfrmPrePrint::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == pnlBottom && event->type() == QEvent::Resize)
+    if (watched == m_pnlBottom && event->type() == QEvent::Resize)
         FormResize();
     return Form<QDialog>::eventFilter(watched, event);
 }
 
 void TfrmPrePrint::FormResize()
 {
-    const int top = (pnlBottom->height() - pbClose->height()) / 2;
-    pbClose->move(pnlBottom->width() - pbClose->width() - 6, top);
-    pbHilfe->move(pbClose->x() - 6 - pbHilfe->width(), top);
+    const int top = (m_pnlBottom->height() - m_pbClose->height()) / 2;
+    m_pbClose->move(m_pnlBottom->width() - m_pbClose->width() - 6, top);
+    m_pbHilfe->move(m_pbClose->x() - 6 - m_pbHilfe->width(), top);
 }
 
 void TfrmPrePrint::keyPressEvent(QKeyEvent *event)
@@ -198,7 +198,7 @@ void TfrmPrePrint::pbHilfeClick()
 void TfrmPrePrint::WPToolBar1IconSelection(richtext::IconEvent &event)
 {
     // Every output can leave as any of the kinds the dialog offers.
-    richtext::documentIconSelection(*WPToolBar1, *WPRichText1, event,
+    richtext::documentIconSelection(*m_WPToolBar1, *m_WPRichText1, event,
                                     {Globals::ProgramDir, saveFilter(), richtext::DocumentSave::Format::ByExtension});
 }
 

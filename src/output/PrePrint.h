@@ -50,13 +50,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QFrame *pnlBottom;
-    QPushButton *pbHilfe;
-    QPushButton *pbClose;
-    QWidget *Panel1;
-    richtext::RichTextToolBar *WPToolBar1;
-    richtext::Ruler *WPRuler1;
-    richtext::RichTextEditor *WPRichText1;
+    QFrame *m_pnlBottom = nullptr;
+    QPushButton *m_pbHilfe = nullptr;
+    QPushButton *m_pbClose = nullptr;
+    QWidget *m_Panel1 = nullptr;
+    richtext::RichTextToolBar *m_WPToolBar1 = nullptr;
+    richtext::Ruler *m_WPRuler1 = nullptr;
+    richtext::RichTextEditor *m_WPRichText1 = nullptr;
 
     void FormShow() override;
     void showLeftEdge();

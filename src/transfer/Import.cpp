@@ -11,33 +11,19 @@
 #include "filter/FilterRun.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace transfer {
 
 namespace {
 
-// Runs the filter of the directory's settings over the new tables, as the
-// filter definition's OK does.
-int runStoredFilter(const QString &settingsDirectory, const QString &tablesDirectory)
+// Marks the new tables with the filter, as the filter definition's OK
+// does. They are reached under a database name of their own: the program's
+// name keeps its directory.
+int runFilter(const FilterSettings &settings, const QString &tablesDirectory)
 {
-    const FilterSettings settings = readFilterSettings(IniBatch(settingsFileIn(settingsDirectory)));
-    QString alias;
-    try {
-        alias = QFileInfo(data::Session::instance().tableFilePath(QStringLiteral("Tourbuch"), QStringLiteral("ADRE")))
-                    .absolutePath();
-    } catch (const data::DatabaseError &) {
-    }
-    const auto restore = qScopeGuard([&] {
-        if (!alias.isEmpty())
-            data::Session::instance().setAlias(QStringLiteral("Tourbuch"), alias + QLatin1Char('/'));
-    });
-    data::Session::instance().setAlias(QStringLiteral("Tourbuch"),
-                                       QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
-    const filter::FilterFlags flags = filter::flagsFromSettings(settings.allATyp, settings.allRaum, settings.allStil,
-                                                                settings.allLoka, settings.allPLZ, settings.plzFrom,
-                                                                settings.plzTo);
-    return filter::FilterPass(flags).run().passed;
+    const QString staging = QStringLiteral("TourbuchImport");
+    data::Session::instance().setAlias(staging, QFileInfo(tablesDirectory).absoluteFilePath() + QLatin1Char('/'));
+    return filter::FilterPass(filter::flagsFromSettings(settings, staging), staging).run().passed;
 }
 
 } // namespace
@@ -69,7 +55,9 @@ ImportSummary importDatabase(const ImportOptions &options)
     reportChanges(before, next, summary);
     const std::unique_ptr<QTemporaryDir> staging = writeStagingTables(target, next, state, options, summary, progress);
     progress.phase(QStringLiteral("Filter setzen"));
-    summary.inFilter = runStoredFilter(target.dir().path(), staging->path());
+    summary.inFilter = runFilter(options.filter ? *options.filter
+                                                : readFilterSettings(IniBatch(settingsFileIn(target.dir().path()))),
+                                 staging->path());
     checkStagingTables(QDir(staging->path()), target.dir(), progress);
     if (options.dryRun)
         return summary;

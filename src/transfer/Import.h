@@ -2,12 +2,15 @@
 // tourbuch-db import: builds or updates the database of a program
 // directory from a folder of CSV files as dump writes them.
 
+#include "app/FilterSettings.h"
+#include "common/AppError.h"
 #include "transfer/ChangeReport.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace transfer {
@@ -28,6 +31,9 @@ struct ImportOptions {
     // A short status of a long run ("Adressen lesen: 12000 von 65536");
     // an empty text when the run is done. Called a few times a second at most.
     std::function<void(const QString &)> progress;
+    // The filter the new tables are marked with; without one, the filter
+    // in the settings file of `directory`.
+    std::optional<FilterSettings> filter;
 };
 
 struct ImportSummary {
@@ -49,10 +55,10 @@ struct ImportSummary {
 };
 
 // Faults in the CSV files: each message names the file, line and column.
-class ImportInputError : public std::runtime_error {
+class ImportInputError : public AppError {
 public:
     explicit ImportInputError(QStringList messages)
-        : std::runtime_error("import input"),
+        : AppError(messages.join(QLatin1Char('\n'))),
           m_messages(std::move(messages))
     {
     }

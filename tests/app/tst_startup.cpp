@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(ini.readInteger("HAUPTFENSTER", "Breite Verzeichnis", -1), 200);
         QCOMPARE(ini.readString("FILTER", "PLZ bis", QString()), QString()); // not before the end
 
-        Globals::PLZFrom = 4711;
+        Globals::Filter.plzFrom = 4711;
         window.reset(); // destruction saves the settings
         QCOMPARE(ini.readInteger("FILTER", "PLZ von", -1), 4711);
         const QList<QPair<QString, QString>> keys{{"NOTIZEN", "Immer im Vordergrund"},
@@ -160,7 +160,7 @@ private slots:
         again->show();
         QVERIFY(QTest::qWaitForWindowExposed(again.get()));
         QCOMPARE(again->frameGeometry().topLeft(), QPoint(40, 50));
-        QCOMPARE(Globals::PLZFrom, 4711);
+        QCOMPARE(Globals::Filter.plzFrom, 4711);
     }
 
     void missingAddressTableIsReported()

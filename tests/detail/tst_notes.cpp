@@ -4,6 +4,7 @@
 #include "Child.h"
 #include "DetailFixture.h"
 
+#include "controls/DbGrid.h"
 #include "detail/Notes.h"
 #include "mainwin/TourbuchMain.h"
 #include "richtext/DbRichText.h"
@@ -200,6 +201,34 @@ private slots:
         QCOMPARE(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText(), QStringLiteral("a\tb"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(child<richtext::DbRichText>(notes, "DBWPRichText1")->toPlainText() != QStringLiteral("a\tb"));
+    }
+
+    // The window follows the moves the user makes with keys in the list,
+    // only while it is shown; shown again, it is at the current address.
+    void followsKeysInTheList()
+    {
+        TfrmNotes *notes = openNotes(1);
+        QCOMPARE(notes->reference(), ExistingNoteRef);
+        auto *grid = child<controls::DbGrid>(main, "gridAdre");
+        QVERIFY(waitActive(main.get()));
+        grid->setFocus();
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(notes->reference(), 7002);
+        QCOMPARE(shown(notes), QString());
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(notes->reference(), ExistingNoteRef);
+        QCOMPARE(shown(notes), QStringLiteral("Vorhandene Notiz"));
+
+        child<QPushButton>(notes, "pbClose")->click();
+        QCOMPARE(notes->reference(), -1);
+        QVERIFY(waitActive(main.get()));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(main->tblAdre().fieldByName(QStringLiteral("ADRE_REF")).asInteger(), 7002);
+        QCOMPARE(notes->reference(), -1);
+        child<QPushButton>(main, "pbNotizen")->click();
+        QCOMPARE(notes->reference(), 7002);
     }
 
     void referenceZeroHasNoNote()

@@ -120,7 +120,7 @@ private slots:
 
     void countsFromSettings()
     {
-        Globals::AllATyp = false;
+        Globals::Filter.allATyp = false;
         TfrmFilter dlg;
         dlg.show();
         QCOMPARE(child<QLabel>(dlg, "lblATyp")->text(), QStringLiteral("2 von 4"));
@@ -162,7 +162,7 @@ private slots:
         QFETCH(int, mark0);
         QFETCH(int, mark1);
         if (edit == QLatin1String("type restore"))
-            Globals::AllPLZ = false; // the fields are enabled
+            Globals::Filter.allPLZ = false; // the fields are enabled
         TfrmFilter dlg;
         dlg.show();
         if (edit == QLatin1String("untick retick")) {
@@ -203,13 +203,13 @@ private slots:
         child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(40000);
         dlg.pbOkClick();
         QCOMPARE(dlg.result(), 1);
-        QCOMPARE(Globals::PLZFrom, 40000);
-        QCOMPARE(Globals::PLZTo, 50000);
+        QCOMPARE(Globals::Filter.plzFrom, 40000);
+        QCOMPARE(Globals::Filter.plzTo, 50000);
         QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZVon")->value(), 40000);
         QCOMPARE(child<controls::SpinEdit>(dlg, "editPLZBis")->value(), 50000);
         QCOMPARE(markOf(0), 1); // 45000
         QCOMPARE(markOf(1), 0); // 30000
-        QVERIFY(!Globals::AllPLZ);
+        QVERIFY(!Globals::Filter.allPLZ);
     }
 
     void disabledPostalFieldsStored()
@@ -221,8 +221,8 @@ private slots:
         child<controls::SpinEdit>(dlg, "editPLZBis")->setValue(333);
         dlg.pbOkClick();
         QCOMPARE(dlg.result(), 1); // the values changed
-        QCOMPARE(Globals::PLZFrom, 222);
-        QCOMPARE(Globals::PLZTo, 333);
+        QCOMPARE(Globals::Filter.plzFrom, 222);
+        QCOMPARE(Globals::Filter.plzTo, 333);
         QCOMPARE(markOf(1), 1); // not restricted: "alle" is ticked
     }
 
@@ -247,7 +247,7 @@ private slots:
         child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit()->selectAll();
         QTest::keyClicks(child<controls::SpinEdit>(dlg, "editPLZVon")->lineEdit(), typed);
         dlg.pbOkClick();
-        QCOMPARE(Globals::PLZFrom, value);
+        QCOMPARE(Globals::Filter.plzFrom, value);
     }
 
     void closeBoxStoresNothing()
@@ -259,9 +259,9 @@ private slots:
         child<controls::SpinEdit>(dlg, "editPLZVon")->setValue(500);
         dlg.close();
         QCOMPARE(dlg.result(), 2);
-        QVERIFY(Globals::AllATyp);
-        QVERIFY(Globals::AllPLZ);
-        QCOMPARE(Globals::PLZFrom, 1);
+        QVERIFY(Globals::Filter.allATyp);
+        QVERIFY(Globals::Filter.allPLZ);
+        QCOMPARE(Globals::Filter.plzFrom, 1);
         QCOMPARE(markOf(0), 0);
     }
 
@@ -269,7 +269,7 @@ private slots:
     // definition dialog, then the run in its progress window.
     void executeDefinition()
     {
-        Globals::AllStil = false;
+        Globals::Filter.allStil = false;
         int result = -1;
         QTimer::singleShot(0, [&] {
             auto *dlg = qobject_cast<TfrmFilter *>(QApplication::activeModalWidget());
@@ -378,7 +378,7 @@ private slots:
     // does not count it as a change.
     void closedSelectionIsNoChange()
     {
-        Globals::AllATyp = false;
+        Globals::Filter.allATyp = false;
         TfrmFilter dlg;
         dlg.show();
         QTimer::singleShot(0, [] {
@@ -556,7 +556,7 @@ private slots:
     {
         QFETCH(QString, button);
         QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
-        Globals::AllATyp = false;
+        Globals::Filter.allATyp = false;
         TfrmFilter dlg;
         QVERIFY(showActive(&dlg));
         child<QCheckBox>(dlg, "cbStilAlle")->click(); // a change, so "Ok" would run the filter

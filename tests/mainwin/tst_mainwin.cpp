@@ -219,11 +219,8 @@ private slots:
         if (emptyFilteredView)
             setSelection({});
         auto w = makeWindow();
-        // The notes window's seam: called with the reference while it is visible.
-        QWidget notesWindow;
-        QList<int> notesShown;
-        w->setNotesWindow(&notesWindow, [&](int ref) { notesShown << ref; });
-        notesWindow.show();
+        // The windows following the current address hear of every move.
+        QSignalSpy notesShown(w.get(), &TfrmMain::currentAddressChanged);
         w->tblAdre().findKey({id == 0 ? 5 : 0}); // start elsewhere
         notesShown.clear();
         if (emptyFilteredView)
@@ -234,12 +231,7 @@ private slots:
         QCOMPARE(child<QPushButton>(w, "pbNotizen")->isVisibleTo(w.get()), notes);
         QCOMPARE(child<QPushButton>(w, "pbDrucken")->isVisibleTo(w.get()), notes);
         QVERIFY(!notesShown.isEmpty());
-        QCOMPARE(notesShown.last(), emptyFilteredView ? 0 : 5000 + id);
-        // A hidden notes window is left alone.
-        notesWindow.hide();
-        notesShown.clear();
-        w->tblAdre().first();
-        QVERIFY(notesShown.isEmpty());
+        QCOMPARE(notesShown.last().first().toInt(), emptyFilteredView ? 0 : 5000 + id);
     }
 
     void gotoSearch_data()

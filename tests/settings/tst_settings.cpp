@@ -98,15 +98,16 @@ private slots:
     {
         Globals::ProgramDir = QStringLiteral("x/");
         Globals::AddressTotal = 5;
-        Globals::NotesOnTop = Globals::AllPLZ = true;
-        Globals::PLZTo = Globals::MarginBottom = 7;
+        Globals::NotesOnTop = Globals::Filter.allPLZ = true;
+        Globals::Filter.plzTo = Globals::MarginBottom = 7;
         Globals::resetProgramState();
         QVERIFY(Globals::ProgramDir.isEmpty());
         QCOMPARE(Globals::AddressTotal, 0);
         QVERIFY(!Globals::NotesOnTop && !Globals::TextOnTop && !Globals::PictureOnTop);
-        QVERIFY(!Globals::AllATyp && !Globals::AllRaum && !Globals::AllStil && !Globals::AllLoka && !Globals::AllPLZ);
-        QCOMPARE(Globals::PLZFrom, 0);
-        QCOMPARE(Globals::PLZTo, 0);
+        QVERIFY(!Globals::Filter.allATyp && !Globals::Filter.allRaum && !Globals::Filter.allStil
+                && !Globals::Filter.allLoka && !Globals::Filter.allPLZ);
+        QCOMPARE(Globals::Filter.plzFrom, 0);
+        QCOMPARE(Globals::Filter.plzTo, 0);
         QCOMPARE(Globals::MarginLeft + Globals::MarginRight + Globals::MarginTop + Globals::MarginBottom, 0);
     }
 
@@ -476,7 +477,7 @@ private slots:
         else
             QVERIFY(fs.remountReadOnly());
         Globals::LoadSettings();
-        Globals::PLZFrom = 4711;
+        Globals::Filter.plzFrom = 4711;
         try {
             Globals::SaveSettings();
             QFAIL("no error");
@@ -508,12 +509,12 @@ private slots:
         const QByteArray tail("[FILTER]\r\nPLZ von=10\r\n; Ende\r\n");
         setIni(head + junk + tail);
         Globals::LoadSettings();
-        QCOMPARE(Globals::PLZFrom, 10);
-        QCOMPARE(Globals::PLZTo, 99999);
+        QCOMPARE(Globals::Filter.plzFrom, 10);
+        QCOMPARE(Globals::Filter.plzTo, 99999);
         auto w = sizeableWindow();
         Globals::LoadWindowPlacement(QStringLiteral("HAUPTFENSTER"), w.get(), 12, 9, 634, 342);
         QCOMPARE(w->frameGeometry().topLeft(), QPoint(40, 9));
-        Globals::PLZFrom = 4711;
+        Globals::Filter.plzFrom = 4711;
         Globals::SaveSettings();
         Globals::SaveWindowPlacement(QStringLiteral("HAUPTFENSTER"), w.get());
         const QByteArray after = readBytes(iniName());
@@ -535,13 +536,13 @@ private slots:
         QVERIFY(Globals::NotesOnTop);
         QVERIFY(Globals::TextOnTop);
         QVERIFY(Globals::PictureOnTop);
-        QVERIFY(Globals::AllATyp);
-        QVERIFY(Globals::AllRaum);
-        QVERIFY(Globals::AllStil);
-        QVERIFY(Globals::AllLoka);
-        QVERIFY(Globals::AllPLZ);
-        QCOMPARE(Globals::PLZFrom, 1);
-        QCOMPARE(Globals::PLZTo, 99999);
+        QVERIFY(Globals::Filter.allATyp);
+        QVERIFY(Globals::Filter.allRaum);
+        QVERIFY(Globals::Filter.allStil);
+        QVERIFY(Globals::Filter.allLoka);
+        QVERIFY(Globals::Filter.allPLZ);
+        QCOMPARE(Globals::Filter.plzFrom, 1);
+        QCOMPARE(Globals::Filter.plzTo, 99999);
         QCOMPARE(Globals::MarginLeft, 5);
         QCOMPARE(Globals::MarginRight, 5);
         QCOMPARE(Globals::MarginTop, 5);
@@ -560,11 +561,11 @@ private slots:
         QVERIFY(Globals::NotesOnTop);
         QVERIFY(!Globals::TextOnTop);
         QVERIFY(Globals::PictureOnTop);
-        QVERIFY(Globals::AllATyp);
-        QVERIFY(Globals::AllLoka); // not a number: default
-        QVERIFY(!Globals::AllPLZ);
-        QCOMPARE(Globals::PLZFrom, 16);
-        QCOMPARE(Globals::PLZTo, 500);
+        QVERIFY(Globals::Filter.allATyp);
+        QVERIFY(Globals::Filter.allLoka); // not a number: default
+        QVERIFY(!Globals::Filter.allPLZ);
+        QCOMPARE(Globals::Filter.plzFrom, 16);
+        QCOMPARE(Globals::Filter.plzTo, 500);
         QCOMPARE(Globals::MarginLeft, 0); // no checks
         QCOMPARE(Globals::MarginRight, 500);
         QCOMPARE(Globals::MarginTop, -3);
@@ -576,13 +577,13 @@ private slots:
         Globals::NotesOnTop = true;
         Globals::TextOnTop = false;
         Globals::PictureOnTop = true;
-        Globals::AllATyp = false;
-        Globals::AllRaum = true;
-        Globals::AllStil = false;
-        Globals::AllLoka = true;
-        Globals::AllPLZ = false;
-        Globals::PLZFrom = 10000;
-        Globals::PLZTo = 39999;
+        Globals::Filter.allATyp = false;
+        Globals::Filter.allRaum = true;
+        Globals::Filter.allStil = false;
+        Globals::Filter.allLoka = true;
+        Globals::Filter.allPLZ = false;
+        Globals::Filter.plzFrom = 10000;
+        Globals::Filter.plzTo = 39999;
         Globals::MarginLeft = 10;
         Globals::MarginRight = -1;
         Globals::MarginTop = 0;
@@ -601,9 +602,10 @@ private slots:
         Globals::ProgramDir = m_dir->path() + QLatin1Char('/');
         Globals::LoadSettings();
         QVERIFY(Globals::NotesOnTop && !Globals::TextOnTop && Globals::PictureOnTop);
-        QVERIFY(!Globals::AllATyp && Globals::AllRaum && !Globals::AllStil && Globals::AllLoka && !Globals::AllPLZ);
-        QCOMPARE(Globals::PLZFrom, 10000);
-        QCOMPARE(Globals::PLZTo, 39999);
+        QVERIFY(!Globals::Filter.allATyp && Globals::Filter.allRaum && !Globals::Filter.allStil
+                && Globals::Filter.allLoka && !Globals::Filter.allPLZ);
+        QCOMPARE(Globals::Filter.plzFrom, 10000);
+        QCOMPARE(Globals::Filter.plzTo, 39999);
         QCOMPARE(Globals::MarginLeft, 10);
         QCOMPARE(Globals::MarginRight, -1);
         QCOMPARE(Globals::MarginTop, 0);
@@ -616,7 +618,7 @@ private slots:
                                 "[FILTER]\r\nPosition X=258\r\nPLZ von=7\r\n");
         setIni(before);
         Globals::LoadSettings();
-        Globals::PLZFrom = 8;
+        Globals::Filter.plzFrom = 8;
         Globals::SaveSettings();
         const QByteArray after = readBytes(iniName());
         QVERIFY2(after.startsWith("[HAUPTFENSTER]\r\nPosition X=3\r\nBreite Verzeichnis=250\r\n"

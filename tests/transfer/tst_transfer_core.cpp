@@ -1,6 +1,9 @@
 // The transfer library in a program without widgets: a dry run and an
 // import of a small CSV folder, and no Qt Widgets loaded for them.
 
+#include "app/FilterSettings.h"
+#include "app/IniFile.h"
+#include "data/Session.h"
 #include "transfer/CsvFile.h"
 #include "transfer/Dump.h"
 #include "transfer/Import.h"
@@ -21,22 +24,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-} // namespace
-
-class TestTransferCore : public QObject {
-    Q_OBJECT
-
-private slots:
-    void importsWithoutWidgets();
-    void quickScanAgreesWithFullScan_data();
-    void quickScanAgreesWithFullScan();
-};
-
-void TestTransferCore::importsWithoutWidgets()
+// A CSV folder `csv` in `dir` with one pub, postal code 01067.
+void writeOnePub(const QDir &dir)
 {
-    QTemporaryDir work;
-    QVERIFY(work.isValid());
-    const QDir dir(work.path());
     QVERIFY(dir.mkpath(QStringLiteral("csv")));
     const QString csv = dir.filePath(QStringLiteral("csv"));
     transfer::CsvWriter addresses(transfer::addressHeader());
@@ -56,9 +46,39 @@ void TestTransferCore::importsWithoutWidgets()
         writeFile(QDir(csv).filePath(file), transfer::CsvWriter(transfer::namedHeader()).bytes());
     for (const QString &file : {transfer::studioFile, transfer::bandFile})
         writeFile(QDir(csv).filePath(file), transfer::CsvWriter(transfer::relatedHeader()).bytes());
+}
+
+FilterSettings postalCodes(int from, int to)
+{
+    FilterSettings settings;
+    settings.allPLZ = false;
+    settings.plzFrom = from;
+    settings.plzTo = to;
+    return settings;
+}
+
+} // namespace
+
+class TestTransferCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void importsWithoutWidgets();
+    void marksWithGivenOrStoredFilter_data();
+    void marksWithGivenOrStoredFilter();
+    void quickScanAgreesWithFullScan_data();
+    void quickScanAgreesWithFullScan();
+};
+
+void TestTransferCore::importsWithoutWidgets()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    writeOnePub(dir);
 
     transfer::ImportOptions options;
-    options.csvDirectory = csv;
+    options.csvDirectory = dir.filePath(QStringLiteral("csv"));
     options.directory = dir.filePath(QStringLiteral("db"));
     options.dryRun = true;
     QCOMPARE(transfer::importDatabase(options).addresses, 1);
@@ -78,7 +98,59 @@ void TestTransferCore::importsWithoutWidgets()
     QVERIFY2(!loaded.contains("libQt6Widgets"), "Qt Widgets is loaded into a program that links only the transfer");
 }
 
-QTEST_GUILESS_MAIN(TestTransferCore)
+// The caller's filter wins over the one in the settings file; without one
+// the file's filter marks the new tables. Either way the program's own
+// database name keeps its directory.
+void TestTransferCore::marksWithGivenOrStoredFilter_data()
+{
+    QTest::addColumn<std::optional<FilterSettings>>("stored");
+    QTest::addColumn<std::optional<FilterSettings>>("given");
+    QTest::addColumn<int>("inFilter");
+
+    const std::optional<FilterSettings> none;
+    QTest::newRow("no settings at all") << none << none << 1;
+    QTest::newRow("stored filter excludes") << std::optional(postalCodes(50000, 60000)) << none << 0;
+    QTest::newRow("stored filter includes") << std::optional(postalCodes(1000, 2000)) << none << 1;
+    QTest::newRow("given filter includes, stored excludes")
+        << std::optional(postalCodes(50000, 60000)) << std::optional(postalCodes(1000, 2000)) << 1;
+    QTest::newRow("given filter excludes, none stored") << none << std::optional(postalCodes(50000, 60000)) << 0;
+    QTest::newRow("given all, stored excludes")
+        << std::optional(postalCodes(50000, 60000)) << std::optional(FilterSettings{}) << 1;
+}
+
+void TestTransferCore::marksWithGivenOrStoredFilter()
+{
+    QFETCH(std::optional<FilterSettings>, stored);
+    QFETCH(std::optional<FilterSettings>, given);
+    QFETCH(int, inFilter);
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    writeOnePub(dir);
+    QVERIFY(dir.mkpath(QStringLiteral("db")));
+    const QString db = dir.filePath(QStringLiteral("db"));
+    if (stored) {
+        IniBatch ini(settingsFileIn(db));
+        writeFilterSettings(ini, *stored);
+        ini.commit();
+    }
+    const QString programTables = dir.filePath(QStringLiteral("program")) + QLatin1Char('/');
+    data::Session::instance().setAlias(QStringLiteral("Tourbuch"), programTables);
+
+    transfer::ImportOptions options;
+    options.csvDirectory = dir.filePath(QStringLiteral("csv"));
+    options.directory = db;
+    options.filter = given;
+    for (const bool dryRun : {true, false}) {
+        options.dryRun = dryRun;
+        QCOMPARE(transfer::importDatabase(options).inFilter, inFilter);
+    }
+    QCOMPARE(QFileInfo(data::Session::instance().tableFilePath(QStringLiteral("Tourbuch"), QStringLiteral("ADRE")))
+                 .absolutePath(),
+             QFileInfo(programTables).absolutePath());
+}
+
 // The import checks every description without building its text: that
 // check must find what the full reading finds, picture data and all.
 void TestTransferCore::quickScanAgreesWithFullScan_data()
@@ -116,4 +188,6 @@ void TestTransferCore::quickScanAgreesWithFullScan()
     QVERIFY(quick.plainText.isEmpty());
 }
 
+
+QTEST_GUILESS_MAIN(TestTransferCore)
 #include "tst_transfer_core.moc"

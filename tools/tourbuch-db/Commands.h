@@ -2,6 +2,8 @@
 // The commands of tourbuch-db. Each lives in a unit of its own; main.cpp
 // dispatches through the table below, so a new command is one more entry.
 
+#include "common/AppError.h"
+
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -12,13 +14,9 @@ namespace tourbuchdb {
 enum class ExitCode { Ok = 0, Failure = 1, Usage = 2 };
 
 // Wrong arguments: main prints the message and the command's usage, exit 2.
-class UsageError : public std::runtime_error {
+class UsageError : public AppError {
 public:
-    explicit UsageError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using AppError::AppError;
 };
 
 struct Command {

@@ -6,7 +6,9 @@
 #include "Console.h"
 #include "DirectoryLocking.h"
 
-#include "app/Globals.h"
+#include "app/FilterSettings.h" // settingsFileIn
+#include "app/IniFile.h"
+#include "app/MarginSettings.h"
 #include "common/Cp1252.h"
 #include "data/DatabaseError.h"
 #include "data/Session.h"
@@ -99,8 +101,7 @@ ExitCode runExport(const QStringList &arguments)
     const QString fileName = positional[1];
 
     const auto lock = readDirectoryReady(dir);
-    Globals::ProgramDir = dir;
-    Globals::LoadSettings();
+    const MarginSettings margins = readMarginSettings(IniBatch(settingsFileIn(dir)));
     data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);
     data::Table table;
     table.setTableName(QStringLiteral("ADRE"));
@@ -108,8 +109,8 @@ ExitCode runExport(const QStringList &arguments)
 
     QTextDocument document;
     output::PageWriter writer(document);
-    writer.preparePage(output::isLandscape(mode), output::Margins{Globals::MarginLeft, Globals::MarginRight,
-                                                                  Globals::MarginTop, Globals::MarginBottom});
+    writer.preparePage(output::isLandscape(mode),
+                       output::Margins{margins.left, margins.right, margins.top, margins.bottom});
     int addresses = 1;
     if (oneAddress) {
         table.setIndexName(QStringLiteral("AD_ID"));

@@ -5,7 +5,8 @@
 #include "Console.h"
 #include "DirectoryLocking.h"
 
-#include "app/Globals.h"
+#include "app/FilterSettings.h"
+#include "app/IniFile.h"
 #include "data/DatabaseError.h"
 #include "data/Session.h"
 #include "filter/FilterRun.h"
@@ -26,12 +27,9 @@ ExitCode runFilter(const QStringList &arguments)
     const QString dir = info.absoluteFilePath() + QLatin1Char('/');
 
     const auto lock = lockDirectory(dir);
-    Globals::ProgramDir = dir;
-    Globals::LoadSettings();
-    data::Session::instance().setAlias(QStringLiteral("Tourbuch"), dir);
-    const filter::FilterFlags flags = filter::flagsFromSettings(Globals::AllATyp, Globals::AllRaum, Globals::AllStil,
-                                                                Globals::AllLoka, Globals::AllPLZ, Globals::PLZFrom,
-                                                                Globals::PLZTo);
+    const FilterSettings settings = readFilterSettings(IniBatch(settingsFileIn(dir)));
+    data::Session::instance().setAlias(filter::ProgramDatabase, dir);
+    const filter::FilterFlags flags = filter::flagsFromSettings(settings);
     const filter::FilterResult result = filter::FilterPass(flags).run();
     standardOutput() << QStringLiteral("Adressen: %1\nIm Filter: %2\nGeänderte Markierungen: %3\n")
                             .arg(result.total)
