@@ -2,6 +2,7 @@
 
 #include "common/CsvField.h"
 #include "common/Progress.h"
+#include "data/Schema.h"
 #include "data/Table.h"
 #include "data/ViewReader.h"
 #include "richtext/ResourcePolicy.h"
@@ -169,12 +170,12 @@ const QList<int> &listTabStops()
     return stops;
 }
 
+// The columns an output shows, in the order of Address.
 const QStringList &addressColumns()
 {
-    static const QStringList columns{QStringLiteral("ADRE_NAME"), QStringLiteral("ADRE_ZUS1"),
-                                     QStringLiteral("ADRE_STR"),  QStringLiteral("ADRE_LAND"),
-                                     QStringLiteral("ADRE_PLZ"),  QStringLiteral("ADRE_ORT"),
-                                     QStringLiteral("ADRE_TEL1"), QStringLiteral("ADRE_FAX")};
+    using C = data::AddressColumn;
+    static const QStringList columns = data::columnNames(
+        {C::Name, C::Addition, C::Street, C::Country, C::PostalCode, C::Town, C::Phone, C::Fax});
     return columns;
 }
 

@@ -190,8 +190,12 @@ std::vector<Address> readAddresses(data::Connection &connection)
 {
     std::vector<Address> addresses;
     // Rows without ADRE_ID come first, then ascending ID: the list order.
-    Statement select(connection, QStringLiteral("SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_TYP, ADRE_SEL, STUD_ID, "
-                                                "BAND_ID, LABE_ID FROM ADRE ORDER BY ADRE_ID, rowid"));
+    using C = data::AddressColumn;
+    Statement select(connection,
+                     QStringLiteral("SELECT %1 FROM ADRE ORDER BY %2, rowid")
+                         .arg(data::columnNames({C::Id, C::Ref, C::Name, C::Type, C::Sel, C::Studio, C::Band, C::Label})
+                                  .join(QStringLiteral(", ")),
+                              data::columnName(C::Id)));
     while (select.step())
         addresses.push_back({select.isNull(0) ? std::nullopt : std::optional<qint64>(select.integer(0)),
                              select.integer(1), select.text(2), select.integer(3), select.integer(4), select.integer(5),
@@ -286,18 +290,20 @@ void checkSelection(const std::vector<Address> &addresses, CheckReport &report)
 QSet<qint64> readCategory(data::Connection &connection, const QString &table, CheckReport &report)
 {
     QSet<qint64> ids;
-    Statement select(connection, QStringLiteral("SELECT %1_ID, %1_NAME, %1_SEL FROM %1 ORDER BY %1_ID").arg(table));
+    using C = data::CategoryColumn;
+    const data::TableDef &def = data::tableDef(table);
+    Statement select(connection, data::selectAll(def) + QStringLiteral(" ORDER BY %1").arg(def.columns.front().name));
     while (select.step()) {
-        const qint64 id = select.integer(0);
-        const QString entry = QStringLiteral("%1 %2 %3").arg(table).arg(id).arg(quoted(select.text(1)));
-        if (select.isNull(0) || id < 1)
+        const qint64 id = select.integer(int(C::Id));
+        const QString entry = QStringLiteral("%1 %2 %3").arg(table).arg(id).arg(quoted(select.text(int(C::Name))));
+        if (select.isNull(int(C::Id)) || id < 1)
             report.error(table + QStringLiteral("_ID"),
                          QStringLiteral("%1: %2_ID muss 1 oder mehr sein.").arg(entry, table));
         else if (ids.contains(id))
             report.error(table + QStringLiteral("_ID doppelt"),
                          QStringLiteral("%1: %2_ID kommt mehrfach vor.").arg(entry, table));
         ids.insert(id);
-        const qint64 sel = select.integer(2);
+        const qint64 sel = select.integer(int(C::Sel));
         if (sel != 0 && sel != 1)
             report.error(table + QStringLiteral("_SEL"),
                          QStringLiteral("%1: %2_SEL ist %3 statt 0 oder 1.").arg(entry, table).arg(sel));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 
 namespace transfer {
 
@@ -35,44 +36,76 @@ std::optional<QString> optionalText(const Statement &s, int column)
     return text;
 }
 
+// Where the columns of ADRE live in an address; the description, which
+// may be NULL, is read and written on its own.
+using Adre = data::AddressColumn;
+const std::pair<Adre, int AddressEntry::*> addressIntegers[] = {
+    {Adre::Id, &AddressEntry::id},       {Adre::Ref, &AddressEntry::ref},       {Adre::Type, &AddressEntry::type},
+    {Adre::Sel, &AddressEntry::sel},     {Adre::Studio, &AddressEntry::studio}, {Adre::Band, &AddressEntry::band},
+    {Adre::Label, &AddressEntry::label},
+};
+const std::pair<Adre, QString AddressEntry::*> addressTexts[] = {
+    {Adre::Name, &AddressEntry::name},
+    {Adre::Addition, &AddressEntry::addition},
+    {Adre::Street, &AddressEntry::street},
+    {Adre::Country, &AddressEntry::country},
+    {Adre::PostalCode, &AddressEntry::postalCode},
+    {Adre::Town, &AddressEntry::town},
+    {Adre::Phone, &AddressEntry::phone},
+    {Adre::Fax, &AddressEntry::fax},
+};
+
+// Every row of a table by its ID (the first column), then as stored.
+Statement selectById(data::Connection &connection, const QString &table)
+{
+    const data::TableDef &def = data::tableDef(table);
+    return Statement(connection,
+                     data::selectAll(def) + QStringLiteral(" ORDER BY %1, rowid").arg(def.columns.front().name));
+}
+
 std::vector<CategoryEntry> readCategory(const QDir &directory, const QString &x, Access access)
 {
+    using C = data::CategoryColumn;
     auto connection = openTable(directory, x, access);
-    Statement select(*connection, QStringLiteral("SELECT %1_ID, %1_NAME, %1_SEL FROM %1 ORDER BY %1_ID, rowid").arg(x));
+    Statement select = selectById(*connection, x);
     std::vector<CategoryEntry> entries;
     while (select.step())
-        entries.push_back({int(select.integer(0)), select.text(1), int(select.integer(2))});
+        entries.push_back(
+            {int(select.integer(int(C::Id))), select.text(int(C::Name)), int(select.integer(int(C::Sel)))});
     return entries;
 }
 
 std::vector<RelatedEntry> readRelated(const QDir &directory, const QString &x, Access access)
 {
+    using C = data::RelatedColumn;
     auto connection = openTable(directory, x, access);
-    Statement select(
-        *connection,
-        QStringLiteral("SELECT %1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1 FROM %1 ORDER BY %1_ID, rowid").arg(x));
+    Statement select = selectById(*connection, x);
     std::vector<RelatedEntry> entries;
     while (select.step()) {
         RelatedEntry e;
-        e.id = int(select.integer(0));
-        e.name = select.text(1);
-        e.text = optionalText(select, 2);
-        if (!select.isNull(3) && !select.blob(3).isEmpty())
-            e.picture = select.blob(3);
-        e.caption = select.text(4);
+        e.id = int(select.integer(int(C::Id)));
+        e.name = select.text(int(C::Name));
+        e.text = optionalText(select, int(C::Text));
+        if (!select.isNull(int(C::Picture)) && !select.blob(int(C::Picture)).isEmpty())
+            e.picture = select.blob(int(C::Picture));
+        e.caption = select.text(int(C::Caption));
         entries.push_back(std::move(e));
     }
     return entries;
 }
 
-void readLinks(const QDir &directory, const QString &table, const QString &column, Access access,
-               std::vector<AddressEntry> &addresses, std::vector<int> AddressEntry::*list)
+// A link table's rows: the address, then the entry it links to.
+void readLinks(const QDir &directory, const QString &table, Access access, std::vector<AddressEntry> &addresses,
+               std::vector<int> AddressEntry::*list)
 {
     QHash<int, std::size_t> byId;
     for (std::size_t i = 0; i < addresses.size(); ++i)
         byId.insert(addresses[i].id, i);
     auto connection = openTable(directory, table, access);
-    Statement select(*connection, QStringLiteral("SELECT ADRE_ID, %1 FROM %2 ORDER BY ADRE_ID, %1").arg(column, table));
+    const data::TableDef &def = data::tableDef(table);
+    Statement select(*connection,
+                     data::selectAll(def)
+                         + QStringLiteral(" ORDER BY %1, %2").arg(def.columns[0].name, def.columns[1].name));
     while (select.step()) {
         const auto it = byId.constFind(int(select.integer(0)));
         if (it == byId.constEnd())
@@ -82,6 +115,13 @@ void readLinks(const QDir &directory, const QString &table, const QString &colum
         if (ids.empty() || ids.back() != id)
             ids.push_back(id);
     }
+}
+
+// The parameter of insertAll() that fills a column.
+template <typename Column>
+int parameter(Column column)
+{
+    return int(column) + 1;
 }
 
 void bindOptional(Statement &s, int parameter, const std::optional<QString> &text)
@@ -114,14 +154,7 @@ public:
         const QStringList sql = data::createStatements(*m_def);
         m_connection->exec(sql.first());
         m_connection->exec(QStringLiteral("BEGIN"));
-        QStringList columns, parameters;
-        for (const data::ColumnDef &c : m_def->columns) {
-            columns << QStringLiteral("\"%1\"").arg(c.name);
-            parameters << QStringLiteral("?");
-        }
-        m_insert = std::make_unique<Statement>(
-            *m_connection, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(m_def->name, columns.join(QLatin1Char(',')), parameters.join(QLatin1Char(','))));
+        m_insert = std::make_unique<Statement>(*m_connection, data::insertAll(*m_def));
     }
 
     Statement &insert() { return *m_insert; }
@@ -150,12 +183,13 @@ private:
 
 void writeCategory(const QDir &directory, const QString &x, const std::vector<CategoryEntry> &entries)
 {
+    using C = data::CategoryColumn;
     NewTable table(directory, x);
     for (const CategoryEntry &e : entries) {
         Statement &s = table.insert();
-        s.bindInteger(1, e.id);
-        s.bindText(2, e.name);
-        s.bindInteger(3, e.sel);
+        s.bindInteger(parameter(C::Id), e.id);
+        s.bindText(parameter(C::Name), e.name);
+        s.bindInteger(parameter(C::Sel), e.sel);
         s.execute();
     }
     table.finish();
@@ -177,23 +211,36 @@ void writeLinks(const QDir &directory, const QString &table, const std::vector<A
 
 void writeRelated(const QDir &directory, const QString &x, const std::vector<RelatedEntry> &entries)
 {
+    using C = data::RelatedColumn;
     NewTable table(directory, x);
     for (const RelatedEntry &e : entries) {
         Statement &s = table.insert();
-        s.bindInteger(1, e.id);
-        s.bindText(2, e.name);
-        bindOptional(s, 3, e.text);
+        s.bindInteger(parameter(C::Id), e.id);
+        s.bindText(parameter(C::Name), e.name);
+        bindOptional(s, parameter(C::Text), e.text);
         if (e.picture)
-            s.bindBlob(4, *e.picture);
+            s.bindBlob(parameter(C::Picture), *e.picture);
         else
-            s.bindNull(4);
-        s.bindText(5, e.caption);
+            s.bindNull(parameter(C::Picture));
+        s.bindText(parameter(C::Caption), e.caption);
         s.execute();
     }
     table.finish();
 }
 
 } // namespace
+
+void writeNotes(const QDir &directory, const std::vector<NoteEntry> &notes)
+{
+    NewTable note(directory, QStringLiteral("NOTE"));
+    for (const NoteEntry &n : notes) {
+        Statement &s = note.insert();
+        s.bindInteger(1, n.ref);
+        bindOptional(s, 2, n.memo);
+        s.execute();
+    }
+    note.finish();
+}
 
 std::unique_ptr<data::Connection> openTable(const QDir &directory, const QString &table, Access access)
 {
@@ -236,39 +283,22 @@ Directory readDirectory(const QDir &directory, Access access)
     Directory content;
     {
         auto adre = openTable(directory, QStringLiteral("ADRE"), access);
-        Statement select(*adre,
-                         QStringLiteral("SELECT ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                                        "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_TYP, ADRE_SEL, ADRE_MEMO, "
-                                        "STUD_ID, BAND_ID, LABE_ID FROM ADRE ORDER BY ADRE_ID, rowid"));
+        Statement select = selectById(*adre, QStringLiteral("ADRE"));
         while (select.step()) {
             AddressEntry a;
-            a.id = int(select.integer(0));
-            a.ref = int(select.integer(1));
-            a.name = select.text(2);
-            a.addition = select.text(3);
-            a.street = select.text(4);
-            a.country = select.text(5);
-            a.postalCode = select.text(6);
-            a.town = select.text(7);
-            a.phone = select.text(8);
-            a.fax = select.text(9);
-            a.type = int(select.integer(10));
-            a.sel = int(select.integer(11));
-            a.memo = optionalText(select, 12);
-            a.studio = int(select.integer(13));
-            a.band = int(select.integer(14));
-            a.label = int(select.integer(15));
+            for (const auto &[column, field] : addressIntegers)
+                a.*field = int(select.integer(int(column)));
+            for (const auto &[column, field] : addressTexts)
+                a.*field = select.text(int(column));
+            a.memo = optionalText(select, int(data::AddressColumn::Memo));
             content.addresses.push_back(std::move(a));
             // A window watching a long read may stop it here.
             progress::report(QStringLiteral("Adressen gelesen:"), qint64(content.addresses.size()), 0);
         }
     }
-    readLinks(directory, QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), access, content.addresses,
-              &AddressEntry::regions);
-    readLinks(directory, QStringLiteral("ADST"), QStringLiteral("STIL_ID"), access, content.addresses,
-              &AddressEntry::styles);
-    readLinks(directory, QStringLiteral("ADLO"), QStringLiteral("LOKA_ID"), access, content.addresses,
-              &AddressEntry::venueTypes);
+    readLinks(directory, QStringLiteral("ADRA"), access, content.addresses, &AddressEntry::regions);
+    readLinks(directory, QStringLiteral("ADST"), access, content.addresses, &AddressEntry::styles);
+    readLinks(directory, QStringLiteral("ADLO"), access, content.addresses, &AddressEntry::venueTypes);
     content.types = readCategory(directory, QStringLiteral("ATYP"), access);
     content.regions = readCategory(directory, QStringLiteral("RAUM"), access);
     content.styles = readCategory(directory, QStringLiteral("STIL"), access);
@@ -277,7 +307,7 @@ Directory readDirectory(const QDir &directory, Access access)
     content.bands = readRelated(directory, QStringLiteral("BAND"), access);
     {
         auto labe = openTable(directory, QStringLiteral("LABE"), access);
-        Statement select(*labe, QStringLiteral("SELECT LABE_ID, LABE_NAME FROM LABE ORDER BY LABE_ID, rowid"));
+        Statement select = selectById(*labe, QStringLiteral("LABE"));
         while (select.step())
             content.labels.push_back({int(select.integer(0)), select.text(1)});
     }
@@ -296,22 +326,11 @@ void writeDirectory(const QDir &directory, const Directory &content)
         NewTable adre(directory, QStringLiteral("ADRE"));
         for (const AddressEntry &a : content.addresses) {
             Statement &s = adre.insert();
-            s.bindInteger(1, a.id);
-            s.bindInteger(2, a.ref);
-            s.bindText(3, a.name);
-            s.bindText(4, a.addition);
-            s.bindText(5, a.street);
-            s.bindText(6, a.country);
-            s.bindText(7, a.postalCode);
-            s.bindText(8, a.town);
-            s.bindText(9, a.phone);
-            s.bindText(10, a.fax);
-            s.bindInteger(11, a.type);
-            s.bindInteger(12, a.sel);
-            bindOptional(s, 13, a.memo);
-            s.bindInteger(14, a.studio);
-            s.bindInteger(15, a.band);
-            s.bindInteger(16, a.label);
+            for (const auto &[column, field] : addressIntegers)
+                s.bindInteger(parameter(column), a.*field);
+            for (const auto &[column, field] : addressTexts)
+                s.bindText(parameter(column), a.*field);
+            bindOptional(s, parameter(data::AddressColumn::Memo), a.memo);
             s.execute();
         }
         adre.finish();

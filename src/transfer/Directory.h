@@ -35,6 +35,12 @@ struct LabelEntry {
     QString name;
 };
 
+// A note of the user's, kept under the address's permanent ADRE_REF.
+struct NoteEntry {
+    int ref = 0;
+    std::optional<QString> memo; // RTF
+};
+
 struct AddressEntry {
     int id = 0;
     int ref = 0;
@@ -64,6 +70,9 @@ Directory readDirectory(const QDir &directory, Access access = Access::ReadOnly)
 // Writes the tables (all but NOTE) into new files in an empty directory.
 // The files are flushed to the disk before this returns.
 void writeDirectory(const QDir &directory, const Directory &content);
+
+// Writes the notes into a new NOTE file in the same way.
+void writeNotes(const QDir &directory, const std::vector<NoteEntry> &notes);
 
 // A connection to one table file ("ADRE"). A missing file, one another
 // program holds and one that is no table file are errors with their

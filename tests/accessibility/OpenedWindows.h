@@ -6,6 +6,7 @@
 // caller has looked at it.
 
 #include "Child.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "WhenModal.h"
 #include "controls/HelpViewer.h"
@@ -40,24 +41,23 @@ inline void addStudio(const TempProgramDir &dir, int id)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    dir.exec(QStringLiteral("STUD"),
-             {QStringLiteral("INSERT INTO STUD (STUD_ID, STUD_NAME, STUD_TEXT, STUD_BILD1, STUD_TEXT1) VALUES "
-                             "(%1, 'Tonstudio Nord', '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Studiotext\\par}', "
-                             "X'%2', 'Regie mit Mischpult')")
-                  .arg(id)
-                  .arg(QString::fromLatin1(png.toHex()))});
+    TableRows(QStringLiteral("STUD"))
+        .add(related(QStringLiteral("STUD"), id, QStringLiteral("Tonstudio Nord"),
+                     QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Studiotext\\par}"), png,
+                     QStringLiteral("Regie mit Mischpult")))
+        .writeTo(dir);
 }
 
-// The fixture: the help file, the addresses given as value rows of (ADRE_ID,
-// ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID), and studio 1.
+// The fixture: the help file, these addresses, and studio 1.
 // False when the help file could not be copied.
-inline bool fill(const TempProgramDir &dir, const QString &addressRows)
+inline bool fill(const TempProgramDir &dir, std::initializer_list<Row> addresses)
 {
     if (!QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir.file(QStringLiteral("Tourbuch.hlp"))))
         return false;
-    dir.exec(QStringLiteral("ADRE"), {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, "
-                                                     "STUD_ID, BAND_ID, LABE_ID) VALUES ")
-                                      + addressRows});
+    TableRows adre(QStringLiteral("ADRE"));
+    for (const Row &row : addresses)
+        adre.add(row);
+    adre.writeTo(dir);
     addStudio(dir, 1);
     return true;
 }

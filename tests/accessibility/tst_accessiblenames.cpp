@@ -6,6 +6,7 @@
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
 #include "TabWalk.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -56,8 +57,10 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QVERIFY(opened::fill(*dir, QStringLiteral("(0, 100, 'Bahnhof', 1, 1, 0, 0)")));
-        dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Club', 1)")});
+        QVERIFY(opened::fill(*dir, {address(0, 100, QStringLiteral("Bahnhof"), 1, QVariant(), 1, 0, 0)}));
+        TableRows(QStringLiteral("ATYP"))
+            .add(category(QStringLiteral("ATYP"), 1, QStringLiteral("Club"), 1))
+            .writeTo(*dir);
     }
     void cleanup() { dir.reset(); }
 

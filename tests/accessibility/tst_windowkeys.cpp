@@ -6,6 +6,7 @@
 #include "OpenedWindows.h"
 #include "ProgramStart.h"
 #include "TabWalk.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -62,7 +63,8 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QVERIFY(opened::fill(*dir, QStringLiteral("(0, 100, 'Bahnhof', 1, 1, 0, 0), (1, 101, 'Zelt', 1, 0, 0, 0)")));
+        QVERIFY(opened::fill(*dir, {address(0, 100, QStringLiteral("Bahnhof"), 1, QVariant(), 1, 0, 0),
+                                    address(1, 101, QStringLiteral("Zelt"), 1, QVariant(), 0, 0, 0)}));
         controls::Modal::takeShown();
     }
     void cleanup() { dir.reset(); }

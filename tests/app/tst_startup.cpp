@@ -3,6 +3,7 @@
 // settings written at its end.
 
 #include "Child.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -37,14 +38,11 @@ private:
 
 void fillAddresses(const TempProgramDir &dir, int count)
 {
-    QStringList sql;
+    TableRows adre(QStringLiteral("ADRE"));
     for (int i = 0; i < count; ++i)
-        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID) "
-                              "VALUES (%1, %2, 'Adresse %3', 0, 0, 0, 0)")
-                   .arg(i)
-                   .arg(500 + i)
-                   .arg(i, 3, 10, QLatin1Char('0'));
-    dir.exec("ADRE", sql);
+        adre.add(
+            address(i, 500 + i, QStringLiteral("Adresse %1").arg(i, 3, 10, QLatin1Char('0')), 0, QVariant(), 0, 0, 0));
+    adre.writeTo(dir);
 }
 
 } // namespace

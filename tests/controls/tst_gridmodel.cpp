@@ -5,6 +5,7 @@
 // (counts that disagree with the signals, bad indexes, resets left open).
 
 #include "ProgramStart.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -40,14 +41,10 @@ QString addressName(int id)
 // Every third address is marked for the filter.
 void fillAddresses(const TempProgramDir &dir)
 {
-    QStringList sql;
+    TableRows adre(QStringLiteral("ADRE"));
     for (int i = 0; i < AddressCount; ++i)
-        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL) VALUES (%1, %2, '%3', %4)")
-                   .arg(i)
-                   .arg(1000 + i)
-                   .arg(addressName(i))
-                   .arg(i % 3 == 0 ? 1 : 0);
-    dir.exec(QStringLiteral("ADRE"), sql);
+        adre.add(address(i, 1000 + i, addressName(i), i % 3 == 0 ? 1 : 0));
+    adre.writeTo(dir);
 }
 
 // Changes as the program's own writers make them: through the connection
@@ -310,14 +307,11 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(QString, plural);
-        QStringList sql;
+        TableRows entries(table);
         for (int id = 1; id <= 70; ++id)
-            sql << QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_SEL) VALUES (%2, '%1 %3', %4)")
-                       .arg(table)
-                       .arg(id)
-                       .arg(id, 2, 10, QLatin1Char('0'))
-                       .arg(id % 2);
-        dir->exec(table, sql);
+            entries.add(
+                category(table, id, QStringLiteral("%1 %2").arg(table).arg(id, 2, 10, QLatin1Char('0')), id % 2));
+        entries.writeTo(*dir);
         const std::unique_ptr<QDialog> dlg = makeSelection(table);
         dlg->show();
         dlg->activateWindow();

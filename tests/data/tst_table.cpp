@@ -2,6 +2,7 @@
 
 #include "SmallFilesystem.h"
 #include "TableAccess.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "data/ControlsDisabled.h"
 #include "data/DataSource.h"
@@ -42,24 +43,27 @@ private slots:
     {
         dir = std::make_unique<TempProgramDir>();
         dir->createAllTables();
-        QStringList adre;
+        TableRows adre("ADRE");
         // Five addresses; SEL marks 1, 3 and 4.
         const char *names[] = {"Alte Mälzerei", "Bahnhof", "Club Ö", "Straße 1", "Zelt"};
         for (int i = 0; i < 5; ++i)
-            adre << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_PLZ, ADRE_TYP, ADRE_SEL, "
-                                   "STUD_ID, BAND_ID, LABE_ID) VALUES (%1, %2, '%3', '%4', 1, %5, 0, 0, 0)")
-                        .arg(i)
-                        .arg(1000 + 7 * i)
-                        .arg(QString::fromUtf8(names[i]))
-                        .arg(10000 + i)
-                        .arg(i == 1 || i == 3 || i == 4 ? 1 : 0);
-        dir->exec("ADRE", adre);
+            adre.add(address(i, 1000 + 7 * i, QString::fromUtf8(names[i]), i == 1 || i == 3 || i == 4 ? 1 : 0,
+                             QVariant(), 0, 0, 0)
+                         .with("ADRE_PLZ", QString::number(10000 + i))
+                         .with("ADRE_TYP", 1));
+        adre.writeTo(*dir);
         // Links: address 0 -> 3, 1; address 2 -> 5; address 4 -> 2, 7, 9.
-        dir->exec("ADRA", {"INSERT INTO ADRA VALUES (0, 3)", "INSERT INTO ADRA VALUES (0, 1)",
-                           "INSERT INTO ADRA VALUES (2, 5)", "INSERT INTO ADRA VALUES (4, 9)",
-                           "INSERT INTO ADRA VALUES (4, 2)", "INSERT INTO ADRA VALUES (4, 7)"});
-        dir->exec("ATYP", {"INSERT INTO ATYP VALUES (1, 'Veranstalter', 0)", "INSERT INTO ATYP VALUES (2, 'Medien', 1)",
-                           "INSERT INTO ATYP VALUES (3, 'Club', 0)", "INSERT INTO ATYP VALUES (4, 'Festival', 2)"});
+        TableRows adra("ADRA");
+        const std::pair<int, int> links[] = {{0, 3}, {0, 1}, {2, 5}, {4, 9}, {4, 2}, {4, 7}};
+        for (const auto &[id, region] : links)
+            adra.add(link("ADRA", id, region));
+        adra.writeTo(*dir);
+        TableRows("ATYP")
+            .add(category("ATYP", 1, "Veranstalter", 0))
+            .add(category("ATYP", 2, "Medien", 1))
+            .add(category("ATYP", 3, "Club", 0))
+            .add(category("ATYP", 4, "Festival", 2))
+            .writeTo(*dir);
     }
     void cleanup() { dir.reset(); }
 
@@ -777,12 +781,10 @@ private slots:
     void movesDoNotScanFromTheRangeStart()
     {
         QFETCH(QString, index);
-        QStringList sql;
+        TableRows adre("ADRE");
         for (int i = 5; i < 3000; ++i)
-            sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL) VALUES (%1, %2, 'N%1', 1)")
-                       .arg(i)
-                       .arg(5000 + i);
-        dir->exec("ADRE", sql);
+            adre.add(address(i, 5000 + i, QStringLiteral("N%1").arg(i), 1));
+        adre.writeTo(*dir);
         auto t = openTable("ADRE", index);
         if (index == "AD_ID")
             t->setRange({0}, {65535});

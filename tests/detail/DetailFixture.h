@@ -3,6 +3,7 @@
 // records, for the detail windows; helpers that read the tables directly.
 
 #include "TableAccess.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/Modal.h"
@@ -111,11 +112,6 @@ inline QByteArray hugePngHeader(quint32 width, quint32 height)
     return bytes;
 }
 
-inline QString hex(const QByteArray &bytes)
-{
-    return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
-}
-
 // Addresses in name order with ADRE_REF 7000 + id and their related records.
 struct Address {
     const char *name;
@@ -144,48 +140,43 @@ inline QSize SmallPicture(40, 30);
 inline void populate(const TempProgramDir &dir)
 {
     dir.createAllTables();
-    QStringList sql;
+    TableRows adre(QStringLiteral("ADRE"));
     for (int i = 0; i < AddressCount; ++i) {
         const Address &a = Addresses[i];
-        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, ADRE_MEMO, STUD_ID, "
-                              "BAND_ID, LABE_ID) VALUES (%1, %2, '%3', 0, 'Text %1', %4, %5, %6)")
-                   .arg(i)
-                   .arg(7000 + i)
-                   .arg(QString::fromUtf8(a.name))
-                   .arg(a.stud)
-                   .arg(a.band)
-                   .arg(a.labe);
+        adre.add(address(i, 7000 + i, QString::fromUtf8(a.name), 0, QStringLiteral("Text %1").arg(i), a.stud, a.band,
+                         a.labe));
     }
-    dir.exec(QStringLiteral("ADRE"), sql);
-    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (%1, '%2')")
-                                          .arg(ExistingNoteRef)
-                                          .arg(rtf("Vorhandene Notiz"))});
-    const auto row = [](const char *table, int id, const char *name, const QString &text, const QString &picture,
-                        const char *caption) {
-        return QStringLiteral(
-                   "INSERT INTO %1 (%1_ID, %1_NAME, %1_TEXT, %1_BILD1, %1_TEXT1) VALUES (%2, '%3', %4, %5, '%6')")
-            .arg(QString::fromLatin1(table))
-            .arg(id)
-            .arg(QString::fromUtf8(name),
-                 text.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + text + QLatin1Char('\''),
-                 picture.isEmpty() ? QStringLiteral("NULL") : picture, QString::fromUtf8(caption));
-    };
-    const QString normal = hex(png(positionPicture(200, 150)));
-    dir.exec(QStringLiteral("STUD"),
-             {row("STUD", 1, "Tonstudio Nord", rtf("Studiotext Nord"), normal, "Regie mit Mischpult"),
-              row("STUD", 2, "Klangwerk", rtf("Studiotext Klangwerk"), QString(), "ohne Bild"),
-              row("STUD", 3, "Studio Kaputt", rtf("Studiotext Kaputt"), hex("kein Bild, nur Bytes"), "Kaputtes Bild"),
-              row("STUD", 4, "Riesenstudio", rtf("Studiotext Riese"), hex(hugePngHeader(60000, 60000)), "Riesig"),
-              row("STUD", 5, "Leerstudio", QString(), QString(), "nichts")});
-    dir.exec(QStringLiteral("BAND"),
-             {row("BAND", 1, "Die Kater", rtf("Bandtext Kater"), normal, "Die Kater live"),
-              row("BAND", 2, "Stille Band", QString(), normal, "Stille Band live"),
-              row("BAND", 3, "Breitwand", rtf("Bandtext Breitwand"),
-                  hex(png(positionPicture(LargePicture.width(), LargePicture.height()))), "Breitwand live"),
-              row("BAND", 4, "Kleinkunst", rtf("Bandtext Kleinkunst"),
-                  hex(png(positionPicture(SmallPicture.width(), SmallPicture.height()))), "Kleinkunst live")});
-    dir.exec(QStringLiteral("LABE"),
-             {QStringLiteral("INSERT INTO LABE (LABE_ID, LABE_NAME) VALUES (1, 'Schallwerk Records')")});
+    adre.writeTo(dir);
+    TableRows(QStringLiteral("NOTE")).add(note(ExistingNoteRef, rtf("Vorhandene Notiz"))).writeTo(dir);
+    const QByteArray normal = png(positionPicture(200, 150));
+    const QVariant none;
+    const QString stud = QStringLiteral("STUD");
+    TableRows(stud)
+        .add(related(stud, 1, QStringLiteral("Tonstudio Nord"), rtf("Studiotext Nord"), normal,
+                     QStringLiteral("Regie mit Mischpult")))
+        .add(related(stud, 2, QStringLiteral("Klangwerk"), rtf("Studiotext Klangwerk"), none,
+                     QStringLiteral("ohne Bild")))
+        .add(related(stud, 3, QStringLiteral("Studio Kaputt"), rtf("Studiotext Kaputt"),
+                     QByteArray("kein Bild, nur Bytes"), QStringLiteral("Kaputtes Bild")))
+        .add(related(stud, 4, QStringLiteral("Riesenstudio"), rtf("Studiotext Riese"), hugePngHeader(60000, 60000),
+                     QStringLiteral("Riesig")))
+        .add(related(stud, 5, QStringLiteral("Leerstudio"), none, none, QStringLiteral("nichts")))
+        .writeTo(dir);
+    const QString band = QStringLiteral("BAND");
+    TableRows(band)
+        .add(related(band, 1, QStringLiteral("Die Kater"), rtf("Bandtext Kater"), normal,
+                     QStringLiteral("Die Kater live")))
+        .add(related(band, 2, QStringLiteral("Stille Band"), none, normal, QStringLiteral("Stille Band live")))
+        .add(related(band, 3, QStringLiteral("Breitwand"), rtf("Bandtext Breitwand"),
+                     png(positionPicture(LargePicture.width(), LargePicture.height())),
+                     QStringLiteral("Breitwand live")))
+        .add(related(band, 4, QStringLiteral("Kleinkunst"), rtf("Bandtext Kleinkunst"),
+                     png(positionPicture(SmallPicture.width(), SmallPicture.height())),
+                     QStringLiteral("Kleinkunst live")))
+        .writeTo(dir);
+    TableRows(QStringLiteral("LABE"))
+        .add({{QStringLiteral("LABE_ID"), 1}, {QStringLiteral("LABE_NAME"), QStringLiteral("Schallwerk Records")}})
+        .writeTo(dir);
 }
 
 // Each test's start: the program's state as at start-up, over a fresh

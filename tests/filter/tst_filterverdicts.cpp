@@ -94,37 +94,25 @@ Model generate(quint32 seed, int count, bool wideIds)
 
 void store(const TempProgramDir &dir, const Model &m)
 {
-    const auto batches = [&](const QString &table, const QString &head, const QStringList &rows) {
-        QStringList sql;
-        for (qsizetype i = 0; i < rows.size(); i += 250)
-            sql << head + rows.mid(i, 250).join(QLatin1Char(','));
-        if (!sql.isEmpty())
-            dir.exec(table, sql);
-    };
-    QStringList rows;
+    TableRows adre(QStringLiteral("ADRE"));
     for (const Address &a : m.addresses)
-        rows << QStringLiteral("(%1, %2, 'Adresse %1', %3, %4, 0)")
-                    .arg(a.id)
-                    .arg(a.id)
-                    .arg(fixture::sqlValue(a.plz))
-                    .arg(a.type);
-    batches(QStringLiteral("ADRE"),
-            QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_PLZ, ADRE_TYP, ADRE_SEL) VALUES "),
-            rows);
+        adre.add(address(a.id, a.id, QStringLiteral("Adresse %1").arg(a.id), 0)
+                     .with(QStringLiteral("ADRE_PLZ"), a.plz)
+                     .with(QStringLiteral("ADRE_TYP"), a.type));
+    adre.writeTo(dir);
     for (const QString &table : Categories) {
-        rows.clear();
+        TableRows entries(table);
         for (auto it = m.sel[table].begin(); it != m.sel[table].end(); ++it)
-            rows << QStringLiteral("(%1, 'Eintrag %1', %2)").arg(it.key()).arg(it.value());
-        batches(table, QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_SEL) VALUES ").arg(table), rows);
+            entries.add(category(table, it.key(), QStringLiteral("Eintrag %1").arg(it.key()), it.value()));
+        if (!entries.isEmpty())
+            entries.writeTo(dir);
     }
-    const QHash<QString, QString> idField = {{QStringLiteral("ADRA"), QStringLiteral("RAUM_ID")},
-                                             {QStringLiteral("ADST"), QStringLiteral("STIL_ID")},
-                                             {QStringLiteral("ADLO"), QStringLiteral("LOKA_ID")}};
-    for (auto it = idField.begin(); it != idField.end(); ++it) {
-        rows.clear();
-        for (const auto &[address, id] : m.links[it.key()])
-            rows << QStringLiteral("(%1, %2)").arg(address).arg(id);
-        batches(it.key(), QStringLiteral("INSERT INTO %1 (ADRE_ID, %2) VALUES ").arg(it.key(), it.value()), rows);
+    for (const QString &table : {QStringLiteral("ADRA"), QStringLiteral("ADST"), QStringLiteral("ADLO")}) {
+        TableRows links(table);
+        for (const auto &[id, entry] : m.links[table])
+            links.add(link(table, id, entry));
+        if (!links.isEmpty())
+            links.writeTo(dir);
     }
 }
 

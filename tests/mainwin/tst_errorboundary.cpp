@@ -6,6 +6,7 @@
 #include "Child.h"
 #include "ShownErrors.h"
 #include "SmallFilesystem.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -38,25 +39,19 @@ constexpr int AddressCount = 12;
 void fillTables(const TempProgramDir &dir)
 {
     dir.createAllTables();
-    QStringList addresses;
+    TableRows addresses(QStringLiteral("ADRE"));
     for (int i = 1; i <= AddressCount; ++i)
-        addresses << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_PLZ, ADRE_TYP, ADRE_SEL, "
-                                    "STUD_ID, BAND_ID, LABE_ID) VALUES (%1, %2, 'Adresse %3', %4, 1, %5, 0, 0, 0)")
-                         .arg(i)
-                         .arg(1000 + i)
-                         .arg(i, 2, 10, QLatin1Char('0'))
-                         .arg(10000 * (i % 3 + 1))
-                         .arg(i % 2);
-    dir.exec(QStringLiteral("ADRE"), addresses);
+        addresses.add(address(i, 1000 + i, QStringLiteral("Adresse %1").arg(i, 2, 10, QLatin1Char('0')), i % 2,
+                              QVariant(), 0, 0, 0)
+                          .with(QStringLiteral("ADRE_PLZ"), 10000 * (i % 3 + 1))
+                          .with(QStringLiteral("ADRE_TYP"), 1));
+    addresses.writeTo(dir);
     for (const QString &table :
          {QStringLiteral("ATYP"), QStringLiteral("RAUM"), QStringLiteral("STIL"), QStringLiteral("LOKA")}) {
-        QStringList entries;
+        TableRows entries(table);
         for (int id = 1; id <= 3; ++id)
-            entries << QStringLiteral("INSERT INTO %1 (%1_ID, %1_NAME, %1_SEL) VALUES (%2, '%1 %2', %3)")
-                           .arg(table)
-                           .arg(id)
-                           .arg(id == 1 ? 1 : 0);
-        dir.exec(table, entries);
+            entries.add(category(table, id, QStringLiteral("%1 %2").arg(table).arg(id), id == 1 ? 1 : 0));
+        entries.writeTo(dir);
     }
 }
 

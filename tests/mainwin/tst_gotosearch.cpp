@@ -2,6 +2,7 @@
 // give what the walk gives, cost about log2(n) lookups, and end on tables
 // whose numbering has gaps.
 
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "data/NameOrder.h"
 #include "data/Table.h"
@@ -16,15 +17,11 @@ namespace {
 // Names in German order: "Name 000" ... with ids step apart from zero.
 void fillAddresses(TempProgramDir &dir, int count, int step)
 {
-    QStringList sql;
+    TableRows adre(QStringLiteral("ADRE"));
     for (int i = 0; i < count; ++i)
-        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID) "
-                              "VALUES (%1, %2, 'Name %3', %4, 0, 0, 0)")
-                   .arg(i * step)
-                   .arg(i + 1)
-                   .arg(i, 3, 10, QLatin1Char('0'))
-                   .arg(i % 3 == 0 ? 1 : 0);
-    dir.exec(QStringLiteral("ADRE"), sql);
+        adre.add(address(i * step, i + 1, QStringLiteral("Name %1").arg(i, 3, 10, QLatin1Char('0')), i % 3 == 0 ? 1 : 0,
+                         QVariant(), 0, 0, 0));
+    adre.writeTo(dir);
 }
 
 std::unique_ptr<data::Table> openAdre(const QString &index)

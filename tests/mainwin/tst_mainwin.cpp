@@ -4,6 +4,7 @@
 #include "Child.h"
 #include "ModalCloser.h"
 #include "ProgramStart.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -117,20 +118,13 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QStringList sql;
+        TableRows adre(QStringLiteral("ADRE"));
         for (int i = 0; i < AddressCount; ++i) {
             const Address &a = Addresses[i];
-            sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, ADRE_MEMO, STUD_ID, "
-                                  "BAND_ID, LABE_ID) VALUES (%1, %2, '%3', %4, 'Text %1', %5, %6, %7)")
-                       .arg(i)
-                       .arg(5000 + i)
-                       .arg(QString::fromUtf8(a.name))
-                       .arg(a.sel)
-                       .arg(a.stud)
-                       .arg(a.band)
-                       .arg(a.labe);
+            adre.add(address(i, 5000 + i, QString::fromUtf8(a.name), a.sel, QStringLiteral("Text %1").arg(i), a.stud,
+                             a.band, a.labe));
         }
-        dir->exec(QStringLiteral("ADRE"), sql);
+        adre.writeTo(*dir);
         controls::Modal::takeShown();
     }
     void cleanup()
@@ -342,8 +336,10 @@ private slots:
     void defineFilter()
     {
         QFETCH(bool, confirm);
-        dir->exec(QStringLiteral("ATYP"), {QStringLiteral("INSERT INTO ATYP VALUES (1, 'Veranstalter', 1)"),
-                                           QStringLiteral("INSERT INTO ATYP VALUES (2, 'Medien', 0)")});
+        TableRows(QStringLiteral("ATYP"))
+            .add(category(QStringLiteral("ATYP"), 1, QStringLiteral("Veranstalter"), 1))
+            .add(category(QStringLiteral("ATYP"), 2, QStringLiteral("Medien"), 0))
+            .writeTo(*dir);
         dir->exec(QStringLiteral("ADRE"), {QStringLiteral("UPDATE ADRE SET ADRE_TYP = 2"),
                                            QStringLiteral("UPDATE ADRE SET ADRE_TYP = 1 WHERE ADRE_ID IN (0, 2, 5)")});
         auto w = makeWindow();
@@ -441,14 +437,10 @@ private slots:
     // it shows, a block at a time; scrolling back reads nothing again.
     void listReadsWhatItShows()
     {
-        QStringList sql;
+        TableRows adre(QStringLiteral("ADRE"));
         for (int i = AddressCount; i < 1000; ++i)
-            sql << QStringLiteral(
-                       "INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL) VALUES (%1, %2, 'Zz%3', 0)")
-                       .arg(i)
-                       .arg(5000 + i)
-                       .arg(i, 4, 10, QLatin1Char('0'));
-        dir->exec(QStringLiteral("ADRE"), sql);
+            adre.add(address(i, 5000 + i, QStringLiteral("Zz%1").arg(i, 4, 10, QLatin1Char('0'))));
+        adre.writeTo(*dir);
         auto w = makeWindow();
         controls::DbGridModel *model = child<controls::DbGrid>(w, "gridAdre")->gridModel();
         const int fetches = model->fetchCount();

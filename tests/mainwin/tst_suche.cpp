@@ -3,6 +3,7 @@
 
 #include "Child.h"
 #include "ProgramStart.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Globals.h"
 #include "controls/DbGrid.h"
@@ -127,22 +128,16 @@ private slots:
     void init()
     {
         dir = emptyProgramDir();
-        QStringList sql;
+        TableRows adre(QStringLiteral("ADRE"));
         int id = 0;
         for (const Address &a : Addresses) {
-            sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ORT, ADRE_SEL, ADRE_MEMO) "
-                                  "VALUES (%1, %2, '%3', 'Bamberg', %4, '%5')")
-                       .arg(id)
-                       .arg(7000 + id)
-                       .arg(QString::fromUtf8(a.name))
-                       .arg(a.sel)
-                       .arg(rtf(a.description).replace(QLatin1Char('\''), QLatin1String("''")));
+            adre.add(address(id, 7000 + id, QString::fromUtf8(a.name), a.sel)
+                         .with(QStringLiteral("ADRE_ORT"), QStringLiteral("Bamberg"))
+                         .with(QStringLiteral("ADRE_MEMO"), rtf(a.description)));
             ++id;
         }
-        dir->exec(QStringLiteral("ADRE"), sql);
-        dir->exec(
-            QStringLiteral("NOTE"),
-            {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (7002, '%1')").arg(rtf("keine Gage"))});
+        adre.writeTo(*dir);
+        TableRows(QStringLiteral("NOTE")).add(note(7002, rtf("keine Gage"))).writeTo(*dir);
         controls::Modal::takeShown();
     }
     void cleanup() { dir.reset(); }

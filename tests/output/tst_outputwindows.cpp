@@ -2,6 +2,7 @@
 // the main window over real table files, with real widgets offscreen.
 
 #include "Child.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "WhenModal.h"
 #include "app/Globals.h"
@@ -150,17 +151,17 @@ private slots:
         Globals::ProgramDir = dir->path();
         QVERIFY(QFile::copy(QStringLiteral(TOURBUCH_HELP_FILE), dir->file(QStringLiteral("Tourbuch.hlp"))));
         // In name order; in the filter: 1, 2, 4.
-        dir->exec(
-            QStringLiteral("ADRE"),
-            {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                            "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
-                            "(0, 10, 'Alte Mälzerei', NULL, 'Galgenbergstraße 20', 'D', '93053', "
-                            "'Regensburg', '0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
-                            "\\pard\\qc\\f0\\fs28\\b Kulturzentrum\\b0\\par\\pard Konzerte\\par}'), "
-                            "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
-                            "(2, 12, 'Club; Ost', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL), "
-                            "(3, 13, 'Ölmühle', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
-                            "(4, 14, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1, NULL)")});
+        const QVariant null;
+        TableRows(QStringLiteral("ADRE"), {"ADRE_ID", "ADRE_REF", "ADRE_NAME", "ADRE_ZUS1", "ADRE_STR", "ADRE_LAND",
+                                           "ADRE_PLZ", "ADRE_ORT", "ADRE_TEL1", "ADRE_FAX", "ADRE_SEL", "ADRE_MEMO"})
+            .values({0, 10, "Alte Mälzerei", null, "Galgenbergstraße 20", "D", "93053", "Regensburg", "0941 1", null, 0,
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\f0\\fs28\\b Kulturzentrum\\b0\\par\\pard "
+                     "Konzerte\\par}"})
+            .values({1, 11, "Bahnhof", "Halle 2", "Gleis 1", "A", "1010", "Wien", "01 2", "01 3", 1, null})
+            .values({2, 12, "Club; Ost", null, null, null, null, null, null, null, 1, null})
+            .values({3, 13, "Ölmühle", null, null, null, null, null, null, null, 0, null})
+            .values({4, 14, "Zelt", null, null, null, null, null, null, null, 1, null})
+            .writeTo(*dir);
         controls::Modal::takeShown();
         controls::Modal::takePrintCount();
     }

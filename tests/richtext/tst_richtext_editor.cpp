@@ -1,6 +1,7 @@
 // The editor with its toolbar, saving by extension, printing to PDF and the
 // data-bound form over a real table file.
 
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "controls/Modal.h"
 #include "data/DataSource.h"
@@ -515,8 +516,10 @@ void TestEditor::boundEditorLoadsAndStores()
 {
     TempProgramDir dir;
     dir.createTable(QStringLiteral("NOTE"));
-    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES "
-                                                     "(1, '{\\rtf1 Erste Notiz}'), (2, NULL)")});
+    TableRows(QStringLiteral("NOTE"))
+        .add(note(1, QStringLiteral("{\\rtf1 Erste Notiz}")))
+        .add(note(2, QVariant()))
+        .writeTo(dir);
     BoundNote note;
     data::Table &table = note.table;
     DbRichText &editor = note.editor;
@@ -544,8 +547,10 @@ void TestEditor::boundEditorReloadsOnlyWhatChanged()
 {
     TempProgramDir dir;
     dir.createTable(QStringLiteral("NOTE"));
-    dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES "
-                                                     "(1, '{\\rtf1 Gleich}'), (2, '{\\rtf1 Gleich}')")});
+    TableRows(QStringLiteral("NOTE"))
+        .add(note(1, QStringLiteral("{\\rtf1 Gleich}")))
+        .add(note(2, QStringLiteral("{\\rtf1 Gleich}")))
+        .writeTo(dir);
     BoundNote note;
     data::Table &table = note.table;
     DbRichText &editor = note.editor;
@@ -586,8 +591,7 @@ void TestEditor::untouchedMemoIsNotRewritten()
     TempProgramDir dir;
     dir.createTable(QStringLiteral("NOTE"));
     const QString foreign = QStringLiteral("Nur Text, kein RTF");
-    dir.exec(QStringLiteral("NOTE"),
-             {QStringLiteral("INSERT INTO NOTE (ADRE_REF, NOTE_MEMO) VALUES (1, '%1')").arg(foreign)});
+    TableRows(QStringLiteral("NOTE")).add(note(1, foreign)).writeTo(dir);
     BoundNote note;
     data::Table &table = note.table;
     DbRichText &editor = note.editor;

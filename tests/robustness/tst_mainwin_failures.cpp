@@ -4,6 +4,7 @@
 
 #include "Child.h"
 #include "ShownErrors.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "app/Application.h"
 #include "app/Globals.h"
@@ -30,15 +31,11 @@ constexpr int BlockRows = 64;
 
 void fillAddresses(const TempProgramDir &dir, int count)
 {
-    QStringList sql;
+    TableRows adre(QStringLiteral("ADRE"));
     for (int i = 0; i < count; ++i)
-        sql << QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_SEL, STUD_ID, BAND_ID, LABE_ID) "
-                              "VALUES (%1, %2, 'Adresse %3', %4, 0, 0, 0)")
-                   .arg(i)
-                   .arg(1000 + i)
-                   .arg(i, 5, 10, QLatin1Char('0'))
-                   .arg(i % 3 == 0 ? 1 : 0);
-    dir.exec("ADRE", sql);
+        adre.add(address(i, 1000 + i, QStringLiteral("Adresse %1").arg(i, 5, 10, QLatin1Char('0')), i % 3 == 0 ? 1 : 0,
+                         QVariant(), 0, 0, 0));
+    adre.writeTo(dir);
 }
 
 // The b-tree pages of a table or index, by page number; with leavesOnly

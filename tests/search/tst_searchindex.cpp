@@ -2,6 +2,7 @@
 // the tables and mends itself.
 
 #include "TableAccess.h"
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "data/Session.h"
 #include "search/Folding.h"
@@ -64,11 +65,6 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-QString sqlText(QString text)
-{
-    return text.replace(QLatin1Char('\''), QLatin1String("''"));
-}
-
 // A program directory with three addresses, a note, and the tables open
 // through the session as the program has them.
 struct ProgramTables {
@@ -76,15 +72,12 @@ struct ProgramTables {
     ProgramTables()
     {
         dir.createAllTables();
-        dir.exec(QStringLiteral("ADRE"),
-                 {QStringLiteral("INSERT INTO ADRE(ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ORT, ADRE_SEL, ADRE_MEMO) VALUES"
-                                 "(0, 11, 'Alte Mühle', 'Bamberg', 1, '%1'),"
-                                 "(1, 12, 'Kulturhaus', 'Erlangen', 0, '%2'),"
-                                 "(2, 13, 'Zum Krug', 'Fürth', 1, NULL)")
-                      .arg(sqlText(rtf(QStringLiteral("Biergarten mit B\\'fchne"))),
-                           sqlText(rtf(QStringLiteral("Saal f\\'fcr 400 G\\'e4ste"))))});
-        dir.exec(QStringLiteral("NOTE"), {QStringLiteral("INSERT INTO NOTE(ADRE_REF, NOTE_MEMO) VALUES(13, '%1')")
-                                              .arg(sqlText(rtf(QStringLiteral("keine Gage, nur Hut"))))});
+        TableRows(QStringLiteral("ADRE"), {"ADRE_ID", "ADRE_REF", "ADRE_NAME", "ADRE_ORT", "ADRE_SEL", "ADRE_MEMO"})
+            .values({0, 11, "Alte Mühle", "Bamberg", 1, rtf(QStringLiteral("Biergarten mit B\\'fchne"))})
+            .values({1, 12, "Kulturhaus", "Erlangen", 0, rtf(QStringLiteral("Saal f\\'fcr 400 G\\'e4ste"))})
+            .values({2, 13, "Zum Krug", "Fürth", 1, QVariant()})
+            .writeTo(dir);
+        TableRows(QStringLiteral("NOTE")).add(note(13, rtf(QStringLiteral("keine Gage, nur Hut")))).writeTo(dir);
     }
     QString path() const { return dir.path(); }
 };

@@ -2,6 +2,7 @@
 // it writes is read back: RTF by our reader and unrtf, TXT and CSV as bytes
 // (and the CSV by LibreOffice), PDF by pdfinfo.
 
+#include "TableRows.h"
 #include "TempProgramDir.h"
 #include "ToolRun.h"
 #include "richtext/PageLayout.h"
@@ -60,18 +61,16 @@ private slots:
         dir = std::make_unique<TempProgramDir>();
         dir->createAllTables();
         // In the filter, in ADRE_ID order: 1, 2, 4.
-        dir->exec(
-            QStringLiteral("ADRE"),
-            {QStringLiteral("INSERT INTO ADRE (ADRE_ID, ADRE_REF, ADRE_NAME, ADRE_ZUS1, ADRE_STR, ADRE_LAND, "
-                            "ADRE_PLZ, ADRE_ORT, ADRE_TEL1, ADRE_FAX, ADRE_SEL, ADRE_MEMO) VALUES "
-                            "(0, 10, 'Alte Mälzerei', NULL, 'Hauptstraße 1', 'D', '93047', 'Regensburg', "
-                            "'0941 1', NULL, 0, '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\f0\\fs28 "
-                            "Gro\\''dfe B\\''fchne\\par}'), "
-                            "(1, 11, 'Bahnhof', 'Halle 2', 'Gleis 1', 'A', '1010', 'Wien', '01 2', '01 3', 1, NULL), "
-                            "(2, 12, 'Klub \"Ost\"; Mitte', NULL, 'Weg\t3', 'D', NULL, 'Zeile 1\nZeile 2', NULL, "
-                            "NULL, 1, NULL), "
-                            "(3, 13, 'Zelt', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL), "
-                            "(4, 14, '', NULL, NULL, NULL, NULL, 'Namenlos', NULL, NULL, 1, NULL)")});
+        const QVariant null;
+        TableRows(QStringLiteral("ADRE"), {"ADRE_ID", "ADRE_REF", "ADRE_NAME", "ADRE_ZUS1", "ADRE_STR", "ADRE_LAND",
+                                           "ADRE_PLZ", "ADRE_ORT", "ADRE_TEL1", "ADRE_FAX", "ADRE_SEL", "ADRE_MEMO"})
+            .values({0, 10, "Alte Mälzerei", null, "Hauptstraße 1", "D", "93047", "Regensburg", "0941 1", null, 0,
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc\\f0\\fs28 Gro\\'dfe B\\'fchne\\par}"})
+            .values({1, 11, "Bahnhof", "Halle 2", "Gleis 1", "A", "1010", "Wien", "01 2", "01 3", 1, null})
+            .values({2, 12, "Klub \"Ost\"; Mitte", null, "Weg\t3", "D", null, "Zeile 1\nZeile 2", null, null, 1, null})
+            .values({3, 13, "Zelt", null, null, null, null, null, null, null, 0, null})
+            .values({4, 14, "", null, null, null, null, "Namenlos", null, null, 1, null})
+            .writeTo(*dir);
     }
     void cleanup() { dir.reset(); }
 

@@ -5,19 +5,13 @@
 #include "DemoData.h"
 
 #include "data/DatabaseError.h"
-#include "data/Schema.h"
-#include "data/Session.h"
-#include "data/Statement.h"
+#include "transfer/Directory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <map>
-#include <variant>
 
 namespace tourbuchdb {
-
-using data::Statement;
 
 namespace {
 
@@ -72,76 +66,6 @@ DemoOptions parseOptions(const QStringList &arguments)
     return options;
 }
 
-// --- rows per table ---
-
-using Value = std::variant<std::monostate, qint64, QString, QByteArray>;
-
-struct TableRows {
-    QStringList columns;
-    std::vector<std::vector<Value>> rows;
-};
-
-template <typename T>
-Value optionalValue(const std::optional<T> &value)
-{
-    return value ? Value(*value) : Value();
-}
-
-std::map<QString, TableRows> tablesOf(const DemoDatabase &db)
-{
-    std::map<QString, TableRows> tables;
-
-    TableRows &adre = tables[QStringLiteral("ADRE")];
-    adre.columns = {"ADRE_ID",   "ADRE_REF", "ADRE_NAME", "ADRE_ZUS1", "ADRE_STR",  "ADRE_LAND", "ADRE_PLZ", "ADRE_ORT",
-                    "ADRE_TEL1", "ADRE_FAX", "ADRE_TYP",  "ADRE_SEL",  "ADRE_MEMO", "STUD_ID",   "BAND_ID",  "LABE_ID"};
-    for (const DemoAddress &a : db.addresses)
-        adre.rows.push_back({qint64(a.id), qint64(a.ref), a.name, a.addition, a.street, a.country, a.postalCode, a.town,
-                             a.phone, a.fax, qint64(a.type), qint64(a.sel), a.memo, qint64(a.studioId),
-                             qint64(a.bandId), qint64(a.labelId)});
-
-    const auto category = [&tables](const QString &name, const std::vector<DemoCategory> &entries) {
-        TableRows &t = tables[name];
-        t.columns = {name + "_ID", name + "_NAME", name + "_SEL"};
-        for (const DemoCategory &c : entries)
-            t.rows.push_back({qint64(c.id), c.name, qint64(c.sel)});
-    };
-    category(QStringLiteral("ATYP"), db.types);
-    category(QStringLiteral("RAUM"), db.regions);
-    category(QStringLiteral("STIL"), db.styles);
-    category(QStringLiteral("LOKA"), db.venueTypes);
-
-    const auto links = [&tables, &db](const QString &name, const QString &column, std::vector<int> DemoAddress::*ids) {
-        TableRows &t = tables[name];
-        t.columns = {QStringLiteral("ADRE_ID"), column};
-        for (const DemoAddress &a : db.addresses)
-            for (int id : a.*ids)
-                t.rows.push_back({qint64(a.id), qint64(id)});
-    };
-    links(QStringLiteral("ADRA"), QStringLiteral("RAUM_ID"), &DemoAddress::regions);
-    links(QStringLiteral("ADST"), QStringLiteral("STIL_ID"), &DemoAddress::styles);
-    links(QStringLiteral("ADLO"), QStringLiteral("LOKA_ID"), &DemoAddress::venueTypes);
-
-    TableRows &note = tables[QStringLiteral("NOTE")];
-    note.columns = {"ADRE_REF", "NOTE_MEMO"};
-    for (const DemoNote &n : db.notes)
-        note.rows.push_back({qint64(n.addressRef), n.memo});
-
-    const auto related = [&tables](const QString &name, const std::vector<DemoRelated> &records) {
-        TableRows &t = tables[name];
-        t.columns = {name + "_ID", name + "_NAME", name + "_TEXT", name + "_BILD1", name + "_TEXT1"};
-        for (const DemoRelated &r : records)
-            t.rows.push_back({qint64(r.id), r.name, optionalValue(r.text), optionalValue(r.picture), r.caption});
-    };
-    related(QStringLiteral("STUD"), db.studios);
-    related(QStringLiteral("BAND"), db.bands);
-
-    TableRows &labe = tables[QStringLiteral("LABE")];
-    labe.columns = {"LABE_ID", "LABE_NAME"};
-    for (const DemoLabel &l : db.labels)
-        labe.rows.push_back({qint64(l.id), l.name});
-    return tables;
-}
-
 // --- writing ---
 
 // Removes the files of a run that failed half-way, so the directory is as
@@ -165,63 +89,15 @@ private:
     bool m_keep = false;
 };
 
-void writeTable(const QString &path, const data::TableDef &def, const TableRows &table)
-{
-    auto connection = data::Session::instance().connect(path, def.name);
-    data::Transaction transaction(*connection);
-    QStringList columns, parameters;
-    for (const QString &column : table.columns) {
-        columns << QStringLiteral("\"%1\"").arg(column);
-        parameters << QStringLiteral("?");
-    }
-    Statement insert(*connection,
-                     QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                         .arg(def.name, columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
-    for (const std::vector<Value> &row : table.rows) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const int parameter = int(i) + 1;
-            std::visit(
-                [&](const auto &value) {
-                    using T = std::decay_t<decltype(value)>;
-                    if constexpr (std::is_same_v<T, std::monostate>)
-                        insert.bindNull(parameter);
-                    else if constexpr (std::is_same_v<T, qint64>)
-                        insert.bindInteger(parameter, value);
-                    else if constexpr (std::is_same_v<T, QString>)
-                        insert.bindText(parameter, value);
-                    else
-                        insert.bindBlob(parameter, value);
-                },
-                row[i]);
-        }
-        insert.execute();
-    }
-    transaction.commit();
-}
-
-QString tableFile(const QDir &directory, const data::TableDef &def)
-{
-    return directory.filePath(def.name + QLatin1String(data::tableFileExtension));
-}
-
 // All tables or none: a failure removes the files this run has made.
-void writeDatabase(const QDir &directory, const std::map<QString, TableRows> &tables)
+void writeDatabase(const QDir &directory, const DemoDatabase &db)
 {
     CreatedFiles created;
-    for (const data::TableDef &def : data::addressDatabase()) {
-        const QString path = tableFile(directory, def);
-        // A file that fails half-way through creation is ours too.
-        const bool existed = QFileInfo::exists(path);
-        try {
-            data::createTableFile(path, def);
-        } catch (...) {
-            if (!existed)
-                created.add(path);
-            throw;
-        }
-        created.add(path);
-        writeTable(path, def, tables.at(def.name));
-    }
+    for (const QString &file : transfer::tableFileNames())
+        if (!QFileInfo::exists(directory.filePath(file)))
+            created.add(directory.filePath(file));
+    transfer::writeDirectory(directory, db);
+    transfer::writeNotes(directory, db.notes);
     created.keep();
 }
 
@@ -238,9 +114,9 @@ ExitCode runDemo(const QStringList &arguments)
         return ExitCode::Failure;
     }
     QStringList existing;
-    for (const data::TableDef &def : data::addressDatabase())
-        if (QFileInfo::exists(tableFile(directory, def)))
-            existing << def.name + QLatin1String(data::tableFileExtension);
+    for (const QString &file : transfer::tableFileNames())
+        if (QFileInfo::exists(directory.filePath(file)))
+            existing << file;
     if (!existing.isEmpty()) {
         standardError() << QStringLiteral("Fehler: In \"%1\" gibt es schon Tabellendateien (%2). "
                                           "tourbuch-db überschreibt keine Datenbank; bitte ein anderes "
@@ -256,9 +132,8 @@ ExitCode runDemo(const QStringList &arguments)
     }
 
     const DemoDatabase db = makeDemoDatabase(options.addressCount, options.seed);
-    const std::map<QString, TableRows> tables = tablesOf(db);
     try {
-        writeDatabase(directory, tables);
+        writeDatabase(directory, db);
     } catch (const data::DatabaseError &e) {
         if (!directoryExisted)
             QDir().rmdir(options.directory);
@@ -268,26 +143,29 @@ ExitCode runDemo(const QStringList &arguments)
         return ExitCode::Failure;
     }
 
-    const auto rowCount = [&tables](const char *table) {
-        return qsizetype(tables.at(QLatin1String(table)).rows.size());
+    const auto links = [&db](std::vector<int> transfer::AddressEntry::*ids) {
+        qsizetype count = 0;
+        for (const transfer::AddressEntry &a : db.addresses)
+            count += qsizetype((a.*ids).size());
+        return count;
     };
     standardOutput() << QStringLiteral("Demo-Datenbank in \"%1\" angelegt: %2 Adressen, %3 Adresstypen, %4 Großräume, "
                                        "%5 Stilrichtungen, %6 Lokaltypen, %7 Großraum-, %8 Stil- und %9 "
                                        "Lokaltyp-Verknüpfungen, ")
                             .arg(shownDirectory)
-                            .arg(rowCount("ADRE"))
-                            .arg(rowCount("ATYP"))
-                            .arg(rowCount("RAUM"))
-                            .arg(rowCount("STIL"))
-                            .arg(rowCount("LOKA"))
-                            .arg(rowCount("ADRA"))
-                            .arg(rowCount("ADST"))
-                            .arg(rowCount("ADLO"))
+                            .arg(qsizetype(db.addresses.size()))
+                            .arg(qsizetype(db.types.size()))
+                            .arg(qsizetype(db.regions.size()))
+                            .arg(qsizetype(db.styles.size()))
+                            .arg(qsizetype(db.venueTypes.size()))
+                            .arg(links(&transfer::AddressEntry::regions))
+                            .arg(links(&transfer::AddressEntry::styles))
+                            .arg(links(&transfer::AddressEntry::venueTypes))
                      << QStringLiteral("%1 Notizen, %2 Studios, %3 Bands, %4 Labels (Startwert %5).\n")
-                            .arg(rowCount("NOTE"))
-                            .arg(rowCount("STUD"))
-                            .arg(rowCount("BAND"))
-                            .arg(rowCount("LABE"))
+                            .arg(qsizetype(db.notes.size()))
+                            .arg(qsizetype(db.studios.size()))
+                            .arg(qsizetype(db.bands.size()))
+                            .arg(qsizetype(db.labels.size()))
                             .arg(options.seed);
     return ExitCode::Ok;
 }

@@ -15,6 +15,10 @@
 
 namespace tourbuchdb {
 
+using transfer::AddressEntry;
+using transfer::CategoryEntry;
+using transfer::NoteEntry;
+using transfer::RelatedEntry;
 using transfer::RtfText;
 
 namespace {
@@ -310,21 +314,21 @@ private:
     QString uniqueName(GeneratedName generated, int type, const Town &town, GeneratedName &used);
     QString personName();
     QString phoneNumber(const Town &town);
-    void fillContact(DemoAddress &address, const Town &town);
+    void fillContact(AddressEntry &address, const Town &town);
     QString addition(int type, const Town &town);
-    void fillLinks(DemoAddress &address, const Town &town, const GeneratedName &name);
-    QString description(const DemoAddress &address);
-    static void addRichContent(RtfText &rtf, const DemoAddress &address);
-    QString styleText(const DemoAddress &address) const;
-    void makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses);
-    void assignReferences(std::vector<DemoAddress> &addresses);
+    void fillLinks(AddressEntry &address, const Town &town, const GeneratedName &name);
+    QString description(const AddressEntry &address);
+    static void addRichContent(RtfText &rtf, const AddressEntry &address);
+    QString styleText(const AddressEntry &address) const;
+    void makeUniqueUnderNameOrder(std::vector<AddressEntry> &addresses);
+    void assignReferences(std::vector<AddressEntry> &addresses);
     void makeRelatedRecords(DemoDatabase &db);
-    void relateAddresses(std::vector<DemoAddress> &addresses, const DemoDatabase &db);
+    void relateAddresses(std::vector<AddressEntry> &addresses, const DemoDatabase &db);
     void makeNotes(DemoDatabase &db);
 
     Random m_random;
     QSet<QString> m_nameKeys;
-    std::vector<DemoCategory> m_styles;
+    std::vector<CategoryEntry> m_styles;
 };
 
 int Generator::pickType()
@@ -436,11 +440,11 @@ GeneratedName Generator::nameFor(int type, const Town &town)
             return {QStringLiteral("%1 Tage ").arg(m_random.between(2, 5)) + str(pick(festivalWords))
                     + (m_random.percent(50) ? QStringLiteral(" Festival") : QString())};
         case 4: {
-            const DemoCategory &s = m_styles[m_random.below(std::uint32_t(m_styles.size()))];
+            const CategoryEntry &s = m_styles[m_random.below(std::uint32_t(m_styles.size()))];
             return {s.name + QStringLiteral(" im ") + str(pick(festivalPlacesIm)) + QLatin1Char(' ') + townName, s.id};
         }
         default: {
-            const DemoCategory &s = m_styles[m_random.below(std::uint32_t(m_styles.size()))];
+            const CategoryEntry &s = m_styles[m_random.below(std::uint32_t(m_styles.size()))];
             return {s.name + QStringLiteral(" am ") + str(pick(festivalPlacesAm)), s.id};
         }
         }
@@ -517,7 +521,7 @@ QString Generator::phoneNumber(const Town &town)
     return str(town.areaCode) + QLatin1Char(' ') + digits;
 }
 
-void Generator::fillContact(DemoAddress &address, const Town &town)
+void Generator::fillContact(AddressEntry &address, const Town &town)
 {
     address.country = str(town.country);
     address.town = str(town.name);
@@ -574,7 +578,7 @@ QString Generator::addition(int type, const Town &town)
     }
 }
 
-void Generator::fillLinks(DemoAddress &address, const Town &town, const GeneratedName &name)
+void Generator::fillLinks(AddressEntry &address, const Town &town, const GeneratedName &name)
 {
     const auto addDistinct = [](std::vector<int> &ids, int id) {
         if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
@@ -608,7 +612,7 @@ void Generator::fillLinks(DemoAddress &address, const Town &town, const Generate
     std::sort(address.venueTypes.begin(), address.venueTypes.end());
 }
 
-QString Generator::styleText(const DemoAddress &address) const
+QString Generator::styleText(const AddressEntry &address) const
 {
     QStringList names;
     for (int id : address.styles)
@@ -620,7 +624,7 @@ QString Generator::styleText(const DemoAddress &address) const
 // capacities, mail and web addresses, half of them without umlauts as
 // many write them. Chosen from the name, so the other demo data stays
 // exactly as the seed makes it.
-void addSearchWords(RtfText &rtf, const DemoAddress &address)
+void addSearchWords(RtfText &rtf, const AddressEntry &address)
 {
     std::size_t pick = 2166136261u;
     for (const QChar ch : address.name)
@@ -656,7 +660,7 @@ void addSearchWords(RtfText &rtf, const DemoAddress &address)
     rtf.labelledParagraph(QStringLiteral("Kontakt:"), QStringLiteral("booking@%1.de, www.%1.de").arg(key));
 }
 
-QString Generator::description(const DemoAddress &address)
+QString Generator::description(const AddressEntry &address)
 {
     RtfText rtf;
     rtf.heading(address.name);
@@ -817,7 +821,7 @@ QString tableRow(const QStringList &cells, bool header)
 // Some clubs and festivals show what descriptions can hold: a web link,
 // an e-mail address written as text, a table of prices and a picture.
 // Chosen by name, so the rest of the generated data stays as it was.
-void Generator::addRichContent(RtfText &rtf, const DemoAddress &address)
+void Generator::addRichContent(RtfText &rtf, const AddressEntry &address)
 {
     int pick = 0;
     for (const QChar ch : address.name)
@@ -841,9 +845,9 @@ void Generator::addRichContent(RtfText &rtf, const DemoAddress &address)
 
 // The key set misses names the collator still finds equal; give those the
 // town or a number and sort again until every name is its own.
-void Generator::makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses)
+void Generator::makeUniqueUnderNameOrder(std::vector<AddressEntry> &addresses)
 {
-    const auto byName = [](const DemoAddress &a, const DemoAddress &b) {
+    const auto byName = [](const AddressEntry &a, const AddressEntry &b) {
         return data::compareNames(a.name, b.name) < 0;
     };
     for (;;) {
@@ -852,7 +856,7 @@ void Generator::makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses)
         for (std::size_t i = 1; i < addresses.size(); ++i) {
             if (data::compareNames(addresses[i - 1].name, addresses[i].name) != 0)
                 continue;
-            DemoAddress &later = addresses[i];
+            AddressEntry &later = addresses[i];
             const QString base = later.name + QStringLiteral(" (") + later.town + QLatin1Char(')');
             QString name = base;
             for (int number = 2; m_nameKeys.contains(nameKey(name)); ++number)
@@ -866,7 +870,7 @@ void Generator::makeUniqueUnderNameOrder(std::vector<DemoAddress> &addresses)
     }
 }
 
-void Generator::assignReferences(std::vector<DemoAddress> &addresses)
+void Generator::assignReferences(std::vector<AddressEntry> &addresses)
 {
     // Permanent references: from 1000 on, with the gaps of deleted
     // addresses, in no relation to the list position.
@@ -907,7 +911,7 @@ void Generator::makeRelatedRecords(DemoDatabase &db)
         if (++id == missingStudioId)
             ++id;
         const Town &town = pick(towns);
-        DemoRelated studio;
+        RelatedEntry studio;
         studio.id = id;
         studio.name = fresh(str(pick(studioPatterns))
                                 .replace(QLatin1String("%1"), str(pick(surnames)))
@@ -931,7 +935,7 @@ void Generator::makeRelatedRecords(DemoDatabase &db)
     }
 
     for (int i = 0; i < bandCount; ++i) {
-        DemoRelated band;
+        RelatedEntry band;
         band.id = i + 1;
         switch (m_random.below(3)) {
         case 0:
@@ -970,15 +974,15 @@ void Generator::makeRelatedRecords(DemoDatabase &db)
     }
 }
 
-void Generator::relateAddresses(std::vector<DemoAddress> &addresses, const DemoDatabase &db)
+void Generator::relateAddresses(std::vector<AddressEntry> &addresses, const DemoDatabase &db)
 {
     std::vector<int> studioIds;
     for (int id = 1; id <= studioCount + 1; ++id)
         if (id != missingStudioId)
             studioIds.push_back(id);
     // The first record of a kind with (or without) text and picture.
-    const auto firstWith = [](const std::vector<DemoRelated> &records, bool text, bool picture) {
-        for (const DemoRelated &r : records)
+    const auto firstWith = [](const std::vector<RelatedEntry> &records, bool text, bool picture) {
+        for (const RelatedEntry &r : records)
             if (r.text.has_value() == text && r.picture.has_value() == picture)
                 return r.id;
         return records.empty() ? 0 : records.front().id;
@@ -1000,39 +1004,39 @@ void Generator::relateAddresses(std::vector<DemoAddress> &addresses, const DemoD
         CaseCount
     };
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        DemoAddress &a = addresses[i];
+        AddressEntry &a = addresses[i];
         const int studio = m_random.pick(studioIds);
         const int band = m_random.between(1, bandCount);
         const int label = m_random.between(1, labelCount);
         switch (i < CaseCount ? Case(i) : CaseCount) {
         case StudioOnly:
-            a.studioId = fullStudio;
+            a.studio = fullStudio;
             break;
         case BandOnly:
-            a.bandId = fullBand;
+            a.band = fullBand;
             break;
         case StudioAndBand:
-            a.studioId = fullStudio;
-            a.bandId = band;
+            a.studio = fullStudio;
+            a.band = band;
             break;
         case LabelOnly:
-            a.labelId = label;
+            a.label = label;
             break;
         case MissingStudio:
-            a.studioId = missingStudioId;
+            a.studio = missingStudioId;
             break;
         case Nothing:
             break;
         case StudioWithoutPicture:
-            a.studioId = firstWith(db.studios, true, false);
+            a.studio = firstWith(db.studios, true, false);
             break;
         case BandWithoutText:
-            a.bandId = firstWith(db.bands, false, true);
+            a.band = firstWith(db.bands, false, true);
             break;
         case CaseCount:
-            a.studioId = m_random.percent(8) ? studio : 0;
-            a.bandId = m_random.percent(10) ? band : 0;
-            a.labelId = m_random.percent(6) ? label : 0;
+            a.studio = m_random.percent(8) ? studio : 0;
+            a.band = m_random.percent(10) ? band : 0;
+            a.label = m_random.percent(6) ? label : 0;
             break;
         }
     }
@@ -1054,7 +1058,7 @@ void Generator::makeNotes(DemoDatabase &db)
     m_random.shuffle(chosen);
     chosen.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const DemoAddress &a = db.addresses[chosen[i]];
+        const AddressEntry &a = db.addresses[chosen[i]];
         RtfText rtf;
         if (i % 2 == 0)
             rtf.labelledParagraph(QStringLiteral("Wichtig:"), str(noteTexts[i]));
@@ -1063,15 +1067,14 @@ void Generator::makeNotes(DemoDatabase &db)
         rtf.italicParagraph(QStringLiteral("Notiz zu %1").arg(a.name));
         db.notes.push_back({a.ref, rtf.document()});
     }
-    std::sort(db.notes.begin(), db.notes.end(),
-              [](const DemoNote &a, const DemoNote &b) { return a.addressRef < b.addressRef; });
+    std::sort(db.notes.begin(), db.notes.end(), [](const NoteEntry &a, const NoteEntry &b) { return a.ref < b.ref; });
 }
 
 DemoDatabase Generator::make(int addressCount)
 {
     DemoDatabase db;
     const auto categories = [](const auto &seeds) {
-        std::vector<DemoCategory> list;
+        std::vector<CategoryEntry> list;
         for (const CategorySeed &seed : seeds)
             list.push_back({int(list.size()) + 1, str(seed.name), seed.sel});
         return list;
@@ -1086,10 +1089,10 @@ DemoDatabase Generator::make(int addressCount)
 
     makeRelatedRecords(db);
 
-    std::vector<DemoAddress> addresses(static_cast<std::size_t>(addressCount));
+    std::vector<AddressEntry> addresses(static_cast<std::size_t>(addressCount));
     m_nameKeys.reserve(addressCount);
     for (std::size_t i = 0; i < addresses.size(); ++i) {
-        DemoAddress &a = addresses[i];
+        AddressEntry &a = addresses[i];
         const bool showcase = i < std::size(showcases);
         a.type = showcase ? showcases[i].type : pickType();
         const Town &town = showcase ? pickTown(showcases[i].town) : pick(towns);
