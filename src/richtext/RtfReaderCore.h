@@ -4,6 +4,7 @@
 // the tables (RtfTables.cpp) and the document builder (RtfDocumentBuilder.cpp).
 // Not for use outside the reader.
 
+#include "CharProps.h"
 #include "PageLayout.h"
 #include "RtfReader.h"
 #include "common/CodePages.h"
@@ -158,22 +159,6 @@ struct ControlWord {
     int param;
     // A toggle's state: on without a parameter or with any but 0.
     bool on() const { return !hasParam || param != 0; }
-};
-
-struct CharProps {
-    int font = -1; // font table number, -1 = the default font
-    int halfPoints = 24;
-    int color = 0;      // colour table index, 0 = automatic
-    int background = 0; // colour table index, 0 = none
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    bool hidden = false;
-    char valign = 0; // 0 normal, 1 subscript, 2 superscript
-    char caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
-    int link = -1;   // index of the hyperlink target, -1 = none
-    bool operator==(const CharProps &) const = default;
 };
 
 struct CharPropsHash {
