@@ -4,7 +4,7 @@
 #include "FormatDetection.h"
 #include "OdtWriter.h"
 #include "PageLayout.h"
-#include "Printing.h"
+#include "DocumentPainting.h"
 #include "ResourcePolicy.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"

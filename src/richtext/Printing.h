@@ -1,12 +1,11 @@
 #pragma once
-// Printing of rich-text documents: one printer object for the whole
-// program, and the painting of a document onto the pages of any paged
-// device (printer or PDF writer) with the document's page layout.
+// Printing of rich-text documents on the one printer object of the whole
+// program; the pages are painted as for any paged device.
 
-#include <QPageLayout>
+#include "DocumentPainting.h"
+
 #include <QString>
 
-class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
 class QWidget;
@@ -21,18 +20,6 @@ QPrinter &programPrinter();
 bool printerInstalled();
 // The information box for printing or setting up without a printer.
 void showNoPrinter(QWidget *parent);
-
-// Gives the device the document's page size and margins in the given
-// orientation. False when the device refuses them.
-bool applyPageLayout(const QTextDocument &document, QPagedPaintDevice &device, QPageLayout::Orientation orientation);
-
-// Lays the document out on the device's pages and paints every page.
-// Returns the number of pages, or -1 when painting could not begin.
-int paintDocument(const QTextDocument &document, QPagedPaintDevice &device);
-
-// The title a print job or PDF of the document carries: its own title, else
-// the program's name.
-QString documentTitle(const QTextDocument &document);
 
 // Prints the whole document on the program printer, in the printer's
 // orientation, through the modal seam. Shows a German message and returns

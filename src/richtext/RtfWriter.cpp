@@ -1,5 +1,6 @@
 #include "RtfWriter.h"
 
+#include "CharProps.h"
 #include "DocumentPicture.h"
 #include "ListMarker.h"
 #include "PageLayout.h"
@@ -25,20 +26,6 @@
 namespace richtext {
 
 namespace {
-
-struct RunProps {
-    int font = 0;
-    int halfPoints = 24;
-    int color = 0;
-    int background = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-    int valign = 0; // 0 normal, 1 sub, 2 super
-    int caps = 0;   // 0 as written, 1 all capitals, 2 small capitals
-    bool operator==(const RunProps &) const = default;
-};
 
 void appendNumber(QByteArray &out, const char *word, long long value)
 {
@@ -67,13 +54,13 @@ public:
 private:
     int fontIndex(const QString &family);
     int colorIndex(const QColor &color);
-    RunProps runProps(const QTextCharFormat &format);
+    CharProps runProps(const QTextCharFormat &format);
     void writeParagraphFormat(const QTextBlock &block, const QTextTable *table);
     void writeGridSteps(const QTextTable &table, const std::vector<GridStep> &steps);
     void writeRowDefinition(const QTextTable &table, int row);
     void writeListMarker(const QTextBlock &block);
-    void writeRunProps(const RunProps &props);
-    void appendRunProps(const RunProps &props);
+    void writeCharProps(const CharProps &props);
+    void appendCharProps(const CharProps &props);
     void writeFragment(const QTextFragment &fragment);
     void writeText(const QString &text);
     void writePicture(const QTextImageFormat &format);
@@ -86,7 +73,7 @@ private:
     QList<QColor> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QByteArray m_body;
-    RunProps m_current;
+    CharProps m_current;
     bool m_haveCurrent = false;
 };
 
@@ -111,9 +98,9 @@ int Writer::colorIndex(const QColor &color)
     return int(m_colors.size());
 }
 
-RunProps Writer::runProps(const QTextCharFormat &format)
+CharProps Writer::runProps(const QTextCharFormat &format)
 {
-    RunProps props;
+    CharProps props;
     const QStringList families = format.fontFamilies().toStringList();
     const QString family = families.isEmpty() ? m_defaultFamily : families.constFirst();
     props.font = fontIndex(family.isEmpty() ? m_defaultFamily : family);
@@ -296,16 +283,16 @@ void Writer::writeParagraphFormat(const QTextBlock &block, const QTextTable *tab
     m_body.append(' ');
 }
 
-void Writer::writeRunProps(const RunProps &props)
+void Writer::writeCharProps(const CharProps &props)
 {
     if (m_haveCurrent && props == m_current)
         return;
     m_haveCurrent = true;
     m_current = props;
-    appendRunProps(props);
+    appendCharProps(props);
 }
 
-void Writer::appendRunProps(const RunProps &props)
+void Writer::appendCharProps(const CharProps &props)
 {
     m_body.append("\\plain");
     appendNumber(m_body, "f", props.font);
@@ -426,7 +413,7 @@ void Writer::writeListMarker(const QTextBlock &block)
     const QString marker = listMarker(*list, block);
     if (marker.isEmpty())
         return;
-    writeRunProps(runProps(block.charFormat()));
+    writeCharProps(runProps(block.charFormat()));
     writeText(marker);
     m_body.append("\\tab ");
 }
@@ -458,11 +445,11 @@ QByteArray Writer::write()
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            const RunProps props = runProps(fragment.charFormat());
+            const CharProps props = runProps(fragment.charFormat());
             if (const QString note = fragment.charFormat().property(footnoteMarkProperty).toString(); !note.isEmpty()) {
                 // A footnote: its number is the reader's to count.
                 m_body.append("{");
-                appendRunProps(props);
+                appendCharProps(props);
                 m_body.append("\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ");
                 writeText(note);
                 m_body.append("}");
@@ -476,18 +463,18 @@ QByteArray Writer::write()
                     m_body,
                     QString::fromLatin1(QUrl(href).toEncoded()).replace(QLatin1Char('"'), QLatin1String("%22")));
                 m_body.append("\"}{\\fldrslt{");
-                appendRunProps(props);
+                appendCharProps(props);
                 writeFragment(fragment);
                 m_body.append("}}}");
             } else if (props.valign != 0) {
                 // Raised and lowered text in a group of its own: some readers
                 // keep \super past a later \plain and lose the text after it.
                 m_body.append('{');
-                appendRunProps(props);
+                appendCharProps(props);
                 writeFragment(fragment);
                 m_body.append('}');
             } else {
-                writeRunProps(props);
+                writeCharProps(props);
                 writeFragment(fragment);
             }
         }
