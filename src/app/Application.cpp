@@ -21,7 +21,7 @@ TourbuchApplication::TourbuchApplication(int &argc, char **argv) : QApplication(
             return;
         }
         QMetaObject::invokeMethod(
-            qApp, [error] { showException(error); }, Qt::QueuedConnection);
+            qApp, [error] { controls::reportError(error); }, Qt::QueuedConnection);
     });
     // The program speaks German whatever the desktop's language is.
     if (!loadGermanTranslations())
@@ -60,14 +60,4 @@ bool TourbuchApplication::notify(QObject *receiver, QEvent *event)
         controls::reportError(std::current_exception());
         return false;
     }
-}
-
-bool TourbuchApplication::guarded(const std::function<void()> &action)
-{
-    return controls::guarded(action);
-}
-
-void TourbuchApplication::showException(std::exception_ptr error)
-{
-    controls::reportError(error);
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QApplication>
-#include <functional>
 
 // The application object. Its one addition is the standard error box: an
 // error that escapes an event handler is shown in a critical message box,
@@ -17,11 +16,6 @@ public:
     void setTitle(const QString &title);
 
     bool notify(QObject *receiver, QEvent *event) override;
-
-    // Runs an action; an error it raises is shown in the standard error box.
-    // Returns false when it failed.
-    static bool guarded(const std::function<void()> &action);
-    static void showException(std::exception_ptr error);
 
     // Qt's own German texts: the standard dialogs, the context menus of text
     // fields, the standard buttons. False when they are not installed; those

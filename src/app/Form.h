@@ -4,7 +4,7 @@
 // user minimises or restores it), and an error they raise goes to the
 // standard error box.
 
-#include "app/Application.h"
+#include "controls/ErrorBoundary.h"
 #include "controls/WindowLook.h"
 #include "controls/WindowRoles.h"
 
@@ -32,12 +32,12 @@ protected:
     {
         Base::showEvent(event);
         if (!event->spontaneous())
-            TourbuchApplication::guarded([this] { FormShow(); });
+            controls::guarded([this] { FormShow(); });
     }
     void hideEvent(QHideEvent *event) override
     {
         if (!event->spontaneous())
-            TourbuchApplication::guarded([this] { FormHide(); });
+            controls::guarded([this] { FormHide(); });
         Base::hideEvent(event);
     }
 };

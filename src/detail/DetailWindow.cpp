@@ -131,7 +131,7 @@ void DetailWindow::FormHide()
     try {
         hideSteps();
     } catch (...) {
-        TourbuchApplication::showException(std::current_exception());
+        controls::reportError(std::current_exception());
     }
     Globals::SaveWindowPlacement(sectionName(m_frame.section), this);
 }

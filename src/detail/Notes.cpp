@@ -66,7 +66,7 @@ TfrmNotes::TfrmNotes() : DetailWindow(notesFrame(), "frmNotes")
 
 TfrmNotes::~TfrmNotes()
 {
-    TourbuchApplication::guarded([this] { FormDestroy(); });
+    controls::guarded([this] { FormDestroy(); });
 }
 
 void TfrmNotes::FormCreate()
@@ -81,10 +81,10 @@ void TfrmNotes::FormDestroy()
         storePendingNote();
     } catch (const data::DatabaseError &e) {
         m_tblNote->cancel();
-        TourbuchApplication::showException(std::make_exception_ptr(e.dropped())); // nothing is kept now
+        controls::reportError(std::make_exception_ptr(e.dropped())); // nothing is kept now
     } catch (...) {
         m_tblNote->cancel();
-        TourbuchApplication::showException(std::current_exception());
+        controls::reportError(std::current_exception());
     }
     m_tblNote->close();
 }

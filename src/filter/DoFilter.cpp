@@ -1,6 +1,5 @@
 #include "DoFilter.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
 #include "controls/ErrorBoundary.h"
 #include "controls/Gauge.h"
@@ -98,7 +97,7 @@ bool runFilterWithProgress(QWidget *parent, bool filterATyp, bool filterRaum, bo
         error = frmDoFilter.error();
     }
     if (error) {
-        TourbuchApplication::showException(error);
+        controls::reportError(error);
         return false;
     }
     return true;

@@ -1,6 +1,5 @@
 #include "SetCategory.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
 #include "controls/ErrorBoundary.h"
 #include "controls/DbGrid.h"
@@ -171,7 +170,7 @@ bool CategoryDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && (watched == gridAll || watched == gridSel)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            TourbuchApplication::guarded([this, watched] {
+            controls::guarded([this, watched] {
                 if (watched == gridAll)
                     pbSelOneClick();
                 else

@@ -1,7 +1,6 @@
 #include "Suche.h"
 
 #include "GotoSearch.h"
-#include "app/Application.h"
 #include "app/Globals.h"
 #include "controls/ErrorBoundary.h"
 #include "search/Folding.h"
@@ -320,7 +319,7 @@ bool TfrmSuche::eventFilter(QObject *watched, QEvent *event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            TourbuchApplication::guarded([this] { chooseCurrent(); });
+            controls::guarded([this] { chooseCurrent(); });
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:

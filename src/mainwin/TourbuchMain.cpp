@@ -4,7 +4,6 @@
 #include "SplitControl.h"
 #include "Suche.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "controls/ButtonPictures.h"
@@ -141,10 +140,10 @@ TfrmMain::~TfrmMain()
     // is shown like any other error.
     // The search window keeps its place and style on hiding.
     if (m_frmSuche && m_frmSuche->isVisible())
-        TourbuchApplication::guarded([this] { m_frmSuche->hide(); });
+        controls::guarded([this] { m_frmSuche->hide(); });
     m_frmSuche.reset();
     destroyNotesWindow();
-    TourbuchApplication::guarded([this] { FormDestroy(); });
+    controls::guarded([this] { FormDestroy(); });
 }
 
 void TfrmMain::buildWindow()

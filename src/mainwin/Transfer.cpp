@@ -9,7 +9,6 @@
 #include "ImportReport.h"
 #include "Suche.h"
 
-#include "app/Application.h"
 #include "app/Globals.h"
 #include "common/AppError.h"
 #include "controls/DbGrid.h"
@@ -27,6 +26,7 @@
 #include "transfer/Dump.h"
 #include "transfer/Import.h"
 #include "transfer/TextTables.h"
+#include "controls/ErrorBoundary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,7 +195,7 @@ public:
 
     ~ImportPause()
     {
-        TourbuchApplication::guarded([this] { reopen(); });
+        controls::guarded([this] { reopen(); });
     }
 
     ImportPause(const ImportPause &) = delete;

@@ -142,7 +142,7 @@ void TfrmRaender::reject()
 void TfrmRaender::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        TourbuchApplication::guarded(
+        controls::guarded(
             [this] { controls::HelpViewer::showTopic(this, Globals::helpFileName(), DialogHelpContext); });
         return;
     }

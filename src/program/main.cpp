@@ -12,6 +12,7 @@
 #include "detail/DispBild.h"
 #include "detail/DispText.h"
 #include "mainwin/TourbuchMain.h"
+#include "controls/ErrorBoundary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,7 +58,7 @@ int main(int argc, char **argv)
 
     Startup::LongLivedWindows windows;
     TfrmMain *mainWindow = nullptr;
-    const bool created = TourbuchApplication::guarded([&] {
+    const bool created = controls::guarded([&] {
         auto main = std::make_unique<TfrmMain>();
         mainWindow = main.get();
         windows.adopt(std::move(main));

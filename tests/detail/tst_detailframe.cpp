@@ -158,7 +158,7 @@ private slots:
         // A folder where the settings file should be: nothing can be written.
         QVERIFY(QDir().mkdir(Globals::settingsFileName()));
         child<QCheckBox>(w, "cbStayOnTop")->setChecked(false); // as the click toggles it
-        QVERIFY(!TourbuchApplication::guarded([&] { w->cbStayOnTopClick(); }));
+        QVERIFY(!controls::guarded([&] { w->cbStayOnTopClick(); }));
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first().text.contains(QStringLiteral("Tourbuch.Ini")));
@@ -278,3 +278,4 @@ private slots:
 
 QTEST_MAIN(TestDetailFrame)
 #include "tst_detailframe.moc"
+#include "controls/ErrorBoundary.h"

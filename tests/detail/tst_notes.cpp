@@ -395,7 +395,7 @@ private slots:
         QVERIFY(QFile::remove(dir->file(QStringLiteral("NOTE.FFD"))));
         main = std::make_unique<TfrmMain>();
         main->show();
-        QVERIFY(!TourbuchApplication::guarded([&] { main->pbNotizenClick(); }));
+        QVERIFY(!controls::guarded([&] { main->pbNotizenClick(); }));
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().text.contains(QStringLiteral("NOTE")), qPrintable(boxes.first().text));
@@ -518,3 +518,4 @@ private slots:
 
 QTEST_MAIN(TestNotes)
 #include "tst_notes.moc"
+#include "controls/ErrorBoundary.h"

@@ -306,7 +306,7 @@ private slots:
         start();
         QFile::remove(dir->file(QStringLiteral("STUD.FFD")));
         QVERIFY(main->tblAdre().findKey({0}));
-        QVERIFY(!TourbuchApplication::guarded([&] { main->pbInfosClick(); }));
+        QVERIFY(!controls::guarded([&] { main->pbInfosClick(); }));
         const auto boxes = controls::Modal::takeShown();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().kind, controls::Modal::Shown::Error);
@@ -318,3 +318,4 @@ private slots:
 
 QTEST_MAIN(TestRelated)
 #include "tst_related.moc"
+#include "controls/ErrorBoundary.h"
