@@ -6,6 +6,7 @@
 #include "../accessibility/TabWalk.h"
 #include "AccessibleWalk.h"
 #include "Child.h"
+#include "KeyboardFocus.h"
 #include "ToolRun.h"
 #include "WhenModal.h"
 #include "app/Globals.h"
@@ -88,15 +89,6 @@ int currentRef(TfrmMain &w)
 QString currentName(TfrmMain &w)
 {
     return w.tblAdre().fieldByName(QStringLiteral("ADRE_NAME")).asString();
-}
-
-bool focusOn(QWidget &window, QWidget *target)
-{
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    target->setFocus(Qt::OtherFocusReason);
-    return QApplication::focusWidget() == target;
 }
 
 // Alt+D on the focused control, then the item's letter in the open menu.

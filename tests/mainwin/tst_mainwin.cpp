@@ -2,6 +2,7 @@
 // with real widgets on the offscreen platform.
 
 #include "Child.h"
+#include "KeyboardFocus.h"
 #include "ModalCloser.h"
 #include "ProgramStart.h"
 #include "TableRows.h"
@@ -68,17 +69,6 @@ QWidget *control(TfrmMain &w, const QString &which)
     if (which == QLatin1String("description"))
         return child<richtext::DbRichText>(w, "DBWPRichTextMain");
     return child<QPushButton>(w, "pbNotizen");
-}
-
-// Makes the window active and gives the control the keyboard focus, so that
-// keys reach it as they would from the keyboard.
-bool focusOn(TfrmMain &w, QWidget *target)
-{
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
-        return false;
-    target->setFocus(Qt::OtherFocusReason);
-    return QApplication::focusWidget() == target;
 }
 
 void sendMouse(QWidget *target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,

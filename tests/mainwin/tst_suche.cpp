@@ -2,6 +2,7 @@
 // by key events on the focused control.
 
 #include "Child.h"
+#include "KeyboardFocus.h"
 #include "ProgramStart.h"
 #include "TableRows.h"
 #include "TempProgramDir.h"
@@ -51,15 +52,6 @@ const Address Addresses[] = {
 int currentId(TfrmMain &w)
 {
     return w.tblAdre().currentRowId() == 0 ? -1 : w.tblAdre().fieldByName(QStringLiteral("ADRE_ID")).asInteger();
-}
-
-bool focusOn(QWidget &window, QWidget *target)
-{
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window))
-        return false;
-    target->setFocus(Qt::OtherFocusReason);
-    return QApplication::focusWidget() == target;
 }
 
 // The rows in name order: the ranking of equal hits is the index's own.
